@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Scrapwell needs to build, run and test.
+# Idempotent: asks dpkg first and calls apt-get only for what is missing.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
+  # libraries
+  qt6-base-dev qt6-tools-dev qt6-multimedia-dev qt6-webengine-dev qt6-svg-dev libgl-dev
+  libpcre2-dev libcurl4-openssl-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
+  libxtst-dev libx11-dev libxfixes-dev libhunspell-dev hunspell-en-us
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev
+  xvfb xauth xdotool xclip openbox x11-utils python3-aiosmtpd imagemagick poppler-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null || true)
+  [[ "$status" == ii* ]] || missing+=("$p")
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+echo "Installing missing Debian packages: ${missing[*]}"
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,34 @@
+#pragma once
+// Compressed item contents: a variant of LZRW1 with an added run-length item.
+//
+// Stored form: zero or more blocks, each a 16-bit little-endian length L followed by L bytes.
+// A block starts with a flag byte: 0x80 = the content bytes follow unchanged, 0x40 = groups
+// of a 16-bit control word (high byte first) and up to 16 items (literal, copy, run).
+// Every block holds at most kChunkSize bytes of content.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qdb {
+
+inline constexpr std::size_t kChunkSize = 32768;
+
+// Appends the block for one chunk (at most kChunkSize bytes), without its length prefix.
+void compressBlock(std::string_view chunk, std::string& out);
+
+// The stored form of a whole content: one length-prefixed block per 32768-byte chunk.
+// An empty content gives an empty stored form.
+std::string compressContent(std::string_view content);
+
+// Decodes a stored form into out (replacing its contents). Returns false, with out holding
+// what was decoded so far, when the data breaks the block rules: a truncated length or block,
+// an unknown flag, a copy reaching before the start of its block, or a block that decodes to
+// more than kChunkSize bytes. Memory use is bounded by the input: at most kChunkSize bytes per
+// block.
+bool decompressContent(std::string_view stored, std::string& out);
+
+// Decodes a single block (flag byte first, no length prefix), appending to out.
+bool decompressBlock(std::string_view block, std::string& out);
+
+} // namespace qdb
