@@ -1,0 +1,15 @@
+#pragma once
+// Reads RTF 1.x documents as word processors, browsers and mail clients write them.
+
+#include <QByteArray>
+
+class QTextDocument;
+
+namespace scrapwell {
+
+// Replaces doc's content with the document read from rtf. Returns false when the input does
+// not start like an RTF document ("{\rtf"); damaged input yields whatever could be read.
+// Never crashes, hangs or takes memory out of proportion to the input.
+bool readRtf(const QByteArray& rtf, QTextDocument& doc);
+
+} // namespace scrapwell
