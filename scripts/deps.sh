@@ -11,7 +11,7 @@ packages=(
   libpcre2-dev libcurl4-openssl-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   libxtst-dev libx11-dev libxfixes-dev libhunspell-dev hunspell-en-us
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev libicu-dev libreoffice-writer-nogui
   xvfb xauth xdotool xclip openbox x11-utils python3-aiosmtpd imagemagick poppler-utils
 )
 
