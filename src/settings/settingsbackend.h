@@ -1,0 +1,65 @@
+#pragma once
+// Where the settings live: one group of named string values.
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace scrapwell {
+
+class SettingsBackend {
+public:
+    virtual ~SettingsBackend() = default;
+    // The stored text, or an empty string when the value is missing, is not a string or
+    // cannot be read. Never fails.
+    virtual QString readString(const QString& name) = 0;
+    // Stores the text as a string value; errors are ignored.
+    virtual void writeString(const QString& name, const QString& text) = 0;
+    // True when a value of that name exists, whatever its type.
+    virtual bool contains(const QString& name) = 0;
+};
+
+// QSettings("VELDRA", "Scrapwell"), native format, group "Settings": an INI file under the
+// user's XDG configuration folder on Linux. Every call opens the settings anew, so nothing is
+// cached between calls and another process's changes are seen.
+class QSettingsBackend : public SettingsBackend {
+public:
+    QSettingsBackend() = default;
+    // Settings in the given INI file instead of the native location.
+    explicit QSettingsBackend(const QString& iniFileName);
+
+    QString readString(const QString& name) override;
+    void writeString(const QString& name, const QString& text) override;
+    bool contains(const QString& name) override;
+
+private:
+    QString iniFileName_;
+};
+
+// Values in memory, with a log of every write in order.
+class MemorySettingsBackend : public SettingsBackend {
+public:
+    QString readString(const QString& name) override { return values_.value(name); }
+    void writeString(const QString& name, const QString& text) override;
+    bool contains(const QString& name) override { return values_.contains(name); }
+
+    const QMap<QString, QString>& values() const { return values_; }
+    // Names in the order they were written, one entry per write.
+    const QStringList& writes() const { return writes_; }
+    void clearWrites() { writes_.clear(); }
+
+private:
+    QMap<QString, QString> values_;
+    QStringList writes_;
+};
+
+// The backend ReadSetting and WriteSetting use: the QSettings backend unless another one was
+// installed.
+SettingsBackend& settingsBackend();
+// Installs a backend (not owned); nullptr restores the QSettings backend.
+void setSettingsBackend(SettingsBackend* backend);
+
+QString ReadSetting(const QString& name);
+void WriteSetting(const QString& name, const QString& text);
+
+} // namespace scrapwell
