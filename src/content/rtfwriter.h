@@ -3,11 +3,21 @@
 // document always gives the same bytes.
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
 
 class QTextDocument;
 
 namespace scrapwell {
 
+// Lengths in QTextDocument are pixels at 96 dpi; RTF measures in twips (1/1440 inch).
+inline constexpr int kTwipsPerPixel = 15;
+
 QByteArray writeRtf(const QTextDocument& doc);
+
+// The Windows-1252 byte of a UTF-16 code unit, or -1 when the code page has none.
+int toWindows1252(char16_t c);
+// Bytes of code page 1252 as text; the five unassigned bytes map to the C1 controls.
+QString fromWindows1252(QByteArrayView bytes);
 
 } // namespace scrapwell
