@@ -14,7 +14,10 @@ namespace qdb {
 
 inline constexpr std::size_t kChunkSize = 32768;
 
-// Appends the block for one chunk (at most kChunkSize bytes), without its length prefix.
+// Appends the block for one chunk (at most kChunkSize bytes), without its length prefix: the
+// 0x40 form, or the 0x80 form when the 0x40 form would be longer than the chunk. The blocks
+// are byte for byte those the store has always written. Throws std::length_error for a longer
+// chunk.
 void compressBlock(std::string_view chunk, std::string& out);
 
 // The stored form of a whole content: one length-prefixed block per 32768-byte chunk.
@@ -28,7 +31,9 @@ std::string compressContent(std::string_view content);
 // block.
 bool decompressContent(std::string_view stored, std::string& out);
 
-// Decodes a single block (flag byte first, no length prefix), appending to out.
+// Decodes a single block (flag byte first, no length prefix), appending to out. A block
+// shorter than 2 bytes decodes to nothing. Accepted beyond what the compressor writes: run
+// counts up to 4111, and set control bits left over when the block ends.
 bool decompressBlock(std::string_view block, std::string& out);
 
 } // namespace qdb
