@@ -1,0 +1,111 @@
+#include "model/detailrecord.h"
+
+#include "model/textfield.h"
+
+#include <QStringList>
+
+namespace scrapwell {
+
+namespace {
+
+void putField(QByteArray& record, DetailField field, const QString& text) {
+    record.replace(field.offset, field.width, fixedWidthField(text, field.width));
+}
+
+QString getField(QByteArrayView record, DetailField field) {
+    return readFixedWidthField(record, field.offset, field.width);
+}
+
+} // namespace
+
+QByteArray serializeDetailRecord(const DetailRecord& record) {
+    QByteArray bytes(kDetailRecordSize, ' ');
+    putField(bytes, kDetailCategory, record.category);
+    putField(bytes, kDetailName, record.name);
+    putField(bytes, kDetailSize, record.size);
+    putField(bytes, kDetailDate, record.date);
+    putField(bytes, kDetailWindow, record.window);
+    putField(bytes, kDetailType, record.type);
+    putField(bytes, kDetailUrl, record.url);
+    return bytes;
+}
+
+DetailRecord parseDetailRecord(QByteArrayView bytes) {
+    const QByteArrayView record = bytes.first(qMin(bytes.size(), kDetailRecordSize));
+    DetailRecord r;
+    r.category = getField(record, kDetailCategory);
+    r.name = getField(record, kDetailName);
+    r.size = getField(record, kDetailSize);
+    r.date = getField(record, kDetailDate);
+    r.window = getField(record, kDetailWindow);
+    r.type = getField(record, kDetailType);
+    r.url = getField(record, kDetailUrl);
+    return r;
+}
+
+QString formatDetailDate(const QDateTime& localTime) {
+    return localTime.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+std::optional<QDateTime> parseDetailDate(QStringView text) {
+    const QString t = text.toString().simplified();
+    if (t.isEmpty())
+        return std::nullopt;
+    static const QStringList dates{QStringLiteral("d/M/yyyy"), QStringLiteral("d.M.yyyy"),
+                                   QStringLiteral("d-M-yyyy"), QStringLiteral("yyyy-M-d"),
+                                   QStringLiteral("yyyy/M/d"),
+                                   // Month first only after every day-first reading failed.
+                                   QStringLiteral("M/d/yyyy")};
+    static const QStringList times{QStringLiteral(" H:mm:ss"), QStringLiteral(" H:mm"),
+                                   QStringLiteral(" h:mm:ss AP"), QStringLiteral(" h:mm AP"),
+                                   QStringLiteral("'T'H:mm:ss")};
+    for (const QString& date : dates) {
+        for (const QString& time : times) {
+            const QDateTime parsed = QDateTime::fromString(t, date + time);
+            if (parsed.isValid())
+                return parsed;
+        }
+    }
+    return std::nullopt;
+}
+
+QString clipTypeName(ClipType type) {
+    switch (type) {
+    case ClipType::Text:
+        return QStringLiteral("Text");
+    case ClipType::RTF:
+        return QStringLiteral("RTF");
+    case ClipType::Bitmap:
+        return QStringLiteral("Bitmap");
+    case ClipType::DropFiles:
+        return QStringLiteral("Drop Files");
+    }
+    return {};
+}
+
+QString storedClipTypeName(ClipType type) {
+    return clipTypeName(type).left(kDetailType.width);
+}
+
+std::optional<ClipType> clipTypeFromName(QStringView name) {
+    for (ClipType type : {ClipType::Text, ClipType::RTF, ClipType::Bitmap, ClipType::DropFiles})
+        if (name == clipTypeName(type) || name == storedClipTypeName(type))
+            return type;
+    return std::nullopt;
+}
+
+int ClipTypeCode(ClipType type) {
+    switch (type) {
+    case ClipType::Text:
+        return 4;
+    case ClipType::RTF:
+        return 5;
+    case ClipType::Bitmap:
+        return 6;
+    case ClipType::DropFiles:
+        return 7;
+    }
+    return 0;
+}
+
+} // namespace scrapwell
