@@ -1,0 +1,187 @@
+#include "store/storeio.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qdb::io {
+
+std::string tempDir() {
+    const char* t = std::getenv("TMPDIR");
+    return t && *t ? std::string(t) : std::string("/tmp");
+}
+
+int createUnique(const std::string& dir, const char* prefix, std::string& path) {
+    static std::mt19937 rng{std::random_device{}()};
+    const unsigned start = rng() & 0xFFFF;
+    std::string base = dir.empty() ? std::string(".") : dir;
+    if (base.back() != '/')
+        base += '/';
+    for (unsigned n = 0; n < 0x10000; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%s%X.tmp", prefix, (start + n) & 0xFFFF);
+        std::string candidate = base + name;
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            // Mode bits do not depend on the umask being strict.
+            ::fchmod(fd, 0600);
+            path = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool preadAll(int fd, void* buf, std::size_t len, std::int64_t off) {
+    auto* p = static_cast<char*>(buf);
+    while (len > 0) {
+        const ssize_t n = ::pread(fd, p, len, off);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = 0;
+            return false;
+        }
+        p += n;
+        len -= static_cast<std::size_t>(n);
+        off += n;
+    }
+    return true;
+}
+
+bool pwriteAll(int fd, const void* buf, std::size_t len, std::int64_t off) {
+    const auto* p = static_cast<const char*>(buf);
+    while (len > 0) {
+        const ssize_t n = ::pwrite(fd, p, len, off);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        len -= static_cast<std::size_t>(n);
+        off += n;
+    }
+    return true;
+}
+
+namespace {
+
+bool bufferedCopy(int in, std::int64_t inOff, int out, std::int64_t outOff, std::int64_t len) {
+    const std::size_t chunk = static_cast<std::size_t>(std::clamp<std::int64_t>(len, 1024, 524288));
+    std::vector<char> buf(chunk);
+    while (len > 0) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(len, chunk));
+        if (!preadAll(in, buf.data(), n, inOff) || !pwriteAll(out, buf.data(), n, outOff))
+            return false;
+        inOff += n;
+        outOff += n;
+        len -= n;
+    }
+    return true;
+}
+
+bool fallbackErrno(int e) {
+    return e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == EPERM ||
+           e == ETXTBSY;
+}
+
+} // namespace
+
+bool copyRange(int in, std::int64_t inOff, int out, std::int64_t outOff, std::int64_t len) {
+    constexpr std::int64_t kMaxStep = 1 << 30;
+    while (len > 0) {
+        loff_t io = inOff, oo = outOff;
+        const ssize_t n = ::copy_file_range(in, &io, out, &oo,
+                                            static_cast<std::size_t>(std::min(len, kMaxStep)), 0);
+        if (n > 0) {
+            inOff += n;
+            outOff += n;
+            len -= n;
+            continue;
+        }
+        if (n == 0) {
+            errno = 0;
+            return false;
+        }
+        if (errno == EINTR)
+            continue;
+        if (!fallbackErrno(errno))
+            return false;
+        // Across file systems: sendfile moves the bytes inside the kernel as well.
+        if (::lseek(out, outOff, SEEK_SET) < 0)
+            return bufferedCopy(in, inOff, out, outOff, len);
+        while (len > 0) {
+            off_t so = inOff;
+            const ssize_t s =
+                ::sendfile(out, in, &so, static_cast<std::size_t>(std::min(len, kMaxStep)));
+            if (s > 0) {
+                inOff += s;
+                outOff += s;
+                len -= s;
+                continue;
+            }
+            if (s == 0) {
+                errno = 0;
+                return false;
+            }
+            if (errno == EINTR)
+                continue;
+            if (fallbackErrno(errno))
+                return bufferedCopy(in, inOff, out, outOff, len);
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+void syncDir(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::string dirOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+void putLE32(char* p, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    p[0] = static_cast<char>(u & 0xFF);
+    p[1] = static_cast<char>((u >> 8) & 0xFF);
+    p[2] = static_cast<char>((u >> 16) & 0xFF);
+    p[3] = static_cast<char>((u >> 24) & 0xFF);
+}
+
+std::int32_t getLE32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<std::int32_t>(std::uint32_t(u[0]) | (std::uint32_t(u[1]) << 8) |
+                                     (std::uint32_t(u[2]) << 16) | (std::uint32_t(u[3]) << 24));
+}
+
+} // namespace qdb::io

@@ -1,0 +1,36 @@
+#pragma once
+// File helpers of the store: private unique files, whole reads and writes, section copies.
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+namespace qdb::io {
+
+// $TMPDIR when set and not empty, else /tmp.
+std::string tempDir();
+
+// Creates dir/PREFIX<hex>.tmp exclusively with mode 0600 (up to four hex digits) and returns
+// its descriptor, opened for reading and writing; path receives the name. Returns -1 with
+// errno set on failure; errno is EEXIST when every name is taken.
+int createUnique(const std::string& dir, const char* prefix, std::string& path);
+
+// Whole transfers at explicit positions; false with errno set on failure. A read that meets
+// the end of the file early fails with errno 0.
+bool preadAll(int fd, void* buf, std::size_t len, std::int64_t off);
+bool pwriteAll(int fd, const void* buf, std::size_t len, std::int64_t off);
+
+// Copies len bytes from in at inOff to out at outOff, in large chunks (kernel copy where the
+// file systems allow). false with errno set on failure, errno 0 when in ends early.
+bool copyRange(int in, std::int64_t inOff, int out, std::int64_t outOff, std::int64_t len);
+
+// Flushes a directory entry change (after a rename) to disk; errors are ignored.
+void syncDir(const std::string& dir);
+
+// The folder part of a path ("." when there is none).
+std::string dirOf(const std::string& path);
+
+void putLE32(char* p, std::int32_t v);
+std::int32_t getLE32(const char* p);
+
+} // namespace qdb::io

@@ -1,0 +1,412 @@
+// Content cache, progress reports, packing and compression.
+#include "qdb_fixture.h"
+
+#include <map>
+
+using namespace qdbtest;
+using qdb::TQDB;
+
+namespace {
+
+class CacheTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        db.SetFileName(path("s.qdb"));
+    }
+    void TearDown() override {
+        db.SetFileName("");
+        StoreTest::TearDown();
+    }
+    TQDB db;
+};
+
+TEST_F(CacheTest, ContentAtOrAboveTheLimitIsNeverCached) {
+    EXPECT_EQ(db.CacheSize(), 65536);
+    db.AddItem(std::string(70000, 'x'), "big");
+    db.AddItem(std::string(65536, 'y'), "limit");
+    EXPECT_EQ(db.CacheCount(), 0u);
+    EXPECT_EQ(db.CacheRequests(), 0u);
+    ASSERT_TRUE(db.LocateKey("big"));
+    EXPECT_EQ(read(db).size(), 70000u);
+    EXPECT_EQ(read(db).size(), 70000u);
+    EXPECT_EQ(db.CacheHits(), 0u);
+    EXPECT_EQ(db.CacheFrequency(), 0);
+}
+
+TEST_F(CacheTest, HitsRequestsAndFrequency) {
+    db.AddItem("one", "1"); // offered: 1 request
+    EXPECT_EQ(db.CacheRequests(), 1u);
+    EXPECT_EQ(read(db), "one"); // hit
+    EXPECT_EQ(db.CacheHits(), 1u);
+    EXPECT_EQ(db.CacheRequests(), 2u);
+    EXPECT_EQ(db.CacheFrequency(), 50);
+    db.SetCacheFrequency(0);
+    EXPECT_EQ(db.CacheFrequency(), 0);
+    EXPECT_EQ(db.CacheCount(), 1u); // entries stay
+    EXPECT_EQ(read(db), "one");
+    EXPECT_EQ(db.CacheFrequency(), 100);
+}
+
+TEST_F(CacheTest, FrequencyRoundsHalvesToEven) {
+    struct Case {
+        int items, hits, expected;
+    };
+    // 1 of 8 = 12.5 -> 12; 3 of 8 = 37.5 -> 38; 1 of 3 = 33.3 -> 33; 2 of 3 = 66.7 -> 67.
+    for (const Case c : {Case{7, 1, 12}, Case{5, 3, 38}, Case{2, 1, 33}, Case{1, 2, 67}}) {
+        SCOPED_TRACE(c.expected);
+        db.SetFileName("");
+        db.SetCacheSize(65536);
+        std::filesystem::remove(path("s.qdb"));
+        db.SetFileName(path("s.qdb"));
+        for (int i = 0; i < c.items; ++i)
+            db.AddItem("x", std::to_string(i));
+        for (int i = 0; i < c.hits; ++i)
+            read(db);
+        EXPECT_EQ(db.CacheFrequency(), c.expected);
+    }
+}
+
+TEST_F(CacheTest, LeastRecentlyUsedIsEvicted) {
+    db.SetCacheSize(100);
+    db.AddItem(std::string(40, 'a'), "a");
+    db.AddItem(std::string(40, 'b'), "b");
+    ASSERT_TRUE(db.LocateKey("a"));
+    read(db); // a is now newer than b
+    db.AddItem(std::string(40, 'c'), "c");
+    EXPECT_EQ(db.CacheEvictions(), 1u);
+    EXPECT_EQ(db.CacheTotal(), 80);
+    const auto hits = db.CacheHits();
+    ASSERT_TRUE(db.LocateKey("a"));
+    read(db);
+    EXPECT_EQ(db.CacheHits(), hits + 1);
+    ASSERT_TRUE(db.LocateKey("b"));
+    EXPECT_EQ(read(db), std::string(40, 'b')); // miss, read from the file
+    EXPECT_EQ(db.CacheHits(), hits + 1);
+    EXPECT_EQ(db.CacheEvictions(), 2u); // offering b pushed out c
+}
+
+TEST_F(CacheTest, ReplaceAndRemoveDropTheCachedCopy) {
+    db.AddItem("first", "k");
+    db.ReplaceItem("second");
+    EXPECT_EQ(db.CacheTotal(), 6);
+    EXPECT_EQ(read(db), "second");
+    db.RemoveItem();
+    EXPECT_EQ(db.CacheTotal(), 0);
+    EXPECT_EQ(db.CacheCount(), 0u);
+}
+
+TEST_F(CacheTest, AssigningCacheSizeEmptiesEverything) {
+    db.AddItem("x", "k");
+    read(db);
+    db.SetCacheSize(1000);
+    EXPECT_EQ(db.CacheSize(), 1000);
+    EXPECT_EQ(db.CacheCount(), 0u);
+    EXPECT_EQ(db.CacheTotal(), 0);
+    EXPECT_EQ(db.CacheHits(), 0u);
+    EXPECT_EQ(db.CacheRequests(), 0u);
+    // A limit tuned below zero caches nothing.
+    db.SetCacheSize(-1024);
+    read(db);
+    EXPECT_EQ(db.CacheCount(), 0u);
+    EXPECT_EQ(read(db), "x");
+}
+
+TEST_F(CacheTest, ClosingEmptiesTheCache) {
+    db.AddItem("x", "k");
+    db.SetFileName("");
+    EXPECT_EQ(db.CacheCount(), 0u);
+    EXPECT_EQ(db.CacheTotal(), 0);
+}
+
+using Reports = std::vector<std::pair<int, qdb::TProgressOrigin>>;
+
+class ProgressTest : public StoreTest {};
+
+TEST_F(ProgressTest, FiveItems) {
+    Reports reports;
+    TQDB db;
+    db.ProgressUpdate = [&](TQDB&, int percent, qdb::TProgressOrigin kind) {
+        reports.emplace_back(percent, kind);
+    };
+    db.SetFileName(path("s.qdb"));
+    for (int i = 1; i <= 5; ++i)
+        db.AddItem("x", std::to_string(i));
+    reports.clear();
+    keys(db);
+    EXPECT_EQ(reports, (Reports{{10, qdb::prKeyList},
+                                {20, qdb::prKeyList},
+                                {30, qdb::prKeyList},
+                                {40, qdb::prKeyList},
+                                {50, qdb::prKeyList},
+                                {0, qdb::prKeyList}}));
+    reports.clear();
+    db.FlushIndex();
+    EXPECT_EQ(reports, (Reports{{0, qdb::prSave},
+                                {10, qdb::prSave},
+                                {20, qdb::prSave},
+                                {30, qdb::prSave},
+                                {40, qdb::prSave},
+                                {0, qdb::prSave}}));
+    reports.clear();
+    db.SetFileName("");
+    EXPECT_EQ(reports, (Reports{{0, qdb::prFinish},
+                                {10, qdb::prFinish},
+                                {20, qdb::prFinish},
+                                {30, qdb::prFinish},
+                                {40, qdb::prFinish},
+                                {0, qdb::prFinish}}));
+    reports.clear();
+    db.SetFileName(path("s.qdb"));
+    EXPECT_EQ(reports, (Reports{{10, qdb::prStart},
+                                {20, qdb::prStart},
+                                {30, qdb::prStart},
+                                {40, qdb::prStart},
+                                {50, qdb::prStart},
+                                {0, qdb::prStart}}));
+    reports.clear();
+    db.PackStore();
+    EXPECT_EQ(reports.size(), 6u);
+    EXPECT_EQ(reports.front(), std::make_pair(10, qdb::prPack));
+    EXPECT_EQ(reports.back(), std::make_pair(0, qdb::prPack));
+}
+
+TEST_F(ProgressTest, StepArithmetic) {
+    // 25 items: step 3; steps 3, 6, ... 24 give 10 ... 80.
+    std::vector<int> percents;
+    TQDB db;
+    db.SetFileName(path("s.qdb"));
+    for (int i = 0; i < 25; ++i)
+        db.AddItem("x", std::to_string(100 + i));
+    db.ProgressUpdate = [&](TQDB&, int percent, qdb::TProgressOrigin) {
+        percents.push_back(percent);
+    };
+    keys(db);
+    EXPECT_EQ(percents, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 0}));
+    percents.clear();
+    db.SetFileName("");
+    // Close counts from 0: 0, 3, ... 24.
+    EXPECT_EQ(percents, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 0}));
+}
+
+class PackTest : public StoreTest {};
+
+TEST_F(PackTest, PackingRemovesGapsAndKeepsContents) {
+    const std::string name = path("s.qdb");
+    writeFile(name, storeFile("hid", indexSection({{"h", 0, 3, 1}})));
+    TQDB db;
+    db.SetFileName(name);
+    std::map<std::string, std::string> expected;
+    for (const char* k : {"d", "a", "c", "b"}) {
+        db.AddItem(std::string("v") + k, k);
+        expected[k] = std::string("v") + k;
+    }
+    ASSERT_TRUE(db.LocateKey("b"));
+    db.ReplaceItem("much longer content of b");
+    expected["b"] = "much longer content of b";
+    ASSERT_TRUE(db.LocateKey("c"));
+    db.RemoveItem();
+    expected.erase("c");
+    db.FlushIndex();
+    EXPECT_GT(db.GapBytes(), 0);
+    ASSERT_TRUE(db.LocateKey("b"));
+    const int position = db.CurrentPosition();
+    db.PackStore();
+    EXPECT_EQ(db.CurrentPosition(), position);
+    EXPECT_EQ(db.GapBytes(), 0);
+    EXPECT_EQ(db.DataLength(), 3 + 2 + 24 + 2);
+    EXPECT_TRUE(db.Modified());
+    // Hidden first, then the main items in key order, back to back.
+    EXPECT_EQ(readFile(db.DataWorkFile()), "hidvamuch longer content of bvd");
+    struct stat st {};
+    ASSERT_EQ(::stat(db.DataWorkFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(tempFiles().size(), 2u);
+    db.FlushIndex();
+    EXPECT_FALSE(db.Modified());
+    db.SetFileName("");
+    db.SetFileName(name);
+    for (const auto& [k, v] : expected) {
+        ASSERT_TRUE(db.LocateKey(k));
+        EXPECT_EQ(read(db), v);
+    }
+    std::string h;
+    db.ReadHiddenItem("h", h);
+    EXPECT_EQ(h, "hid");
+}
+
+TEST_F(PackTest, EmptyStorePacksToEmptyData) {
+    TQDB db;
+    db.SetFileName(path("s.qdb"));
+    db.AddItem("x", "k");
+    db.RemoveItem();
+    db.PackStore();
+    EXPECT_EQ(db.DataLength(), 0);
+    EXPECT_EQ(readFile(db.DataWorkFile()), "");
+}
+
+TEST_F(PackTest, UnreadableItemFailsAndKeepsTheDataWorkFile) {
+    TQDB db;
+    db.SetFileName(path("s.qdb"));
+    db.AddItem("abcdef", "k");
+    // The data work file lost its tail behind the store's back.
+    ASSERT_EQ(::truncate(db.DataWorkFile().c_str(), 3), 0);
+    try {
+        db.PackStore();
+        FAIL();
+    } catch (const qdb::EQDBIndexError& e) {
+        EXPECT_EQ(e.what(), "The file " + path("s.qdb") +
+                                " is corrupt. Disable automatic backups and restore.");
+    }
+    EXPECT_EQ(tempFiles().size(), 2u);
+    EXPECT_EQ(readFile(db.DataWorkFile()), "abc");
+    EXPECT_EQ(db.MainEntry(0).Offset, 0);
+    // Reading it from the file fails the same way.
+    db.SetCacheSize(0);
+    EXPECT_THROW(read(db), qdb::EQDBIndexError);
+}
+
+class CompressTest : public StoreTest {};
+
+TEST_F(CompressTest, CompressedItemsAreStoredInBlocks) {
+    TQDB db;
+    db.SetFileName(path("s.qdb"));
+    db.SetCompression(true);
+    db.AddItem(std::string(20, 'a'), "a");
+    db.AddItem("", "empty");
+    db.AddItem("abc", "short");
+    EXPECT_EQ(db.MainEntry(0).Size, 9);
+    EXPECT_EQ(db.MainEntry(0).Flags, 2);
+    std::string stored;
+    db.ReadStored(db.MainEntry(0), stored);
+    EXPECT_EQ(stored, std::string("\x07\x00\x40\x80\x00\x00\x00\x04\x61", 9));
+    EXPECT_EQ(db.MainEntry(1).Size, 0);
+    db.ReadStored(db.MainEntry(2), stored);
+    EXPECT_EQ(stored, std::string("\x04\x00\x80"
+                                  "abc",
+                                  6));
+    db.SetCacheSize(0); // sizes and contents come from the file
+    ASSERT_TRUE(db.LocateKey("a"));
+    EXPECT_EQ(db.CurrentItemSize(), 20);
+    EXPECT_EQ(read(db), std::string(20, 'a'));
+    ASSERT_TRUE(db.LocateKey("empty"));
+    EXPECT_EQ(db.CurrentItemSize(), 0);
+    EXPECT_EQ(read(db), "");
+}
+
+TEST_F(CompressTest, CurrentItemSizeUsesTheCacheWithoutCountingIt) {
+    TQDB db;
+    db.SetFileName(path("s.qdb"));
+    db.SetCompression(true);
+    db.AddItem(std::string(1000, 'z'), "k");
+    const auto requests = db.CacheRequests();
+    EXPECT_EQ(db.CurrentItemSize(), 1000);
+    EXPECT_EQ(db.CacheRequests(), requests);
+    EXPECT_EQ(db.CacheHits(), 0u);
+}
+
+TEST_F(CompressTest, CompressAllTwice) {
+    const std::string name = path("s.qdb");
+    writeFile(name, storeFile("hidden", indexSection({{"h", 0, 6, 1}})));
+    TQDB db;
+    db.SetFileName(name);
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < 30; ++i) {
+        const std::string k = "k" + std::to_string(i);
+        expected[k] = std::string(100 + i, static_cast<char>('a' + i % 26)) + k;
+        db.AddItem(expected[k], k);
+    }
+    int changed = 0, navigated = 0;
+    db.OnChanged = [&](TQDB&) { ++changed; };
+    db.OnNavigate = [&](TQDB&) { ++navigated; };
+    db.CompressAll();
+    EXPECT_TRUE(db.Compression());
+    EXPECT_EQ(changed, 30);
+    EXPECT_EQ(navigated, 1); // once, when the bracket closes
+    EXPECT_EQ(db.CompressedCount(), 30);
+    EXPECT_EQ(db.HiddenEntry(0).Flags, 1); // hidden items are not touched
+    EXPECT_EQ(db.GapBytes(), 0);
+    EXPECT_EQ(db.CurrentPosition(), 29);
+    const auto length = db.DataLength();
+    EXPECT_LT(length, 30 * 100);
+    changed = 0;
+    db.CompressAll();
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(db.DataLength(), length);
+    db.SetFileName("");
+    TQDB again;
+    again.SetFileName(name);
+    EXPECT_FALSE(again.Compression()); // an option of the object, not of the file
+    for (const auto& [k, v] : expected) {
+        ASSERT_TRUE(again.LocateKey(k));
+        EXPECT_EQ(read(again), v);
+    }
+    std::string h;
+    again.ReadHiddenItem("h", h);
+    EXPECT_EQ(h, "hidden");
+}
+
+TEST_F(CompressTest, CompressAllOnEmptyStoreOnlySwitchesAndPacks) {
+    TQDB db;
+    db.SetFileName(path("s.qdb"));
+    db.AddItem("x", "k");
+    db.RemoveItem();
+    db.CompressAll();
+    EXPECT_TRUE(db.Compression());
+    EXPECT_EQ(db.DataLength(), 0);
+}
+
+TEST_F(CompressTest, ReplacingMixesPlainAndCompressed) {
+    TQDB db;
+    db.SetFileName(path("s.qdb"));
+    db.AddItem(std::string(500, 'p'), "plain");
+    db.SetCompression(true);
+    db.AddItem(std::string(500, 'c'), "packed");
+    ASSERT_TRUE(db.LocateKey("plain"));
+    EXPECT_EQ(db.MainEntry(1).Flags, 0);
+    db.SetCompression(false);
+    ASSERT_TRUE(db.LocateKey("packed"));
+    db.ReplaceItem("now plain");
+    EXPECT_EQ(db.MainEntry(0).Flags, 0);
+    EXPECT_EQ(read(db), "now plain");
+}
+
+TEST_F(CompressTest, DamagedCompressedItemsAreCorruptNotACrash) {
+    struct Case {
+        const char* what;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {"length past the end", std::string("\x10\x00\x80"
+                                            "ab",
+                                            5)},
+        {"unknown flag", std::string("\x03\x00\x20xy", 5)},
+        {"copy before the start", std::string("\x05\x00\x40\x80\x00\xff\xf0", 7)},
+        {"truncated length", std::string("\x01", 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = path("z.qdb");
+        const auto n = static_cast<std::int32_t>(c.stored.size());
+        writeFile(name, storeFile(c.stored, indexSection({{"k", 0, n, 2}})));
+        TQDB db;
+        db.SetFileName(name);
+        ASSERT_TRUE(db.LocateKey("k"));
+        try {
+            read(db);
+            ADD_FAILURE() << "decoded";
+        } catch (const qdb::EQDBIndexError& e) {
+            EXPECT_EQ(e.what(),
+                      "The file " + name + " is corrupt. Disable automatic backups and restore.");
+        }
+        EXPECT_THROW(db.CurrentItemSize(), qdb::EQDBIndexError);
+        std::string stored, out;
+        db.ReadStored(db.MainEntry(0), stored);
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_FALSE(TQDB::DecodeStored(stored, 2, out));
+        db.SetFileName("");
+        std::filesystem::remove(name);
+    }
+}
+
+} // namespace

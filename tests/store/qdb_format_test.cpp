@@ -1,0 +1,203 @@
+// The store file byte for byte, and damaged files.
+#include "qdb_fixture.h"
+
+#include <functional>
+#include <sys/stat.h>
+
+using namespace qdbtest;
+using qdb::TQDB;
+
+namespace {
+
+class FormatTest : public StoreTest {};
+
+TEST_F(FormatTest, NewStoreFileIsTheEmptyFileAndClosesToEmptyIndex) {
+    const std::string name = path("new.qdb");
+    {
+        TQDB db;
+        db.SetFileName(name);
+        EXPECT_EQ(db.FileName(), name);
+        EXPECT_EQ(db.ItemCount(), 0);
+        EXPECT_EQ(readFile(name), std::string("QDB\0\0\0\0\0QIX\0\5\0\0\0\0\0\0\0\0", 21));
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    // The index writer writes N only.
+    EXPECT_EQ(readFile(name), std::string("QDB\0\0\0\0\0QIX\0\4\0\0\0\0\0\0\0", 20));
+}
+
+TEST_F(FormatTest, NameWithoutExtensionGetsQdb) {
+    TQDB db;
+    db.SetFileName(path("store"));
+    EXPECT_EQ(db.FileName(), path("store.QDB"));
+    EXPECT_TRUE(std::filesystem::exists(path("store.QDB")));
+}
+
+TEST_F(FormatTest, SavedStoreHasHiddenFirstAndEachGroupDescending) {
+    const std::string name = path("s.qdb");
+    // Two hidden items, written ascending on purpose: the writer must put them descending.
+    writeFile(name, storeFile("hh", indexSection({{"h1", 0, 1, 1}, {"h2", 1, 1, 1}})));
+    TQDB db;
+    db.SetFileName(name);
+    EXPECT_EQ(db.HiddenCount(), 2);
+    db.AddItem("BB", "b");
+    db.AddItem("A", "a");
+    db.AddItem("", "c");
+    db.SaveStore();
+    const std::string expected = storeFile(
+        "hhBBA",
+        indexSection(
+            {{"h2", 1, 1, 1}, {"h1", 0, 1, 1}, {"c", 5, 0, 0}, {"b", 2, 2, 0}, {"a", 4, 1, 0}}));
+    EXPECT_EQ(readFile(name), expected);
+    // The index work file holds exactly the index section.
+    EXPECT_EQ(readFile(db.IndexWorkFile()), expected.substr(8 + 5 + 8));
+    EXPECT_EQ(readFile(db.DataWorkFile()), "hhBBA");
+}
+
+TEST_F(FormatTest, FlagBitsAndTrailingIndexBytesSurviveARoundTrip) {
+    const std::string name = path("s.qdb");
+    // Unknown flag bits are kept; bytes after the N entries are ignored.
+    writeFile(name, storeFile("xy", indexSection({{"k", 0, 2, 0x40}}) + "junk"));
+    {
+        TQDB db;
+        db.SetFileName(name);
+        ASSERT_EQ(db.ItemCount(), 1);
+        EXPECT_EQ(db.MainEntry(0).Flags, 0x40);
+        EXPECT_EQ(read(db), "xy");
+    }
+    EXPECT_EQ(readFile(name), storeFile("xy", indexSection({{"k", 0, 2, 0x40}})));
+}
+
+struct Damaged {
+    const char* name;
+    std::string bytes;
+    enum Kind { File, Index, Password } kind;
+};
+
+std::vector<Damaged> damagedFiles() {
+    const std::string good = storeFile("abc", indexSection({{"k", 0, 3, 0}}));
+    const std::string sig("QDB\0", 4);
+    const std::string qix("QIX\0", 4);
+    std::vector<Damaged> v = {
+        {"empty", "", Damaged::File},
+        {"short signature", "QDB", Damaged::File},
+        {"signature only", sig, Damaged::File},
+        {"wrong signature", "QDC" + good.substr(3), Damaged::File},
+        {"lower case signature", "qdb" + good.substr(3), Damaged::File},
+        {"data length cut", sig + "\3\0", Damaged::File},
+        {"data shorter than D", sig + le32(10) + "abcde", Damaged::File},
+        {"negative D", sig + le32(-1) + qix + le32(4) + le32(0), Damaged::File},
+        {"huge D in tiny file", sig + le32(2000000000) + qix + le32(4) + le32(0), Damaged::File},
+        {"cut after data", good.substr(0, 8 + 3), Damaged::File},
+        {"wrong marker", sig + le32(3) + "abc" + "QIY" + '\0' + le32(4) + le32(0), Damaged::File},
+        {"marker without length", sig + le32(3) + "abc" + qix, Damaged::File},
+        {"index length cut", good.substr(0, 8 + 3 + 4 + 2), Damaged::File},
+        {"I past the end", sig + le32(0) + qix + le32(100) + le32(0), Damaged::Index},
+        {"huge I in tiny file", sig + le32(0) + qix + le32(2000000000) + le32(0), Damaged::Index},
+        {"negative I", sig + le32(0) + qix + le32(-5) + le32(0), Damaged::Index},
+        {"I shorter than N", sig + le32(0) + qix + le32(3) + "\0\0\0", Damaged::Index},
+        {"cut inside index", good.substr(0, good.size() - 5), Damaged::Index},
+        {"index shorter than N", storeFile("abc", indexSection({{"k", 0, 3, 0}}, 2)),
+         Damaged::Index},
+        {"negative N", storeFile("", le32(-1)), Damaged::Index},
+        {"huge N", storeFile("", le32(2000000000) + std::string(26, '\0')), Damaged::Index},
+        {"offset past data", storeFile("abc", indexSection({{"k", 4, 0, 0}})), Damaged::Index},
+        {"size past data", storeFile("abc", indexSection({{"k", 1, 3, 0}})), Damaged::Index},
+        {"negative offset", storeFile("abc", indexSection({{"k", -1, 1, 0}})), Damaged::Index},
+        {"negative size", storeFile("abc", indexSection({{"k", 0, -1, 0}})), Damaged::Index},
+        {"offset plus size overflows", storeFile("abc", indexSection({{"k", 2, 0x7FFFFFFF, 0}})),
+         Damaged::Index},
+        {"key without terminating 0", storeFile("", le32(1) + std::string(20, 'k')),
+         Damaged::Index},
+        {"key longer than 255", storeFile("", indexSection({{std::string(256, 'k'), 0, 0, 0}})),
+         Damaged::Index},
+        {"hidden entry past data", storeFile("a", indexSection({{"h", 0, 2, 1}})), Damaged::Index},
+        {"password block", sig + "QPW" + '\0' + std::string(20, '\x11') + good.substr(4),
+         Damaged::Password},
+    };
+    return v;
+}
+
+TEST_F(FormatTest, DamagedFilesFailWithTheRightErrorAndLeaveNothingBehind) {
+    int n = 0;
+    for (const auto& c : damagedFiles()) {
+        SCOPED_TRACE(c.name);
+        const std::string name = path("d" + std::to_string(n++) + ".qdb");
+        writeFile(name, c.bytes);
+        const std::string corrupt =
+            "The file " + name + " is corrupt. Disable automatic backups and restore.";
+        TQDB db;
+        int assigned = 0;
+        db.OnFileAssigned = [&](TQDB&) { ++assigned; };
+        try {
+            db.SetFileName(name);
+            ADD_FAILURE() << "opened";
+        } catch (const qdb::EQDBInvalidPW& e) {
+            EXPECT_EQ(c.kind, Damaged::Password);
+            EXPECT_STREQ(e.what(), "The password you have provided is invalid");
+        } catch (const qdb::EQDBIndexError& e) {
+            EXPECT_EQ(c.kind, Damaged::Index);
+            EXPECT_EQ(e.what(), corrupt);
+        } catch (const qdb::EQDBFileError& e) {
+            EXPECT_EQ(c.kind, Damaged::File);
+            EXPECT_EQ(e.what(), corrupt);
+        }
+        EXPECT_EQ(db.FileName(), "");
+        EXPECT_FALSE(db.FileAssigned());
+        EXPECT_EQ(db.ItemCount(), 0);
+        EXPECT_EQ(assigned, 0);
+        EXPECT_TRUE(tempFiles().empty());
+        // The damaged file itself is untouched.
+        EXPECT_EQ(readFile(name), c.bytes);
+    }
+}
+
+TEST_F(FormatTest, FileErrorsByFailureKind) {
+    const std::string file = path("plain");
+    writeFile(file, "x");
+    std::filesystem::create_directory(path("folder.qdb"));
+    struct Case {
+        std::string name;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {root_ + "/missing/s.qdb", "Could not find the file " + root_ + "/missing/s.qdb"},
+        {file + "/s.qdb", "Could not find the file " + file + "/s.qdb"},
+        {path("folder.qdb"),
+         "The file " + path("folder.qdb") + " seems to be in use by another program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TQDB db;
+        try {
+            db.SetFileName(c.name);
+            ADD_FAILURE() << "opened";
+        } catch (const qdb::EQDBFileError& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+        EXPECT_EQ(db.FileName(), "");
+    }
+}
+
+TEST_F(FormatTest, MissingTempFolderIsAFileError) {
+    ::setenv("TMPDIR", (root_ + "/none").c_str(), 1);
+    TQDB db;
+    EXPECT_THROW(db.SetFileName(path("s.qdb")), qdb::EQDBFileError);
+    EXPECT_EQ(db.FileName(), "");
+}
+
+TEST_F(FormatTest, HugeCountsFailWithoutHugeAllocations) {
+    // The claimed sizes are checked against the file before anything is reserved; a store
+    // that allocated by them would take gigabytes here.
+    const std::string sig("QDB\0", 4);
+    const std::string qix("QIX\0", 4);
+    const std::string tiny =
+        sig + le32(0) + qix + le32(17) + le32(0x7FFFFFFF) + "k" + std::string(12, '\0');
+    ASSERT_EQ(tiny.size(), 33u);
+    writeFile(path("t.qdb"), tiny);
+    TQDB db;
+    EXPECT_THROW(db.SetFileName(path("t.qdb")), qdb::EQDBIndexError);
+}
+
+} // namespace
