@@ -7,9 +7,13 @@ class QTextDocument;
 
 namespace scrapwell {
 
+// True when data starts like an RTF document: "{\rtf", after optional white space.
+bool isRtf(const QByteArray& data);
+
 // Replaces doc's content with the document read from rtf. Returns false when the input does
 // not start like an RTF document ("{\rtf"); damaged input yields whatever could be read.
 // Never crashes, hangs or takes memory out of proportion to the input.
+// Pictures become image resources of doc named "rtfimage:N".
 bool readRtf(const QByteArray& rtf, QTextDocument& doc);
 
 } // namespace scrapwell

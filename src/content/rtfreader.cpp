@@ -1,0 +1,1496 @@
+#include "content/rtfreader.h"
+
+#include "content/rtfcodepage.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QUrl>
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace scrapwell {
+
+namespace {
+
+using rtf::CodePageDecoder;
+
+// Deeper groups still parse, but share the state of the deepest tracked one.
+constexpr int kMaxDepth = 256;
+// Word's own limits: 63 columns, 1638 points.
+constexpr int kMaxColumns = 63;
+constexpr int kMaxHalfPoints = 3276;
+constexpr int kMaxTwips = 31680; // 22 inches
+constexpr double kTwipsPerPixel = 15.0;
+
+enum class Dest : uint8_t { Text, Skip, FontTable, ColorTable, FieldInst, Picture, Upr };
+
+struct CharState {
+    int font = -1;
+    int halfPoints = 24;
+    int fg = -1;
+    int bg = -1;
+    int ulColor = -1;
+    int href = -1;
+    uint8_t underline = 0; // QTextCharFormat::UnderlineStyle
+    uint8_t vpos = 0;      // 1 superscript, 2 subscript
+    uint8_t caps = 0;      // 1 all caps, 2 small caps
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    bool hidden = false;
+    bool operator==(const CharState&) const = default;
+};
+
+struct ParState {
+    int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
+    uint8_t align = 0; // 0 left, 1 centre, 2 right, 3 justify
+    bool slmult = false;
+    bool intbl = false;
+    bool rtl = false;
+    bool operator==(const ParState&) const = default;
+};
+
+struct Group {
+    CharState chr;
+    ParState par;
+    int uc = 1;
+    Dest dest = Dest::Text;
+    Dest uprOuter = Dest::Text;
+};
+
+enum Kw : uint8_t {
+    kUnknown,
+    kAnsi,
+    kMac,
+    kPc,
+    kPca,
+    kAnsicpg,
+    kDeff,
+    kUc,
+    kU,
+    kBin,
+    kSkipDest,
+    kFonttbl,
+    kColortbl,
+    kPict,
+    kField,
+    kFldinst,
+    kFldrslt,
+    kVisibleDest, // shppict, pntext, listtext, object results: content shows
+    kUpr,
+    kUd,
+    kF,
+    kFcharset,
+    kCpg,
+    kRed,
+    kGreen,
+    kBlue,
+    kFs,
+    kB,
+    kI,
+    kUl,
+    kUlStyle,
+    kUlnone,
+    kUlc,
+    kStrike,
+    kCf,
+    kCb,
+    kSuper,
+    kSub,
+    kNosupersub,
+    kCaps,
+    kScaps,
+    kV,
+    kPlain,
+    kPard,
+    kAlign,
+    kLi,
+    kRi,
+    kFi,
+    kSb,
+    kSa,
+    kSl,
+    kSlmult,
+    kIntbl,
+    kRtlpar,
+    kLtrpar,
+    kPar,
+    kLine,
+    kChar,
+    kCell,
+    kRow,
+    kTrowd,
+    kCellx,
+    kNestcell,
+    kNestrow,
+    kBlip,
+    kPicw,
+    kPich,
+    kPicwgoal,
+    kPichgoal,
+    kPicscalex,
+    kPicscaley,
+};
+
+struct KwInfo {
+    Kw kw = kUnknown;
+    int value = 0;
+};
+
+const std::unordered_map<std::string_view, KwInfo>& keywords() {
+    static const std::unordered_map<std::string_view, KwInfo> map = [] {
+        std::unordered_map<std::string_view, KwInfo> m{
+            {"ansi", {kAnsi}},
+            {"mac", {kMac}},
+            {"pc", {kPc}},
+            {"pca", {kPca}},
+            {"ansicpg", {kAnsicpg}},
+            {"deff", {kDeff}},
+            {"uc", {kUc}},
+            {"u", {kU}},
+            {"bin", {kBin}},
+            {"fonttbl", {kFonttbl}},
+            {"colortbl", {kColortbl}},
+            {"pict", {kPict}},
+            {"field", {kField}},
+            {"fldinst", {kFldinst}},
+            {"fldrslt", {kFldrslt}},
+            {"shppict", {kVisibleDest}},
+            {"pntext", {kVisibleDest}},
+            {"listtext", {kVisibleDest}},
+            {"result", {kVisibleDest}},
+            {"upr", {kUpr}},
+            {"ud", {kUd}},
+            {"f", {kF}},
+            {"fcharset", {kFcharset}},
+            {"cpg", {kCpg}},
+            {"red", {kRed}},
+            {"green", {kGreen}},
+            {"blue", {kBlue}},
+            {"fs", {kFs}},
+            {"b", {kB}},
+            {"i", {kI}},
+            {"ul", {kUl}},
+            {"ulnone", {kUlnone}},
+            {"ulc", {kUlc}},
+            {"strike", {kStrike}},
+            {"striked", {kStrike}},
+            {"cf", {kCf}},
+            {"cb", {kCb}},
+            {"chcbpat", {kCb}},
+            {"highlight", {kCb}},
+            {"super", {kSuper}},
+            {"sub", {kSub}},
+            {"nosupersub", {kNosupersub}},
+            {"caps", {kCaps}},
+            {"scaps", {kScaps}},
+            {"v", {kV}},
+            {"plain", {kPlain}},
+            {"pard", {kPard}},
+            {"ql", {kAlign, 0}},
+            {"qc", {kAlign, 1}},
+            {"qr", {kAlign, 2}},
+            {"qj", {kAlign, 3}},
+            {"qd", {kAlign, 3}},
+            {"li", {kLi}},
+            {"ri", {kRi}},
+            {"fi", {kFi}},
+            {"sb", {kSb}},
+            {"sa", {kSa}},
+            {"sl", {kSl}},
+            {"slmult", {kSlmult}},
+            {"intbl", {kIntbl}},
+            {"rtlpar", {kRtlpar}},
+            {"ltrpar", {kLtrpar}},
+            {"par", {kPar}},
+            {"page", {kPar}},
+            {"sect", {kPar}},
+            {"column", {kPar}},
+            {"line", {kLine}},
+            {"tab", {kChar, '\t'}},
+            {"emdash", {kChar, 0x2014}},
+            {"endash", {kChar, 0x2013}},
+            {"emspace", {kChar, 0x2003}},
+            {"enspace", {kChar, 0x2002}},
+            {"qmspace", {kChar, 0x2005}},
+            {"bullet", {kChar, 0x2022}},
+            {"lquote", {kChar, 0x2018}},
+            {"rquote", {kChar, 0x2019}},
+            {"ldblquote", {kChar, 0x201C}},
+            {"rdblquote", {kChar, 0x201D}},
+            {"zwj", {kChar, 0x200D}},
+            {"zwnj", {kChar, 0x200C}},
+            {"ltrmark", {kChar, 0x200E}},
+            {"rtlmark", {kChar, 0x200F}},
+            {"cell", {kCell}},
+            {"row", {kRow}},
+            {"trowd", {kTrowd}},
+            {"cellx", {kCellx}},
+            {"nestcell", {kNestcell}},
+            {"nestrow", {kNestrow}},
+            {"pngblip", {kBlip, 1}},
+            {"jpegblip", {kBlip, 2}},
+            {"wmetafile", {kBlip, 3}},
+            {"emfblip", {kBlip, 3}},
+            {"macpict", {kBlip, 3}},
+            {"pmmetafile", {kBlip, 3}},
+            {"dibitmap", {kBlip, 3}},
+            {"wbitmap", {kBlip, 3}},
+            {"picw", {kPicw}},
+            {"pich", {kPich}},
+            {"picwgoal", {kPicwgoal}},
+            {"pichgoal", {kPichgoal}},
+            {"picscalex", {kPicscalex}},
+            {"picscaley", {kPicscaley}},
+        };
+        // Underline variants; all but these styles show as a plain line.
+        for (const char* name : {"uld", "uldb", "ulth", "ulw", "ulthd", "ulhair", "ulldash"})
+            m[name] = {kUlStyle, QTextCharFormat::SingleUnderline};
+        m["uld"] = {kUlStyle, QTextCharFormat::DotLine};
+        m["ulthd"] = {kUlStyle, QTextCharFormat::DotLine};
+        for (const char* name : {"uldash", "ulthdash", "ulldash", "ulthldash"})
+            m[name] = {kUlStyle, QTextCharFormat::DashUnderline};
+        for (const char* name : {"uldashd", "ulthdashd"})
+            m[name] = {kUlStyle, QTextCharFormat::DashDotLine};
+        for (const char* name : {"uldashdd", "ulthdashdd"})
+            m[name] = {kUlStyle, QTextCharFormat::DashDotDotLine};
+        for (const char* name : {"ulwave", "ulhwave", "ululdbwave"})
+            m[name] = {kUlStyle, QTextCharFormat::WaveUnderline};
+        // Destinations whose content never shows in the text.
+        for (const char* name : {"stylesheet",
+                                 "info",
+                                 "header",
+                                 "headerl",
+                                 "headerr",
+                                 "headerf",
+                                 "footer",
+                                 "footerl",
+                                 "footerr",
+                                 "footerf",
+                                 "footnote",
+                                 "annotation",
+                                 "nonshppict",
+                                 "pn",
+                                 "filetbl",
+                                 "revtbl",
+                                 "listtable",
+                                 "listoverridetable",
+                                 "rsidtbl",
+                                 "xe",
+                                 "tc",
+                                 "txe",
+                                 "objdata",
+                                 "objclass",
+                                 "objname",
+                                 "ftnsep",
+                                 "ftnsepc",
+                                 "ftncn",
+                                 "aftnsep",
+                                 "aftnsepc",
+                                 "aftncn",
+                                 "template",
+                                 "docvar",
+                                 "bkmkstart",
+                                 "bkmkend",
+                                 "datafield",
+                                 "themedata",
+                                 "colorschememapping",
+                                 "latentstyles",
+                                 "pgdsctbl",
+                                 "generator",
+                                 "userprops",
+                                 "xmlnstbl",
+                                 "mmathPr",
+                                 "wgrffmtfilter",
+                                 "fchars",
+                                 "lchars",
+                                 "atnid",
+                                 "atnauthor",
+                                 "atndate",
+                                 "atnref",
+                                 "atrfstart",
+                                 "atrfend",
+                                 "picprop",
+                                 "blipuid",
+                                 "sp",
+                                 "sn",
+                                 "sv",
+                                 "do",
+                                 "shpinst",
+                                 "shptxt",
+                                 "fldtype",
+                                 "ffdeftext",
+                                 "formfield",
+                                 "htmltag",
+                                 "mhtmltag",
+                                 "passwordhash",
+                                 "protusertbl",
+                                 "oldcprops",
+                                 "oldpprops",
+                                 "oldsprops",
+                                 "oldtprops",
+                                 "panose",
+                                 "falt",
+                                 "keycode",
+                                 "company",
+                                 "operator",
+                                 "author",
+                                 "title",
+                                 "subject",
+                                 "keywords",
+                                 "comment",
+                                 "doccomm"})
+            m[name] = {kSkipDest};
+        return m;
+    }();
+    return map;
+}
+
+bool handledAfterStar(Kw kw) {
+    switch (kw) {
+    case kFonttbl:
+    case kColortbl:
+    case kPict:
+    case kField:
+    case kFldinst:
+    case kFldrslt:
+    case kVisibleDest:
+    case kUd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+int clampTwips(int v) {
+    return std::clamp(v, -kMaxTwips, kMaxTwips);
+}
+
+// "HYPERLINK "url" \l "anchor" \o "tip"" → url#anchor; empty for other fields.
+QString hyperlinkTarget(const QString& inst) {
+    const QString s = inst.trimmed();
+    if (!s.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive))
+        return {};
+    qsizetype i = 9;
+    if (i < s.size() && !s.at(i).isSpace() && s.at(i) != u'"')
+        return {};
+    auto nextArg = [&](QString& arg) -> bool {
+        while (i < s.size() && s.at(i).isSpace())
+            ++i;
+        if (i >= s.size())
+            return false;
+        arg.clear();
+        if (s.at(i) == u'"') {
+            ++i;
+            while (i < s.size() && s.at(i) != u'"')
+                arg.append(s.at(i++));
+            ++i;
+        } else {
+            while (i < s.size() && !s.at(i).isSpace())
+                arg.append(s.at(i++));
+        }
+        return true;
+    };
+    QString url, anchor, arg;
+    while (nextArg(arg)) {
+        if (arg.size() == 2 && arg.at(0) == u'\\') {
+            const QChar sw = arg.at(1).toLower();
+            if (sw == u'l') {
+                if (nextArg(arg))
+                    anchor = arg;
+            } else if (sw == u'o' || sw == u't') {
+                nextArg(arg);
+            }
+        } else if (url.isEmpty()) {
+            url = arg;
+        }
+    }
+    if (!anchor.isEmpty())
+        url += u'#' + anchor;
+    return url;
+}
+
+class Reader {
+public:
+    Reader(const QByteArray& rtf, QTextDocument& doc)
+        : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), doc_(doc), cursor_(&doc),
+          maxCells_(1024 + rtf.size() / 8) {}
+
+    void run();
+
+private:
+    struct Font {
+        QString name;
+        int charset = -1;
+        int cpg = 0;
+        bool named = false;
+    };
+    struct Color {
+        QColor color;
+        bool valid = false;
+    };
+    struct Picture {
+        QByteArray data;
+        qsizetype depth = 0;
+        int kind = 0; // 1 PNG, 2 JPEG, 3 other
+        int64_t picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
+        int nibble = -1;
+        bool visible = false;
+        bool active = false;
+    };
+    struct Field {
+        qsizetype depth;
+        QString inst;
+    };
+
+    Group& g() { return stack_.back(); }
+    void pushGroup();
+    bool popGroup();
+    void controlWord();
+    void controlSymbol(char c);
+    void text();
+    void applyKeyword(std::string_view name, KwInfo info, bool hasParam, int param);
+
+    int codePage();
+    void addBytes(const char* data, qsizetype n);
+    void flushBytes();
+    void appendUnicode(int code);
+    void appendChars(QStringView s);
+    QString* target();
+
+    bool beginContent();
+    void flushRun();
+    void paragraphBreak();
+    void finishBlock();
+    void prepareCell();
+    void enterTable();
+    void exitTable();
+    void cellBreak();
+    void rowBreak();
+
+    void finishPicture();
+    const QTextCharFormat& charFormat(const CharState& s);
+    const QTextBlockFormat& blockFormat(const ParState& s);
+
+    const char* p_;
+    const char* end_;
+    QTextDocument& doc_;
+    QTextCursor cursor_;
+    CodePageDecoder decoder_;
+
+    std::vector<Group> stack_;
+    int overflowDepth_ = 0;
+    bool starPending_ = false;
+    int skipChars_ = 0;
+    char16_t highSurrogate_ = 0;
+
+    int docCodePage_ = 1252;
+    int deff_ = -1;
+    std::unordered_map<int, Font> fonts_;
+    int fontDef_ = -1;
+    std::vector<Color> colors_;
+    int red_ = -1, green_ = -1, blue_ = -1;
+
+    QByteArray pending_;
+    int pendingCp_ = 1252;
+    QString run_;
+    CharState runFmt_;
+    bool pendingPar_ = false;
+    bool blockDone_ = false;
+
+    std::vector<Field> fields_;
+    std::vector<QString> hrefs_;
+    Picture pict_;
+    int imageCount_ = 0;
+
+    QTextTable* table_ = nullptr;
+    int row_ = 0, col_ = 0;
+    bool cellDone_ = false, rowDone_ = false;
+    std::vector<int> cellx_;
+    qsizetype cells_ = 0;
+    const qsizetype maxCells_;
+
+    std::vector<std::pair<CharState, QTextCharFormat>> charFormats_;
+    ParState lastPar_;
+    QTextBlockFormat lastBlockFormat_;
+    bool haveBlockFormat_ = false;
+};
+
+void Reader::run() {
+    doc_.clear();
+    stack_.reserve(kMaxDepth);
+    stack_.push_back(Group{});
+    run_.reserve(4096);
+    pending_.reserve(4096);
+    cursor_.beginEditBlock();
+    // Skip to the opening brace; isRtf has checked it is there.
+    while (p_ < end_ && *p_ != '{')
+        ++p_;
+    ++p_;
+    while (p_ < end_) {
+        const char c = *p_;
+        if (c == '{') {
+            ++p_;
+            pushGroup();
+        } else if (c == '}') {
+            ++p_;
+            if (!popGroup())
+                break;
+        } else if (c == '\\') {
+            ++p_;
+            if (p_ >= end_)
+                break;
+            if ((*p_ >= 'a' && *p_ <= 'z') || (*p_ >= 'A' && *p_ <= 'Z'))
+                controlWord();
+            else
+                controlSymbol(*p_++);
+        } else {
+            text();
+        }
+    }
+    // Truncated input: close what is open.
+    flushBytes();
+    if (pict_.active)
+        finishPicture();
+    flushRun();
+    if (!pendingPar_ && !blockDone_)
+        finishBlock();
+    cursor_.endEditBlock();
+}
+
+void Reader::pushGroup() {
+    flushBytes();
+    skipChars_ = 0;
+    if (stack_.size() >= size_t(kMaxDepth)) {
+        ++overflowDepth_;
+        return;
+    }
+    stack_.push_back(stack_.back());
+    if (starPending_)
+        starPending_ = false;
+}
+
+bool Reader::popGroup() {
+    flushBytes();
+    skipChars_ = 0;
+    starPending_ = false;
+    if (overflowDepth_ > 0) {
+        --overflowDepth_;
+        return true;
+    }
+    if (pict_.active && qsizetype(stack_.size()) == pict_.depth)
+        finishPicture();
+    if (stack_.size() == 1)
+        return false; // the document's own group: the root state stays for the wrap-up
+    if (g().dest == Dest::FontTable && fontDef_ >= 0) {
+        Font& f = fonts_[fontDef_];
+        f.name = f.name.trimmed();
+        fontDef_ = -1;
+    }
+    if (g().dest == Dest::FontTable || g().dest == Dest::ColorTable)
+        charFormats_.clear(); // they may name fonts and colours anew
+    stack_.pop_back();
+    while (!fields_.empty() && fields_.back().depth > qsizetype(stack_.size()))
+        fields_.pop_back();
+    return !stack_.empty();
+}
+
+void Reader::controlWord() {
+    const char* start = p_;
+    while (p_ < end_ && ((*p_ >= 'a' && *p_ <= 'z') || (*p_ >= 'A' && *p_ <= 'Z')))
+        ++p_;
+    std::string_view name(start, size_t(std::min<ptrdiff_t>(p_ - start, 32)));
+    bool hasParam = false;
+    int64_t value = 0;
+    bool negative = false;
+    if (p_ < end_ && *p_ == '-' && p_ + 1 < end_ && *(p_ + 1) >= '0' && *(p_ + 1) <= '9') {
+        negative = true;
+        ++p_;
+    }
+    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') {
+        hasParam = true;
+        if (value < (int64_t(1) << 31))
+            value = value * 10 + (*p_ - '0');
+        ++p_;
+    }
+    if (p_ < end_ && *p_ == ' ')
+        ++p_;
+    value = std::min<int64_t>(value, INT32_MAX);
+    const int param = int(negative ? -value : value);
+
+    const auto& map = keywords();
+    auto it = map.find(name);
+    const KwInfo info = it == map.end() ? KwInfo{} : it->second;
+
+    if (info.kw == kBin) {
+        // Raw bytes follow; never let them be taken for syntax.
+        flushBytes();
+        const qsizetype n = std::clamp<int64_t>(param, 0, end_ - p_);
+        if (pict_.active && g().dest == Dest::Picture && skipChars_ == 0)
+            pict_.data.append(p_, n);
+        p_ += n;
+        if (skipChars_ > 0)
+            --skipChars_;
+        return;
+    }
+    if (skipChars_ > 0) {
+        --skipChars_;
+        return;
+    }
+    if (starPending_) {
+        starPending_ = false;
+        if (!handledAfterStar(info.kw)) {
+            flushBytes();
+            g().dest = Dest::Skip;
+            return;
+        }
+    }
+    if (g().dest == Dest::Skip)
+        return;
+    applyKeyword(name, info, hasParam, param);
+}
+
+void Reader::controlSymbol(char c) {
+    if (c == '\'') {
+        int v = -1;
+        if (p_ < end_ && hexValue(*p_) >= 0) {
+            v = hexValue(*p_++);
+            if (p_ < end_ && hexValue(*p_) >= 0)
+                v = v * 16 + hexValue(*p_++);
+        }
+        if (skipChars_ > 0) {
+            --skipChars_;
+            return;
+        }
+        if (v >= 0) {
+            const char byte = char(v);
+            addBytes(&byte, 1);
+        }
+        return;
+    }
+    if (skipChars_ > 0) {
+        --skipChars_;
+        return;
+    }
+    if (c == '*') {
+        starPending_ = true;
+        return;
+    }
+    if (g().dest == Dest::Skip)
+        return;
+    switch (c) {
+    case '\\':
+    case '{':
+    case '}':
+        addBytes(&c, 1);
+        break;
+    case '~':
+        appendUnicode(0x00A0);
+        break;
+    case '-':
+        appendUnicode(0x00AD);
+        break;
+    case '_':
+        appendUnicode(0x2011);
+        break;
+    case '\n':
+    case '\r':
+        applyKeyword("par", {kPar}, false, 0);
+        break;
+    case '\t':
+        appendUnicode('\t');
+        break;
+    default:
+        break;
+    }
+}
+
+void Reader::text() {
+    const char* start = p_;
+    while (p_ < end_) {
+        const unsigned char c = static_cast<unsigned char>(*p_);
+        if (c == '{' || c == '}' || c == '\\' || (c < 0x20 && c != '\t'))
+            break;
+        ++p_;
+    }
+    if (p_ == start) {
+        ++p_; // CR, LF and other control bytes carry nothing
+        return;
+    }
+    const Dest dest = g().dest;
+    if (dest == Dest::Skip || dest == Dest::Upr)
+        return;
+    qsizetype n = p_ - start;
+    if (skipChars_ > 0) {
+        const qsizetype k = std::min<qsizetype>(skipChars_, n);
+        skipChars_ -= int(k);
+        start += k;
+        n -= k;
+        if (n == 0)
+            return;
+    }
+    if (dest == Dest::Picture) {
+        if (!pict_.active)
+            return;
+        QByteArray& data = pict_.data;
+        for (qsizetype i = 0; i < n; ++i) {
+            const int h = hexValue(start[i]);
+            if (h < 0)
+                continue;
+            if (pict_.nibble < 0) {
+                pict_.nibble = h;
+            } else {
+                data.append(char(pict_.nibble * 16 + h));
+                pict_.nibble = -1;
+            }
+        }
+        return;
+    }
+    if (dest == Dest::ColorTable) {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (start[i] != ';')
+                continue;
+            Color col;
+            if (red_ >= 0 || green_ >= 0 || blue_ >= 0) {
+                col.color = QColor(std::clamp(red_, 0, 255), std::clamp(green_, 0, 255),
+                                   std::clamp(blue_, 0, 255));
+                col.valid = true;
+            }
+            colors_.push_back(col);
+            red_ = green_ = blue_ = -1;
+        }
+        return;
+    }
+    addBytes(start, n);
+}
+
+int Reader::codePage() {
+    int font = g().dest == Dest::FontTable ? fontDef_ : g().chr.font;
+    if (font < 0)
+        return docCodePage_;
+    auto it = fonts_.find(font);
+    if (it == fonts_.end())
+        return docCodePage_;
+    const Font& f = it->second;
+    if (f.cpg > 0)
+        return f.cpg;
+    int cp = rtf::codePageForCharset(f.charset);
+    if (cp == rtf::kSymbolCodePage && g().dest == Dest::FontTable)
+        return docCodePage_; // the names of symbol fonts are plain text
+    if (cp == rtf::kSymbolCodePage && !f.name.startsWith(QLatin1String("Symbol")))
+        cp = rtf::kPrivateSymbolCodePage;
+    return cp > 0 ? cp : docCodePage_;
+}
+
+QString* Reader::target() {
+    switch (g().dest) {
+    case Dest::Text:
+        return &run_;
+    case Dest::FieldInst:
+        return fields_.empty() ? nullptr : &fields_.back().inst;
+    case Dest::FontTable: {
+        if (fontDef_ < 0)
+            return nullptr;
+        Font& f = fonts_[fontDef_];
+        return f.named ? nullptr : &f.name;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void Reader::addBytes(const char* data, qsizetype n) {
+    const Dest dest = g().dest;
+    if (dest == Dest::Skip || dest == Dest::Upr || dest == Dest::Picture ||
+        dest == Dest::ColorTable)
+        return;
+    if (dest == Dest::Text && g().chr.hidden)
+        return;
+    const int cp = codePage();
+    if (!pending_.isEmpty() && cp != pendingCp_)
+        flushBytes();
+    pendingCp_ = cp;
+    if (dest == Dest::FontTable) {
+        // A font name ends at its semicolon.
+        for (qsizetype i = 0; i < n; ++i) {
+            if (data[i] == ';') {
+                pending_.append(data, i);
+                flushBytes();
+                if (fontDef_ >= 0) {
+                    Font& f = fonts_[fontDef_];
+                    f.name = f.name.trimmed();
+                    f.named = true;
+                }
+                return;
+            }
+        }
+    }
+    pending_.append(data, n);
+}
+
+void Reader::flushBytes() {
+    if (pending_.isEmpty())
+        return;
+    if (highSurrogate_) {
+        highSurrogate_ = 0;
+        appendChars(u"\uFFFD");
+    }
+    if (g().dest == Dest::Text) {
+        if (!beginContent()) {
+            pending_.clear();
+            return;
+        }
+        if (!(g().chr == runFmt_)) {
+            flushRun();
+            runFmt_ = g().chr;
+        }
+    }
+    if (QString* t = target())
+        decoder_.decode(pendingCp_, pending_.constData(), pending_.size(), *t);
+    pending_.clear();
+}
+
+void Reader::appendUnicode(int code) {
+    flushBytes();
+    if (code < 0x20 && code != '\t')
+        return;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+        if (highSurrogate_)
+            appendChars(u"\uFFFD");
+        highSurrogate_ = char16_t(code);
+        return;
+    }
+    if (code >= 0xDC00 && code <= 0xDFFF) {
+        if (!highSurrogate_) {
+            appendChars(u"\uFFFD");
+            return;
+        }
+        const char16_t pair[2] = {highSurrogate_, char16_t(code)};
+        highSurrogate_ = 0;
+        appendChars(QStringView(pair, 2));
+        return;
+    }
+    if (highSurrogate_) {
+        highSurrogate_ = 0;
+        appendChars(u"\uFFFD");
+    }
+    char16_t c = char16_t(code);
+    if (c == QChar::ParagraphSeparator)
+        c = QChar::LineSeparator;
+    else if (c == QChar::ObjectReplacementCharacter || (c >= 0xFDD0 && c <= 0xFDEF))
+        c = 0xFFFD; // reserved by QTextDocument for objects and frames
+    appendChars(QStringView(&c, 1));
+}
+
+void Reader::appendChars(QStringView s) {
+    const Dest dest = g().dest;
+    if (dest == Dest::Text) {
+        if (g().chr.hidden || !beginContent())
+            return;
+        if (!(g().chr == runFmt_)) {
+            flushRun();
+            runFmt_ = g().chr;
+        }
+        run_.append(s);
+    } else if (QString* t = target()) {
+        t->append(s);
+    }
+}
+
+// Settles table and paragraph state before visible content; false when it cannot show.
+bool Reader::beginContent() {
+    const bool budget = cells_ < maxCells_;
+    if (g().par.intbl && (table_ ? budget || !rowDone_ : budget)) {
+        if (!table_ || cellDone_ || rowDone_)
+            prepareCell();
+    } else if (table_) {
+        exitTable();
+    }
+    if (pendingPar_) {
+        flushRun();
+        cursor_.insertBlock();
+        pendingPar_ = false;
+        blockDone_ = false;
+    }
+    return true;
+}
+
+void Reader::flushRun() {
+    if (run_.isEmpty())
+        return;
+    cursor_.insertText(run_, charFormat(runFmt_));
+    run_.clear();
+}
+
+void Reader::finishBlock() {
+    flushRun();
+    cursor_.setBlockFormat(blockFormat(g().par));
+    blockDone_ = true;
+}
+
+void Reader::paragraphBreak() {
+    flushBytes();
+    beginContent();
+    finishBlock();
+    pendingPar_ = true;
+}
+
+void Reader::enterTable() {
+    flushRun();
+    const int columns = std::clamp(int(cellx_.size()), 1, kMaxColumns);
+    QTextTableFormat fmt;
+    fmt.setBorder(1);
+    fmt.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    fmt.setCellPadding(2);
+    fmt.setCellSpacing(0);
+    if (!cellx_.empty()) {
+        QList<QTextLength> widths;
+        int prev = 0;
+        for (int i = 0; i < columns; ++i) {
+            const int w = std::clamp(cellx_[size_t(i)] - prev, 15, kMaxTwips);
+            widths.append(QTextLength(QTextLength::FixedLength, w / kTwipsPerPixel));
+            prev = cellx_[size_t(i)];
+        }
+        fmt.setColumnWidthConstraints(widths);
+    }
+    // A table begins its own block: a paragraph break still pending is taken by it.
+    pendingPar_ = false;
+    table_ = cursor_.insertTable(1, columns, fmt);
+    cells_ += columns;
+    row_ = col_ = 0;
+    cellDone_ = rowDone_ = false;
+    blockDone_ = false;
+}
+
+void Reader::prepareCell() {
+    if (!table_) {
+        enterTable();
+        return;
+    }
+    flushRun();
+    if (rowDone_) {
+        const int wanted = std::clamp(int(cellx_.size()), 1, kMaxColumns);
+        if (wanted > table_->columns()) {
+            cells_ += qsizetype(wanted - table_->columns()) * table_->rows();
+            table_->appendColumns(wanted - table_->columns());
+        }
+        table_->appendRows(1);
+        cells_ += table_->columns();
+        ++row_;
+        col_ = 0;
+    } else if (cellDone_) {
+        if (col_ + 1 >= table_->columns()) {
+            if (table_->columns() >= kMaxColumns || cells_ >= maxCells_) {
+                cellDone_ = false; // further cells join the last one
+                cursor_ = table_->cellAt(row_, col_).lastCursorPosition();
+                return;
+            }
+            cells_ += table_->rows();
+            table_->appendColumns(1);
+        }
+        ++col_;
+    }
+    rowDone_ = cellDone_ = false;
+    pendingPar_ = false;
+    blockDone_ = false;
+    cursor_ = table_->cellAt(row_, col_).firstCursorPosition();
+}
+
+void Reader::exitTable() {
+    flushRun();
+    cursor_ = table_->lastCursorPosition();
+    cursor_.movePosition(QTextCursor::NextBlock);
+    table_ = nullptr;
+    pendingPar_ = false;
+    blockDone_ = false;
+}
+
+void Reader::cellBreak() {
+    flushBytes();
+    if (!table_ && (!g().par.intbl || cells_ >= maxCells_)) {
+        // Cell marks outside a table, or past the cell budget: keep the texts apart.
+        appendUnicode('\t');
+        return;
+    }
+    if (!table_ || cellDone_ || rowDone_) {
+        if (rowDone_ && cells_ >= maxCells_) {
+            exitTable();
+            appendUnicode('\t');
+            return;
+        }
+        prepareCell();
+    }
+    if (pendingPar_)
+        pendingPar_ = false; // the cell mark ends the paragraph already ended
+    else
+        finishBlock();
+    cellDone_ = true;
+}
+
+void Reader::rowBreak() {
+    flushBytes();
+    if (!table_) {
+        if (cells_ >= maxCells_)
+            paragraphBreak();
+        return;
+    }
+    flushRun();
+    rowDone_ = true;
+    cellDone_ = false;
+    pendingPar_ = false;
+}
+
+void Reader::finishPicture() {
+    Picture pict = std::move(pict_);
+    pict_ = Picture{};
+    if (!pict.visible || (pict.kind != 1 && pict.kind != 2) || pict.data.isEmpty())
+        return;
+    QBuffer buffer(&pict.data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, pict.kind == 1 ? "png" : "jpeg");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > 16384 || size.height() > 16384)
+        return;
+    // A few bytes of PNG can claim a huge canvas: scale the allowance with the data.
+    const int64_t pixels = int64_t(size.width()) * size.height();
+    if (pixels > std::max<int64_t>(int64_t(16) << 20, int64_t(pict.data.size()) * 256))
+        return;
+    QImage image = reader.read();
+    if (image.isNull())
+        return;
+    auto displayed = [](int64_t goal, int64_t scale, int natural) {
+        scale = scale > 0 ? std::min<int64_t>(scale, 10000) : 100;
+        const double px = goal > 0 ? double(goal) * double(scale) / 100.0 / kTwipsPerPixel
+                                   : double(natural) * double(scale) / 100.0;
+        return std::clamp(px, 1.0, 10000.0);
+    };
+    const double w = displayed(pict.goalw, pict.scalex, image.width());
+    const double h = displayed(pict.goalh, pict.scaley, image.height());
+    const QString name = QStringLiteral("rtfimage:%1").arg(++imageCount_);
+    doc_.addResource(QTextDocument::ImageResource, QUrl(name), image);
+    beginContent();
+    flushRun();
+    QTextImageFormat fmt;
+    fmt.merge(charFormat(g().chr));
+    fmt.setName(name);
+    fmt.setWidth(w);
+    fmt.setHeight(h);
+    cursor_.insertImage(fmt);
+}
+
+const QTextCharFormat& Reader::charFormat(const CharState& s) {
+    for (auto& [state, fmt] : charFormats_)
+        if (state == s)
+            return fmt;
+    if (charFormats_.size() >= 64)
+        charFormats_.erase(charFormats_.begin());
+    QTextCharFormat f;
+    if (s.font >= 0) {
+        auto it = fonts_.find(s.font);
+        if (it != fonts_.end() && !it->second.name.isEmpty()) {
+            f.setFontFamilies(QStringList{it->second.name});
+        }
+    }
+    f.setFontPointSize(s.halfPoints / 2.0);
+    if (s.bold)
+        f.setFontWeight(QFont::Bold);
+    if (s.italic)
+        f.setFontItalic(true);
+    if (s.underline)
+        f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(s.underline));
+    if (s.strike)
+        f.setFontStrikeOut(true);
+    auto color = [this](int index) -> const Color* {
+        if (index < 0 || size_t(index) >= colors_.size() || !colors_[size_t(index)].valid)
+            return nullptr;
+        return &colors_[size_t(index)];
+    };
+    if (const Color* c = color(s.fg))
+        f.setForeground(c->color);
+    if (const Color* c = color(s.bg))
+        f.setBackground(c->color);
+    if (const Color* c = color(s.ulColor); c && s.underline)
+        f.setUnderlineColor(c->color);
+    if (s.vpos == 1)
+        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (s.vpos == 2)
+        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (s.caps == 1)
+        f.setFontCapitalization(QFont::AllUppercase);
+    else if (s.caps == 2)
+        f.setFontCapitalization(QFont::SmallCaps);
+    if (s.href >= 0 && size_t(s.href) < hrefs_.size()) {
+        f.setAnchor(true);
+        f.setAnchorHref(hrefs_[size_t(s.href)]);
+    }
+    charFormats_.emplace_back(s, f);
+    return charFormats_.back().second;
+}
+
+const QTextBlockFormat& Reader::blockFormat(const ParState& s) {
+    if (haveBlockFormat_ && s == lastPar_)
+        return lastBlockFormat_;
+    QTextBlockFormat f;
+    static constexpr Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
+                                               Qt::AlignJustify};
+    f.setAlignment(kAlign[s.align & 3]);
+    if (s.li)
+        f.setLeftMargin(s.li / kTwipsPerPixel);
+    if (s.ri)
+        f.setRightMargin(s.ri / kTwipsPerPixel);
+    if (s.fi)
+        f.setTextIndent(s.fi / kTwipsPerPixel);
+    if (s.sb)
+        f.setTopMargin(s.sb / kTwipsPerPixel);
+    if (s.sa)
+        f.setBottomMargin(s.sa / kTwipsPerPixel);
+    if (s.sl > 0 && s.slmult)
+        f.setLineHeight(s.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+    else if (s.sl > 0)
+        f.setLineHeight(s.sl / kTwipsPerPixel, QTextBlockFormat::MinimumHeight);
+    else if (s.sl < 0)
+        f.setLineHeight(-s.sl / kTwipsPerPixel, QTextBlockFormat::FixedHeight);
+    if (s.rtl)
+        f.setLayoutDirection(Qt::RightToLeft);
+    lastPar_ = s;
+    lastBlockFormat_ = f;
+    haveBlockFormat_ = true;
+    return lastBlockFormat_;
+}
+
+void Reader::applyKeyword(std::string_view name, KwInfo info, bool hasParam, int param) {
+    Group& st = g();
+    CharState& chr = st.chr;
+    ParState& par = st.par;
+    const bool on = !hasParam || param != 0;
+    switch (info.kw) {
+    case kUnknown:
+        return;
+    case kAnsi:
+        docCodePage_ = 1252;
+        return;
+    case kMac:
+        docCodePage_ = 10000;
+        return;
+    case kPc:
+        docCodePage_ = 437;
+        return;
+    case kPca:
+        docCodePage_ = 850;
+        return;
+    case kAnsicpg:
+        if (param > 0)
+            docCodePage_ = param;
+        return;
+    case kDeff:
+        deff_ = param;
+        if (stack_.size() <= 2 && chr.font < 0)
+            chr.font = param;
+        return;
+    case kUc:
+        st.uc = std::clamp(param, 0, 255);
+        return;
+    case kU:
+        if (st.dest == Dest::Skip || st.dest == Dest::Upr || st.dest == Dest::Picture)
+            return;
+        appendUnicode(param < 0 ? param + 65536 : param);
+        if (param >= -32768 && param <= 65535)
+            skipChars_ = st.uc;
+        return;
+    case kSkipDest:
+        flushBytes();
+        st.dest = Dest::Skip;
+        return;
+    case kFonttbl:
+        flushBytes();
+        st.dest = Dest::FontTable;
+        fontDef_ = -1;
+        return;
+    case kColortbl:
+        flushBytes();
+        st.dest = Dest::ColorTable;
+        red_ = green_ = blue_ = -1;
+        return;
+    case kPict:
+        flushBytes();
+        if (pict_.active || st.dest != Dest::Text) {
+            st.dest = Dest::Skip;
+            return;
+        }
+        pict_ = Picture{};
+        pict_.active = true;
+        pict_.visible = !chr.hidden;
+        pict_.depth = qsizetype(stack_.size());
+        st.dest = Dest::Picture;
+        return;
+    case kField:
+        flushBytes();
+        if (fields_.size() < 64)
+            fields_.push_back({qsizetype(stack_.size()), {}});
+        return;
+    case kFldinst:
+        flushBytes();
+        if (st.dest == Dest::Text)
+            st.dest = Dest::FieldInst;
+        return;
+    case kFldrslt:
+        flushBytes();
+        if (st.dest != Dest::Text || fields_.empty())
+            return;
+        if (QString url = hyperlinkTarget(fields_.back().inst); !url.isEmpty()) {
+            if (hrefs_.empty() || hrefs_.back() != url)
+                hrefs_.push_back(url);
+            chr.href = int(hrefs_.size()) - 1;
+        }
+        return;
+    case kVisibleDest:
+        return;
+    case kUpr:
+        flushBytes();
+        st.uprOuter = st.dest;
+        st.dest = Dest::Upr;
+        return;
+    case kUd:
+        flushBytes();
+        if (st.dest == Dest::Upr)
+            st.dest = st.uprOuter;
+        return;
+    default:
+        break;
+    }
+
+    if (st.dest == Dest::FontTable) {
+        switch (info.kw) {
+        case kF:
+            flushBytes();
+            fontDef_ = param;
+            fonts_[param] = Font{};
+            return;
+        case kFcharset:
+            if (fontDef_ >= 0)
+                fonts_[fontDef_].charset = param;
+            return;
+        case kCpg:
+            if (fontDef_ >= 0 && param > 0)
+                fonts_[fontDef_].cpg = param;
+            return;
+        default:
+            return;
+        }
+    }
+    if (st.dest == Dest::ColorTable) {
+        if (info.kw == kRed)
+            red_ = param;
+        else if (info.kw == kGreen)
+            green_ = param;
+        else if (info.kw == kBlue)
+            blue_ = param;
+        return;
+    }
+    if (st.dest == Dest::Picture) {
+        switch (info.kw) {
+        case kBlip:
+            pict_.kind = info.value;
+            return;
+        case kPicw:
+            pict_.picw = param;
+            return;
+        case kPich:
+            pict_.pich = param;
+            return;
+        case kPicwgoal:
+            pict_.goalw = param;
+            return;
+        case kPichgoal:
+            pict_.goalh = param;
+            return;
+        case kPicscalex:
+            pict_.scalex = param;
+            return;
+        case kPicscaley:
+            pict_.scaley = param;
+            return;
+        default:
+            return;
+        }
+    }
+    if (st.dest != Dest::Text && st.dest != Dest::FieldInst)
+        return;
+
+    // Formatting ends the bytes gathered so far: they belong to the old format.
+    flushBytes();
+    switch (info.kw) {
+    case kF:
+        chr.font = param;
+        return;
+    case kFs:
+        chr.halfPoints = param > 0 ? std::min(param, kMaxHalfPoints) : 24;
+        return;
+    case kB:
+        chr.bold = on;
+        return;
+    case kI:
+        chr.italic = on;
+        return;
+    case kUl:
+        chr.underline = on ? QTextCharFormat::SingleUnderline : 0;
+        return;
+    case kUlStyle:
+        chr.underline = on ? uint8_t(info.value) : 0;
+        return;
+    case kUlnone:
+        chr.underline = 0;
+        return;
+    case kUlc:
+        chr.ulColor = param;
+        return;
+    case kStrike:
+        chr.strike = on;
+        return;
+    case kCf:
+        chr.fg = param;
+        return;
+    case kCb:
+        chr.bg = param;
+        return;
+    case kSuper:
+        chr.vpos = on ? 1 : 0;
+        return;
+    case kSub:
+        chr.vpos = on ? 2 : 0;
+        return;
+    case kNosupersub:
+        chr.vpos = 0;
+        return;
+    case kCaps:
+        chr.caps = on ? 1 : 0;
+        return;
+    case kScaps:
+        chr.caps = on ? 2 : 0;
+        return;
+    case kV:
+        chr.hidden = on;
+        return;
+    case kPlain: {
+        const int href = chr.href;
+        chr = CharState{};
+        chr.font = deff_;
+        chr.href = href; // a link stays a link through \plain
+        return;
+    }
+    case kPard:
+        par = ParState{};
+        return;
+    case kAlign:
+        par.align = uint8_t(info.value);
+        return;
+    case kLi:
+        par.li = clampTwips(param);
+        return;
+    case kRi:
+        par.ri = clampTwips(param);
+        return;
+    case kFi:
+        par.fi = clampTwips(param);
+        return;
+    case kSb:
+        par.sb = std::clamp(param, 0, kMaxTwips);
+        return;
+    case kSa:
+        par.sa = std::clamp(param, 0, kMaxTwips);
+        return;
+    case kSl:
+        par.sl = clampTwips(param);
+        return;
+    case kSlmult:
+        par.slmult = on;
+        return;
+    case kIntbl:
+        par.intbl = on;
+        return;
+    case kRtlpar:
+        par.rtl = true;
+        return;
+    case kLtrpar:
+        par.rtl = false;
+        return;
+    default:
+        break;
+    }
+    if (st.dest != Dest::Text) {
+        if (info.kw == kChar)
+            appendUnicode(info.value);
+        return;
+    }
+    switch (info.kw) {
+    case kPar:
+        paragraphBreak();
+        return;
+    case kLine:
+        appendUnicode(QChar::LineSeparator);
+        return;
+    case kChar:
+        appendUnicode(info.value);
+        return;
+    case kCell:
+        cellBreak();
+        return;
+    case kRow:
+        rowBreak();
+        return;
+    case kTrowd:
+        cellx_.clear();
+        return;
+    case kCellx:
+        if (cellx_.size() < size_t(kMaxColumns))
+            cellx_.push_back(clampTwips(param));
+        return;
+    case kNestcell:
+        appendUnicode('\t');
+        return;
+    case kNestrow:
+        paragraphBreak();
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace
+
+bool isRtf(const QByteArray& data) {
+    qsizetype i = 0;
+    while (i < data.size() &&
+           (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+        ++i;
+    return data.mid(i, 5) == "{\\rtf";
+}
+
+bool readRtf(const QByteArray& rtf, QTextDocument& doc) {
+    if (!isRtf(rtf))
+        return false;
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    Reader(rtf, doc).run();
+    doc.setUndoRedoEnabled(undo);
+    return true;
+}
+
+} // namespace scrapwell
