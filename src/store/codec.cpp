@@ -168,11 +168,13 @@ bool decodeGroups(const Byte* ip, const Byte* const ie, Byte* const ob, std::siz
             for (;;) {
                 const unsigned k = std::min(static_cast<unsigned>(std::countl_zero(bits)), left);
                 if (k != 0) {
+                    std::memcpy(op, ip, 16);
                     if (k > static_cast<std::size_t>(ol - op)) {
+                        // Keep the literals that fit, as the checked path does.
+                        op = ol;
                         ok = false;
                         break;
                     }
-                    std::memcpy(op, ip, 16);
                     op += k;
                     ip += k;
                     left -= k;
