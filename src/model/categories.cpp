@@ -143,4 +143,20 @@ AddCategoryResult AddCategoryRecord(qdb::TQDB& categories, SettingsBackend& sett
     return result;
 }
 
+BuiltCategoryTree rebuildCategoryTree(qdb::TQDB& categories, SettingsBackend& settings,
+                                      const QString& defaultCategoryKey,
+                                      CategoryRecordListener* listener) {
+    if (!categories.LocateKey(
+            toKeyBytes(PurgeCodeOf(categories, kTrashCategoryKey) + kTrashCategoryKey)))
+        AddCategoryRecord(categories, settings, kTrashOwnId, kRootOwnId, kTrashCategoryName,
+                          kNoPurgeCode, false, listener);
+    if (categories.ItemCount() < 2)
+        AddCategoryRecord(categories, settings, kRootOwnId, kRootOwnId, kRootCategoryName,
+                          kNoPurgeCode, false, listener);
+    BuiltCategoryTree built = buildCategoryTree(categoryRecordKeys(categories), defaultCategoryKey);
+    if (built.defaultChosen)
+        settings.writeString(QStringLiteral("DefCat"), built.defaultCategoryKey);
+    return built;
+}
+
 } // namespace scrapwell

@@ -3,6 +3,7 @@
 // whether a category exists.
 
 #include "model/categorykey.h"
+#include "model/categorytree.h"
 #include "settings/settingsbackend.h"
 
 #include <QString>
@@ -60,6 +61,13 @@ QString PurgeCodeOf(qdb::TQDB& categories, const QString& categoryKey);
 
 // True when some record key from its 7th character equals the category key exactly.
 bool CategoryExists(qdb::TQDB& categories, const QString& categoryKey);
+
+// Rebuilds the category tree from the records: adds the Trash record when missing, then a
+// first category "Scrapwell" (new own id) when the store holds fewer than 2 records, and builds
+// the tree (buildCategoryTree). When it chose the default category, "DefCat" is written.
+BuiltCategoryTree rebuildCategoryTree(qdb::TQDB& categories, SettingsBackend& settings,
+                                      const QString& defaultCategoryKey,
+                                      CategoryRecordListener* listener);
 
 // All record keys of the store in ascending order, decoded.
 QStringList categoryRecordKeys(qdb::TQDB& categories);
