@@ -431,7 +431,7 @@ class Reader {
 public:
     Reader(const QByteArray& rtf, QTextDocument& doc)
         : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), doc_(doc), cursor_(&doc),
-          maxCells_(1024 + rtf.size() / 8) {}
+          maxCells_(4096 + rtf.size() / 16) {}
 
     void run();
 
@@ -480,8 +480,11 @@ private:
     void paragraphBreak();
     void finishBlock();
     void prepareCell();
-    void enterTable();
     void exitTable();
+    void emitText(const QString& text, const QTextCharFormat& f);
+    void emitBlock();
+    void emitBlockFormat(const QTextBlockFormat& f);
+    void emitImage(const QTextImageFormat& f);
     void cellBreak();
     void rowBreak();
 
@@ -520,11 +523,25 @@ private:
     Picture pict_;
     int imageCount_ = 0;
 
-    QTextTable* table_ = nullptr;
-    int row_ = 0, col_ = 0;
+    // A table is gathered whole and inserted once: growing a QTextTable row by row costs a
+    // rebuild of its cell grid each time.
+    struct Op {
+        enum Kind : uint8_t { Text, Block, BlockFormat, Image } kind;
+        QString text;
+        QTextFormat format;
+    };
+    using Cell = std::vector<Op>;
+    struct PendingTable {
+        std::vector<std::vector<Cell>> rows;
+        std::vector<int> cellx;
+        int columns = 0;
+    };
+    bool inTable_ = false;
+    PendingTable table_;
+    Cell& cellOps() { return table_.rows.back().back(); }
     bool cellDone_ = false, rowDone_ = false;
     std::vector<int> cellx_;
-    qsizetype cells_ = 0;
+    qsizetype committedCells_ = 0;
     const qsizetype maxCells_;
 
     std::vector<std::pair<CharState, QTextCharFormat>> charFormats_;
@@ -572,6 +589,8 @@ void Reader::run() {
     flushRun();
     if (!pendingPar_ && !blockDone_)
         finishBlock();
+    if (inTable_)
+        exitTable();
     cursor_.endEditBlock();
 }
 
@@ -916,32 +935,59 @@ void Reader::appendChars(QStringView s) {
 
 // Settles table and paragraph state before visible content; false when it cannot show.
 bool Reader::beginContent() {
-    const bool budget = cells_ < maxCells_;
-    if (g().par.intbl && (table_ ? budget || !rowDone_ : budget)) {
-        if (!table_ || cellDone_ || rowDone_)
+    if (g().par.intbl) {
+        if (!inTable_ || cellDone_ || rowDone_)
             prepareCell();
-    } else if (table_) {
+    } else if (inTable_) {
         exitTable();
     }
     if (pendingPar_) {
         flushRun();
-        cursor_.insertBlock();
+        emitBlock();
         pendingPar_ = false;
         blockDone_ = false;
     }
     return true;
 }
 
+void Reader::emitText(const QString& text, const QTextCharFormat& f) {
+    if (inTable_)
+        cellOps().push_back({Op::Text, text, f});
+    else
+        cursor_.insertText(text, f);
+}
+
+void Reader::emitBlock() {
+    if (inTable_)
+        cellOps().push_back({Op::Block, {}, {}});
+    else
+        cursor_.insertBlock();
+}
+
+void Reader::emitBlockFormat(const QTextBlockFormat& f) {
+    if (inTable_)
+        cellOps().push_back({Op::BlockFormat, {}, f});
+    else
+        cursor_.setBlockFormat(f);
+}
+
+void Reader::emitImage(const QTextImageFormat& f) {
+    if (inTable_)
+        cellOps().push_back({Op::Image, {}, f});
+    else
+        cursor_.insertImage(f);
+}
+
 void Reader::flushRun() {
     if (run_.isEmpty())
         return;
-    cursor_.insertText(run_, charFormat(runFmt_));
+    emitText(run_, charFormat(runFmt_));
     run_.clear();
 }
 
 void Reader::finishBlock() {
     flushRun();
-    cursor_.setBlockFormat(blockFormat(g().par));
+    emitBlockFormat(blockFormat(g().par));
     blockDone_ = true;
 }
 
@@ -952,90 +998,110 @@ void Reader::paragraphBreak() {
     pendingPar_ = true;
 }
 
-void Reader::enterTable() {
+// Opens the cell that content or a cell mark goes to. Past the cell budget the table ends
+// and the rest shows as plain paragraphs.
+void Reader::prepareCell() {
     flushRun();
-    const int columns = std::clamp(int(cellx_.size()), 1, kMaxColumns);
+    const auto cells = [this](qsizetype rows, qsizetype columns) {
+        return committedCells_ + rows * std::max<qsizetype>(columns, 1);
+    };
+    if (!inTable_) {
+        if (cells(1, qsizetype(cellx_.size())) > maxCells_)
+            return;
+        inTable_ = true;
+        table_ = PendingTable{};
+        table_.rows.emplace_back(1);
+        pendingPar_ = false; // the table starts a block of its own
+    } else if (rowDone_) {
+        const qsizetype rows = qsizetype(table_.rows.size()) + 1;
+        if (cells(rows, std::max<qsizetype>(table_.columns, qsizetype(cellx_.size()))) >
+            maxCells_) {
+            exitTable();
+            return;
+        }
+        table_.rows.emplace_back(1);
+    } else if (cellDone_) {
+        auto& row = table_.rows.back();
+        const qsizetype columns = std::max<qsizetype>(table_.columns, qsizetype(row.size()) + 1);
+        // A row past the limits keeps adding to its last cell.
+        if (row.size() < size_t(kMaxColumns) &&
+            cells(qsizetype(table_.rows.size()), columns) <= maxCells_)
+            row.emplace_back();
+    }
+    table_.columns = std::max({table_.columns, int(table_.rows.back().size()),
+                               std::min(int(cellx_.size()), kMaxColumns)});
+    if (cellx_.size() > table_.cellx.size())
+        table_.cellx = cellx_;
+    cellDone_ = rowDone_ = false;
+    pendingPar_ = false;
+    blockDone_ = false;
+}
+
+void Reader::exitTable() {
+    flushRun();
+    inTable_ = false;
+    PendingTable t = std::move(table_);
+    table_ = PendingTable{};
+    cellDone_ = rowDone_ = false;
+    pendingPar_ = false;
+    blockDone_ = false;
+    const int rows = int(t.rows.size());
+    const int columns = std::max(t.columns, 1);
+    committedCells_ += qsizetype(rows) * columns;
+
     QTextTableFormat fmt;
     fmt.setBorder(1);
     fmt.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     fmt.setCellPadding(2);
     fmt.setCellSpacing(0);
-    if (!cellx_.empty()) {
+    if (!t.cellx.empty()) {
         QList<QTextLength> widths;
         int prev = 0;
         for (int i = 0; i < columns; ++i) {
-            const int w = std::clamp(cellx_[size_t(i)] - prev, 15, kMaxTwips);
+            const int edge = size_t(i) < t.cellx.size() ? t.cellx[size_t(i)] : prev + 1440;
+            const int w = std::clamp(edge - prev, 15, kMaxTwips);
             widths.append(QTextLength(QTextLength::FixedLength, w / kTwipsPerPixel));
-            prev = cellx_[size_t(i)];
+            prev = edge;
         }
         fmt.setColumnWidthConstraints(widths);
     }
-    // A table begins its own block: a paragraph break still pending is taken by it.
-    pendingPar_ = false;
-    table_ = cursor_.insertTable(1, columns, fmt);
-    cells_ += columns;
-    row_ = col_ = 0;
-    cellDone_ = rowDone_ = false;
-    blockDone_ = false;
-}
-
-void Reader::prepareCell() {
-    if (!table_) {
-        enterTable();
-        return;
-    }
-    flushRun();
-    if (rowDone_) {
-        const int wanted = std::clamp(int(cellx_.size()), 1, kMaxColumns);
-        if (wanted > table_->columns()) {
-            cells_ += qsizetype(wanted - table_->columns()) * table_->rows();
-            table_->appendColumns(wanted - table_->columns());
-        }
-        table_->appendRows(1);
-        cells_ += table_->columns();
-        ++row_;
-        col_ = 0;
-    } else if (cellDone_) {
-        if (col_ + 1 >= table_->columns()) {
-            if (table_->columns() >= kMaxColumns || cells_ >= maxCells_) {
-                cellDone_ = false; // further cells join the last one
-                cursor_ = table_->cellAt(row_, col_).lastCursorPosition();
-                return;
+    QTextTable* table = cursor_.insertTable(rows, columns, fmt);
+    for (int r = 0; r < rows; ++r) {
+        const auto& row = t.rows[size_t(r)];
+        for (int c = 0; c < int(row.size()) && c < columns; ++c) {
+            QTextCursor cur = table->cellAt(r, c).firstCursorPosition();
+            for (const Op& op : row[size_t(c)]) {
+                switch (op.kind) {
+                case Op::Text:
+                    cur.insertText(op.text, op.format.toCharFormat());
+                    break;
+                case Op::Block:
+                    cur.insertBlock();
+                    break;
+                case Op::BlockFormat:
+                    cur.setBlockFormat(op.format.toBlockFormat());
+                    break;
+                case Op::Image:
+                    cur.insertImage(op.format.toImageFormat());
+                    break;
+                }
             }
-            cells_ += table_->rows();
-            table_->appendColumns(1);
         }
-        ++col_;
     }
-    rowDone_ = cellDone_ = false;
-    pendingPar_ = false;
-    blockDone_ = false;
-    cursor_ = table_->cellAt(row_, col_).firstCursorPosition();
-}
-
-void Reader::exitTable() {
-    flushRun();
-    cursor_ = table_->lastCursorPosition();
+    cursor_ = table->lastCursorPosition();
     cursor_.movePosition(QTextCursor::NextBlock);
-    table_ = nullptr;
-    pendingPar_ = false;
-    blockDone_ = false;
 }
 
 void Reader::cellBreak() {
     flushBytes();
-    if (!table_ && (!g().par.intbl || cells_ >= maxCells_)) {
-        // Cell marks outside a table, or past the cell budget: keep the texts apart.
-        appendUnicode('\t');
-        return;
-    }
-    if (!table_ || cellDone_ || rowDone_) {
-        if (rowDone_ && cells_ >= maxCells_) {
-            exitTable();
+    if (!inTable_ || cellDone_ || rowDone_) {
+        if (g().par.intbl || inTable_)
+            prepareCell();
+        if (!inTable_) {
+            // Cell marks outside a table, or past the cell budget: keep the texts apart.
             appendUnicode('\t');
             return;
         }
-        prepareCell();
     }
     if (pendingPar_)
         pendingPar_ = false; // the cell mark ends the paragraph already ended
@@ -1046,8 +1112,8 @@ void Reader::cellBreak() {
 
 void Reader::rowBreak() {
     flushBytes();
-    if (!table_) {
-        if (cells_ >= maxCells_)
+    if (!inTable_) {
+        if (committedCells_ >= maxCells_)
             paragraphBreak();
         return;
     }
@@ -1092,7 +1158,7 @@ void Reader::finishPicture() {
     fmt.setName(name);
     fmt.setWidth(w);
     fmt.setHeight(h);
-    cursor_.insertImage(fmt);
+    emitImage(fmt);
 }
 
 const QTextCharFormat& Reader::charFormat(const CharState& s) {
