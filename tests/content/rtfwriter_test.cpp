@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -78,6 +79,18 @@ TEST_P(RtfWriterText, EscapesAndEncodes) {
               "\\viewkind4\\uc1\\pard\\f0\\fs20" + GetParam().expected + "\\par\r\n}\r\n");
 }
 
+TEST_P(RtfWriterText, ReaderGetsTheTextBack) {
+    QTextDocument doc;
+    fillPlain(doc, GetParam().text);
+    QTextDocument back;
+    ASSERT_TRUE(readRtf(writeRtf(doc), back));
+    QString want = GetParam().text;
+    want.remove(QRegularExpression("[\\x00-\\x08\\x0a-\\x1f]"));
+    QString got = back.toRawText();
+    EXPECT_EQ(got.toStdString(), want.toStdString());
+    EXPECT_EQ(writeRtf(back), writeRtf(doc));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RtfWriterText,
     ::testing::Values(
@@ -126,6 +139,27 @@ TEST_P(RtfWriterFormat, WritesStateChanges) {
         pos = found + want.size();
     }
     EXPECT_NE(rtf.find(GetParam().colorTable), std::string::npos) << rtf;
+}
+
+// Read back, the document has the text and formatting it was written from, so writing it
+// again gives the same bytes.
+TEST_P(RtfWriterFormat, RoundTripsThroughTheReader) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat f = baseFormat();
+    QTextBlockFormat bf;
+    GetParam().apply(f, bf);
+    c.setBlockFormat(bf);
+    c.insertText("a", baseFormat());
+    c.insertText("X", f);
+    c.insertText("b", baseFormat());
+    c.insertBlock(QTextBlockFormat());
+    c.insertText("next", baseFormat());
+    QByteArray first = writeRtf(doc);
+    QTextDocument back;
+    ASSERT_TRUE(readRtf(first, back));
+    EXPECT_EQ(back.toRawText(), doc.toRawText());
+    EXPECT_EQ(writeRtf(back).toStdString(), first.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -352,6 +386,94 @@ TEST(RtfWriter, EmptyParagraphsKeepTheirFont) {
     c.insertBlock(QTextBlockFormat(), baseFormat("Verdana", 14));
     std::string body = bodyOf(doc);
     EXPECT_NE(body.find("\\f0\\fs18 x\\par\r\n\\fs28\\par\r\n}"), std::string::npos) << body;
+}
+
+// Documents of other writers: the first write settles them, later passes change nothing.
+TEST(RtfWriter, StableAfterTheFirstPass) {
+    const char* inputs[] = {
+        // WordPad
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil"
+        "\\fcharset0 Calibri;}{\\f1\\fswiss\\fprq2\\fcharset204 Arial;}}\r\n"
+        "{\\colortbl ;\\red0\\green77\\blue187;}\r\n{\\*\\generator Riched20 10.0.19041}"
+        "\\viewkind4\\uc1 \r\n\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Hello "
+        "\\b world\\b0\\par\r\n\\pard\\qc\\cf1\\f1\\fs28\\lang1049 "
+        "\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2\\cf0\\f0\\fs22\\lang9\\par\r\n}\r\n",
+        // a table and a link as word processors write them
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}"
+        "\\trowd\\cellx2000\\cellx4000 \\intbl one\\cell two\\cell\\row "
+        "\\pard after {\\field{\\*\\fldinst HYPERLINK \"http://x.org/\"}{\\fldrslt "
+        "link}} end\\par}",
+        // a picture
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 pic {\\pict\\pngblip\\picw1\\pich1"
+        "\\picwgoal300\\pichgoal300 "
+        "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c4944415408"
+        "d763f8cfc000000301010018dd8db00000000049454e44ae426082} done\\par}",
+    };
+    for (const char* input : inputs) {
+        QTextDocument first;
+        ASSERT_TRUE(readRtf(input, first)) << input;
+        QByteArray once = writeRtf(first);
+        QTextDocument second;
+        ASSERT_TRUE(readRtf(once, second));
+        EXPECT_EQ(second.toRawText(), first.toRawText()) << input;
+        EXPECT_EQ(writeRtf(second).toStdString(), once.toStdString()) << input;
+    }
+}
+
+TEST(RtfWriter, TableImageAndLinkRoundTrip) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText("intro", baseFormat());
+    QTextTableFormat tf;
+    tf.setColumnWidthConstraints(
+        {QTextLength(QTextLength::FixedLength, 80), QTextLength(QTextLength::FixedLength, 120)});
+    QTextTable* table = c.insertTable(2, 2, tf);
+    for (int r = 0; r < 2; ++r)
+        for (int col = 0; col < 2; ++col)
+            table->cellAt(r, col).firstCursorPosition().insertText(QString("c%1%2").arg(r).arg(col),
+                                                                   baseFormat());
+    c.movePosition(QTextCursor::End);
+    QImage img(3, 2, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    doc.addResource(QTextDocument::ImageResource, QUrl("i"), img);
+    QTextImageFormat imf;
+    imf.setName("i");
+    c.insertImage(imf);
+    QTextCharFormat link = baseFormat();
+    link.setAnchor(true);
+    link.setAnchorHref("https://example.org/");
+    c.insertText("site", link);
+    QByteArray first = writeRtf(doc);
+
+    QTextDocument back;
+    ASSERT_TRUE(readRtf(first, back));
+    QTextTable* backTable = nullptr;
+    for (QTextBlock b = back.begin(); b.isValid() && !backTable; b = b.next())
+        backTable = QTextCursor(b).currentTable();
+    ASSERT_NE(backTable, nullptr);
+    EXPECT_EQ(backTable->rows(), 2);
+    EXPECT_EQ(backTable->columns(), 2);
+    EXPECT_EQ(backTable->cellAt(1, 1).firstCursorPosition().block().text(), "c11");
+    QTextBlock last = back.lastBlock();
+    QImage backImage;
+    QString href;
+    for (auto it = last.begin(); !it.atEnd(); ++it) {
+        QTextCharFormat f = it.fragment().charFormat();
+        if (f.isImageFormat())
+            backImage = back.resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()))
+                            .value<QImage>();
+        if (f.isAnchor())
+            href = f.anchorHref();
+    }
+    EXPECT_EQ(backImage.size(), QSize(3, 2));
+    EXPECT_EQ(href, "https://example.org/");
+    EXPECT_EQ(last.text(), QString(QChar::ObjectReplacementCharacter) + "site");
+
+    // the reader has no cell padding, so only the second pass is a fixed point
+    QByteArray second = writeRtf(back);
+    QTextDocument again;
+    ASSERT_TRUE(readRtf(second, again));
+    EXPECT_EQ(writeRtf(again).toStdString(), second.toStdString());
 }
 
 } // namespace

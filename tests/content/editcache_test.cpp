@@ -1,0 +1,243 @@
+#include "content/editcache.h"
+#include "content/rtfwriter.h"
+
+#include <QImage>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace scrapwell {
+namespace {
+
+TEST(EditCache, StartsEmptyInPlainMode) {
+    EditCache cache;
+    EXPECT_EQ(cache.mode(), EditCache::Mode::Plain);
+    EXPECT_EQ(cache.plainText(), "");
+    EXPECT_EQ(cache.serialise(), QByteArray());
+    EXPECT_EQ(cache.size(), 0);
+    EXPECT_EQ(cache.defaultFontFamily(), "Arial");
+    EXPECT_EQ(cache.defaultFontSize(), 10);
+}
+
+struct TextCase {
+    const char* name;
+    QString in;
+    QString text;      // plainText()
+    QStringList lines; // lines()
+};
+
+class EditCacheText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(EditCacheText, LinesEndWithCrLf) {
+    EditCache cache;
+    cache.setText(GetParam().in);
+    EXPECT_EQ(cache.plainText(), GetParam().text);
+    EXPECT_EQ(cache.lines(), GetParam().lines);
+    // plain mode stores the text itself, UTF-8 encoded
+    EXPECT_EQ(cache.serialise(), GetParam().text.toUtf8());
+    EXPECT_EQ(cache.size(), GetParam().text.toUtf8().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditCacheText,
+    ::testing::Values(TextCase{"Empty", "", "", {}}, TextCase{"OneLine", "abc", "abc", {"abc"}},
+                      TextCase{"Lf", "a\nb", "a\r\nb", {"a", "b"}},
+                      TextCase{"CrLf", "a\r\nb", "a\r\nb", {"a", "b"}},
+                      TextCase{"Cr", "a\rb", "a\r\nb", {"a", "b"}},
+                      TextCase{"FileList",
+                               "/x/a\r\n/x/b\r\n/x/c\r\n",
+                               "/x/a\r\n/x/b\r\n/x/c\r\n",
+                               {"/x/a", "/x/b", "/x/c"}},
+                      TextCase{"EmptyLines", "a\n\n\nb", "a\r\n\r\n\r\nb", {"a", "", "", "b"}},
+                      TextCase{"OnlyBreak", "\r\n", "\r\n", {""}},
+                      TextCase{"TabsAndUnicode",
+                               QString::fromUtf8("\tcaf\u00e9 \u0416 \U0001F600"),
+                               QString::fromUtf8("\tcaf\u00e9 \u0416 \U0001F600"),
+                               {QString::fromUtf8("\tcaf\u00e9 \u0416 \U0001F600")}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditCache, ModeChangesOnlyTheSerialisation) {
+    EditCache cache;
+    cache.setPlainText("one\ntwo", "Verdana", 12);
+    QByteArray plain = cache.serialise();
+    EXPECT_EQ(plain, "one\r\ntwo");
+
+    cache.setMode(EditCache::Mode::Rich);
+    EXPECT_TRUE(cache.isRichMode());
+    QByteArray rich = cache.serialise();
+    EXPECT_EQ(rich, "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Verdana;}}"
+                    "\r\n{\\colortbl ;\\red0\\green0\\blue0;}\r\n"
+                    "\\viewkind4\\uc1\\pard\\cf1\\f0\\fs24 one\\par\r\ntwo\\par\r\n}\r\n");
+    EXPECT_EQ(cache.size(), rich.size());
+    EXPECT_EQ(cache.rtf(), rich);
+    EXPECT_EQ(cache.plainText(), "one\r\ntwo");
+
+    cache.setMode(EditCache::Mode::Plain);
+    EXPECT_EQ(cache.serialise(), plain);
+    EXPECT_EQ(cache.size(), plain.size());
+    EXPECT_EQ(cache.rtf(), rich); // the content kept its font through both switches
+}
+
+TEST(EditCache, SetTextKeepsModeAndFont) {
+    EditCache cache;
+    cache.setMode(EditCache::Mode::Rich);
+    cache.setDefaultFont("Courier New", 9.5, QColor(0, 0, 128));
+    cache.setText("first");
+    cache.setText("second");
+    EXPECT_TRUE(cache.isRichMode());
+    EXPECT_EQ(cache.plainText(), "second");
+    QByteArray rtf = cache.serialise();
+    EXPECT_TRUE(rtf.contains("{\\f0\\fnil\\fcharset0 Courier New;}")) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("{\\colortbl ;\\red0\\green0\\blue128;}")) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("\\cf1\\f0\\fs19 second\\par")) << rtf.toStdString();
+    EXPECT_EQ(cache.defaultColor(), QColor(0, 0, 128));
+}
+
+TEST(EditCache, SetTextDropsEarlierFormatting) {
+    EditCache cache;
+    cache.setMode(EditCache::Mode::Rich);
+    QTextCursor c(&cache.document());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setFontFamilies({"Times"});
+    c.insertText("old bold", bold);
+    cache.setText("new");
+    QByteArray rtf = cache.serialise();
+    EXPECT_FALSE(rtf.contains("Times")) << rtf.toStdString();
+    EXPECT_FALSE(QString::fromLatin1(rtf).contains(QRegularExpression("\\\\b[^a-z]")))
+        << rtf.toStdString();
+}
+
+TEST(EditCache, LoadsPlainTextInEitherEncoding) {
+    struct Case {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"plain\r\ntext", "plain\r\ntext"},
+        {"caf\xc3\xa9 \xd0\x96", QString::fromUtf8("caf\u00e9 \u0416")},
+        {"caf\xe9 \x80 \x93q\x94", QString::fromUtf8("caf\u00e9 \u20ac \u201cq\u201d")},
+        {QByteArray("before\0after", 12), "before"},
+        {"  not {\\rtf at the start", "  not {\\rtf at the start"},
+    };
+    for (const Case& c : cases) {
+        for (EditCache::Mode mode : {EditCache::Mode::Plain, EditCache::Mode::Rich}) {
+            EditCache cache;
+            cache.setMode(mode);
+            EXPECT_FALSE(cache.load(c.bytes));
+            EXPECT_EQ(cache.plainText(), c.text) << c.bytes.toStdString();
+            EXPECT_EQ(cache.mode(), mode);
+        }
+    }
+}
+
+TEST(EditCache, LoadsStoredRtf) {
+    QByteArray stored = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 "
+                        "Georgia;}}\r\n{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
+                        "\\viewkind4\\uc1\\pard\\f0\\fs20 caf\\'e9 \\b bold\\par\r\n"
+                        "\\cf1\\b0 red\\par\r\n}\r\n";
+    EditCache cache;
+    EXPECT_TRUE(cache.load(stored));
+    EXPECT_EQ(cache.plainText(), QString::fromUtf8("caf\u00e9 bold\r\nred"));
+    // a stored document written by this buffer comes back byte for byte
+    EXPECT_EQ(cache.rtf().toStdString(), stored.toStdString());
+    cache.setMode(EditCache::Mode::Rich);
+    EXPECT_EQ(cache.serialise(), stored);
+}
+
+TEST(EditCache, PastedRichTextKeepsFormatting) {
+    EditCache cache;
+    cache.setMode(EditCache::Mode::Rich);
+    cache.setText("earlier");
+    EXPECT_TRUE(cache.pasteRichText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs30 "
+                                    "x\\i y\\i0\\par}"));
+    EXPECT_EQ(cache.plainText(), "xy");
+    QByteArray rtf = cache.serialise();
+    EXPECT_TRUE(rtf.contains("\\fs30 x\\i y\\par")) << rtf.toStdString();
+}
+
+TEST(EditCache, PastedDataThatIsNotRtfBecomesText) {
+    EditCache cache;
+    cache.setMode(EditCache::Mode::Rich);
+    EXPECT_FALSE(cache.pasteRichText("just words"));
+    EXPECT_EQ(cache.plainText(), "just words");
+    EXPECT_TRUE(cache.serialise().startsWith("{\\rtf1")); // still stored as a document
+}
+
+TEST(EditCache, PlainTextOfTablesLineBreaksAndPictures) {
+    EditCache cache;
+    QTextDocument& doc = cache.document();
+    QTextCursor c(&doc);
+    c.insertText(QString("line one") + QChar(QChar::LineSeparator) + "line two");
+    QTextTable* table = c.insertTable(2, 2);
+    table->cellAt(0, 0).firstCursorPosition().insertText("a");
+    table->cellAt(0, 1).firstCursorPosition().insertText("b");
+    table->cellAt(1, 0).firstCursorPosition().insertText("c");
+    QTextCursor cell = table->cellAt(1, 1).firstCursorPosition();
+    cell.insertText("d1");
+    cell.insertBlock();
+    cell.insertText("d2");
+    c.movePosition(QTextCursor::End);
+    doc.addResource(QTextDocument::ImageResource, QUrl("p"), QImage(2, 2, QImage::Format_RGB32));
+    c.insertText("pic[");
+    QTextImageFormat img;
+    img.setName("p");
+    c.insertImage(img);
+    c.insertText("]");
+    EXPECT_EQ(cache.plainText(), "line one\r\nline two\r\na\tb\r\nc\td1\r\nd2\r\npic[]");
+}
+
+TEST(EditCache, MimeDataCarriesTextRtfAndHtml) {
+    EditCache cache;
+    cache.setPlainText("first\nsecond <b>", "Arial", 10);
+    std::unique_ptr<QMimeData> mime = cache.createMimeData();
+    EXPECT_EQ(mime->text(), "first\nsecond <b>");
+    EXPECT_EQ(mime->data("text/rtf"), cache.rtf());
+    EXPECT_EQ(mime->data("application/rtf"), cache.rtf());
+    EXPECT_TRUE(mime->hasHtml());
+    EXPECT_TRUE(mime->html().contains("second &lt;b&gt;")) << mime->html().toStdString();
+    EXPECT_EQ(cache.html(), mime->html());
+}
+
+TEST(EditCache, AppendJoinsOldAndNewText) {
+    // the "Append Clips" join: new text taken out, stored clip loaded, both joined
+    EditCache cache;
+    cache.setMode(EditCache::Mode::Rich);
+    cache.setText("new text");
+    QString added = cache.plainText();
+    EditCache old;
+    old.setMode(EditCache::Mode::Rich);
+    old.setText("old\ntext");
+    cache.load(old.serialise());
+    cache.setText(cache.plainText() + "\r\n" + added);
+    EXPECT_EQ(cache.plainText(), "old\r\ntext\r\nnew text");
+    EditCache reread;
+    reread.load(cache.serialise());
+    EXPECT_EQ(reread.plainText(), "old\r\ntext\r\nnew text");
+}
+
+TEST(EditCache, NewContentReleasesOldPictures) {
+    EditCache cache;
+    QImage img(2, 2, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    cache.document().addResource(QTextDocument::ImageResource, QUrl("old"), img);
+    cache.setText("text");
+    EXPECT_TRUE(cache.document().resource(QTextDocument::ImageResource, QUrl("old")).isNull());
+}
+
+TEST(EditCache, ClearEmptiesButKeepsMode) {
+    EditCache cache;
+    cache.setMode(EditCache::Mode::Rich);
+    cache.setText("x");
+    cache.clear();
+    EXPECT_TRUE(cache.isRichMode());
+    EXPECT_EQ(cache.plainText(), "");
+    EXPECT_TRUE(cache.serialise().contains("{\\f0\\fnil\\fcharset0 Arial;}"));
+}
+
+} // namespace
+} // namespace scrapwell
