@@ -26,7 +26,7 @@ inline constexpr int kBmpMaxSide = 32768;
 inline constexpr qint64 kBmpMaxPixels = qint64(1) << 28;
 // RLE data can describe large empty areas in a few bytes, so its size is tied to the input:
 // at most kBmpRlePixelsPerByte pixels per byte of RLE data, or kBmpRleMinPixels.
-inline constexpr qint64 kBmpRleMinPixels = qint64(1) << 24;
+inline constexpr qint64 kBmpRleMinPixels = qint64(1) << 22;
 inline constexpr qint64 kBmpRlePixelsPerByte = 256;
 
 struct BmpReadResult {
