@@ -28,6 +28,7 @@ constexpr int kMaxColumns = 63;
 constexpr int kMaxHalfPoints = 3276;
 constexpr int kMaxTwips = 31680; // 22 inches
 constexpr double kTwipsPerPixel = 15.0;
+constexpr int kMaxFonts = 4096;
 
 enum class Dest : uint8_t { Text, Skip, FontTable, ColorTable, FieldInst, Picture, Upr };
 
@@ -506,7 +507,11 @@ private:
 
     int docCodePage_ = 1252;
     int deff_ = -1;
-    std::unordered_map<int, Font> fonts_;
+    // Fonts by number; numbers past kMaxFonts are treated as undefined.
+    std::vector<Font> fonts_;
+    Font* font(int index) {
+        return index >= 0 && size_t(index) < fonts_.size() ? &fonts_[size_t(index)] : nullptr;
+    }
     int fontDef_ = -1;
     std::vector<Color> colors_;
     int red_ = -1, green_ = -1, blue_ = -1;
@@ -517,6 +522,8 @@ private:
     CharState runFmt_;
     bool pendingPar_ = false;
     bool blockDone_ = false;
+    bool blockFormatted_ = false; // the current block has the format of blockPar_
+    ParState blockPar_;
 
     std::vector<Field> fields_;
     std::vector<QString> hrefs_;
@@ -544,7 +551,20 @@ private:
     qsizetype committedCells_ = 0;
     const qsizetype maxCells_;
 
-    std::vector<std::pair<CharState, QTextCharFormat>> charFormats_;
+    struct CharStateHash {
+        size_t operator()(const CharState& s) const {
+            size_t h = size_t(s.font) * 31 + size_t(s.halfPoints);
+            h = h * 31 + size_t(s.fg);
+            h = h * 31 + size_t(s.bg);
+            h = h * 31 + size_t(s.ulColor);
+            h = h * 31 + size_t(s.href);
+            h = h * 31 + s.underline;
+            h = h * 31 + (size_t(s.vpos) << 2 | s.caps);
+            return h * 31 + (size_t(s.bold) | size_t(s.italic) << 1 | size_t(s.strike) << 2 |
+                             size_t(s.hidden) << 3);
+        }
+    };
+    std::unordered_map<CharState, QTextCharFormat, CharStateHash> charFormats_;
     ParState lastPar_;
     QTextBlockFormat lastBlockFormat_;
     bool haveBlockFormat_ = false;
@@ -619,8 +639,8 @@ bool Reader::popGroup() {
     if (stack_.size() == 1)
         return false; // the document's own group: the root state stays for the wrap-up
     if (g().dest == Dest::FontTable && fontDef_ >= 0) {
-        Font& f = fonts_[fontDef_];
-        f.name = f.name.trimmed();
+        if (Font* f = font(fontDef_))
+            f->name = f->name.trimmed();
         fontDef_ = -1;
     }
     if (g().dest == Dest::FontTable || g().dest == Dest::ColorTable)
@@ -804,10 +824,10 @@ int Reader::codePage() {
     int font = g().dest == Dest::FontTable ? fontDef_ : g().chr.font;
     if (font < 0)
         return docCodePage_;
-    auto it = fonts_.find(font);
-    if (it == fonts_.end())
+    const Font* found = this->font(font);
+    if (!found)
         return docCodePage_;
-    const Font& f = it->second;
+    const Font& f = *found;
     if (f.cpg > 0)
         return f.cpg;
     int cp = rtf::codePageForCharset(f.charset);
@@ -827,8 +847,8 @@ QString* Reader::target() {
     case Dest::FontTable: {
         if (fontDef_ < 0)
             return nullptr;
-        Font& f = fonts_[fontDef_];
-        return f.named ? nullptr : &f.name;
+        Font* f = font(fontDef_);
+        return !f || f->named ? nullptr : &f->name;
     }
     default:
         return nullptr;
@@ -852,10 +872,9 @@ void Reader::addBytes(const char* data, qsizetype n) {
             if (data[i] == ';') {
                 pending_.append(data, i);
                 flushBytes();
-                if (fontDef_ >= 0) {
-                    Font& f = fonts_[fontDef_];
-                    f.name = f.name.trimmed();
-                    f.named = true;
+                if (Font* f = font(fontDef_)) {
+                    f->name = f->name.trimmed();
+                    f->named = true;
                 }
                 return;
             }
@@ -957,11 +976,15 @@ void Reader::emitText(const QString& text, const QTextCharFormat& f) {
         cursor_.insertText(text, f);
 }
 
+// Starts a paragraph with the properties in force now; its mark may still change them.
 void Reader::emitBlock() {
+    const QTextBlockFormat& f = blockFormat(g().par);
+    blockPar_ = g().par;
+    blockFormatted_ = true;
     if (inTable_)
-        cellOps().push_back({Op::Block, {}, {}});
+        cellOps().push_back({Op::Block, {}, f});
     else
-        cursor_.insertBlock();
+        cursor_.insertBlock(f, charFormat(g().chr));
 }
 
 void Reader::emitBlockFormat(const QTextBlockFormat& f) {
@@ -987,7 +1010,11 @@ void Reader::flushRun() {
 
 void Reader::finishBlock() {
     flushRun();
-    emitBlockFormat(blockFormat(g().par));
+    if (!blockFormatted_ || !(g().par == blockPar_)) {
+        emitBlockFormat(blockFormat(g().par));
+        blockPar_ = g().par;
+        blockFormatted_ = true;
+    }
     blockDone_ = true;
 }
 
@@ -1035,6 +1062,7 @@ void Reader::prepareCell() {
     cellDone_ = rowDone_ = false;
     pendingPar_ = false;
     blockDone_ = false;
+    blockFormatted_ = false;
 }
 
 void Reader::exitTable() {
@@ -1045,6 +1073,7 @@ void Reader::exitTable() {
     cellDone_ = rowDone_ = false;
     pendingPar_ = false;
     blockDone_ = false;
+    blockFormatted_ = false;
     const int rows = int(t.rows.size());
     const int columns = std::max(t.columns, 1);
     committedCells_ += qsizetype(rows) * columns;
@@ -1076,7 +1105,7 @@ void Reader::exitTable() {
                     cur.insertText(op.text, op.format.toCharFormat());
                     break;
                 case Op::Block:
-                    cur.insertBlock();
+                    cur.insertBlock(op.format.toBlockFormat());
                     break;
                 case Op::BlockFormat:
                     cur.setBlockFormat(op.format.toBlockFormat());
@@ -1162,17 +1191,14 @@ void Reader::finishPicture() {
 }
 
 const QTextCharFormat& Reader::charFormat(const CharState& s) {
-    for (auto& [state, fmt] : charFormats_)
-        if (state == s)
-            return fmt;
-    if (charFormats_.size() >= 64)
-        charFormats_.erase(charFormats_.begin());
+    if (auto it = charFormats_.find(s); it != charFormats_.end())
+        return it->second;
+    if (charFormats_.size() >= 4096)
+        charFormats_.clear();
     QTextCharFormat f;
     if (s.font >= 0) {
-        auto it = fonts_.find(s.font);
-        if (it != fonts_.end() && !it->second.name.isEmpty()) {
-            f.setFontFamilies(QStringList{it->second.name});
-        }
+        if (const Font* font = this->font(s.font); font && !font->name.isEmpty())
+            f.setFontFamilies(QStringList{font->name});
     }
     f.setFontPointSize(s.halfPoints / 2.0);
     if (s.bold)
@@ -1206,8 +1232,7 @@ const QTextCharFormat& Reader::charFormat(const CharState& s) {
         f.setAnchor(true);
         f.setAnchorHref(hrefs_[size_t(s.href)]);
     }
-    charFormats_.emplace_back(s, f);
-    return charFormats_.back().second;
+    return charFormats_.emplace(s, f).first->second;
 }
 
 const QTextBlockFormat& Reader::blockFormat(const ParState& s) {
@@ -1347,15 +1372,19 @@ void Reader::applyKeyword(std::string_view name, KwInfo info, bool hasParam, int
         case kF:
             flushBytes();
             fontDef_ = param;
-            fonts_[param] = Font{};
+            if (param >= 0 && param < kMaxFonts) {
+                if (size_t(param) >= fonts_.size())
+                    fonts_.resize(size_t(param) + 1);
+                fonts_[size_t(param)] = Font{};
+            }
             return;
         case kFcharset:
-            if (fontDef_ >= 0)
-                fonts_[fontDef_].charset = param;
+            if (Font* f = font(fontDef_))
+                f->charset = param;
             return;
         case kCpg:
-            if (fontDef_ >= 0 && param > 0)
-                fonts_[fontDef_].cpg = param;
+            if (Font* f = font(fontDef_); f && param > 0)
+                f->cpg = param;
             return;
         default:
             return;
