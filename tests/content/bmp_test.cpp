@@ -309,6 +309,33 @@ TEST(BmpRead, ShortPaletteIndexesAndOversizedClrUsed) {
     EXPECT_EQ(r.image.pixel(2, 0), qRgb(0, 0, 0)) << "an index past the palette is black";
 }
 
+// Headers other than the two common ones: V2 with its masks inside, OS/2 2.x, V4 uncompressed.
+TEST(BmpRead, OtherHeaderSizes) {
+    Dib v2;
+    v2.headerSize = 52;
+    v2.bpp = 16;
+    v2.compression = 3;
+    v2.masks = {0xF800, 0x07E0, 0x001F};
+    v2.pixels = bytes({0x1F, 0xF8, 0, 0}); // 0xF81F
+    Dib os2;
+    os2.headerSize = 64;
+    os2.bpp = 8;
+    os2.palette = {qRgb(1, 2, 3), qRgb(4, 5, 6)};
+    os2.pixels = bytes({1, 0, 0, 0});
+    Dib v4;
+    v4.headerSize = 108;
+    v4.pixels = bytes({7, 8, 9, 0});
+    const std::pair<Dib, QRgb> cases[] = {
+        {v2, qRgb(255, 0, 255)}, {os2, qRgb(4, 5, 6)}, {v4, qRgb(9, 8, 7)}};
+    for (const auto& [dib, colour] : cases) {
+        const BmpReadResult r = readBmp(dib.build());
+        ASSERT_TRUE(r.ok()) << dib.headerSize << ": " << bmpErrorText(r.error).toStdString();
+        EXPECT_EQ(r.image.pixel(0, 0), colour) << dib.headerSize;
+    }
+    os2.compression = 3; // OS/2 Huffman, not bitfields
+    EXPECT_EQ(readBmp(os2.build()).error, BmpError::Unsupported);
+}
+
 TEST(BmpRead, ResolutionIsKept) {
     Dib dib;
     dib.pixels = bytes({1, 2, 3, 0});
@@ -497,6 +524,17 @@ TEST(BmpWrite, PremultipliedIsStoredStraight) {
     const QRgb straight = img.convertToFormat(QImage::Format_ARGB32).pixel(0, 0);
     EXPECT_EQ(b.mid(138), bytes({qBlue(straight), qGreen(straight), qRed(straight), 128}));
     EXPECT_GT(qRed(straight), 190);
+}
+
+TEST(BmpWrite, ResolutionDefaultsTo96Dpi) {
+    QImage img(1, 1, QImage::Format_RGB32);
+    img.fill(0);
+    img.setDotsPerMeterX(-1);
+    img.setDotsPerMeterY(-1);
+    ASSERT_LE(img.dotsPerMeterX(), 0) << "QImage kept its resolution; nothing to default";
+    const QByteArray b = writeBmp(img);
+    EXPECT_EQ(field32(b, 38), 3780u);
+    EXPECT_EQ(field32(b, 42), 3780u);
 }
 
 TEST(BmpWrite, NullImageGivesNothing) {
