@@ -265,21 +265,19 @@ TEST(CodecExamples, SingleBlocks) {
     EXPECT_THROW(compressBlock(std::string(kChunkSize + 1, 'x'), empty), std::length_error);
 }
 
-// A run item cannot be split: a 4095-run ends one item, and the compressor must not write past
-// its output when the last item would overshoot the chunk length.
+// The loop checks the output length only before an item, so the last item may overshoot the
+// chunk length; the block then falls back to the stored form.
 TEST(CodecExamples, OutputNearTheChunkLengthFallsBackToStored) {
-    // 16 literals of distinct bytes, then a run: the run item and the second control word
-    // push the output past n while the loop still runs.
+    // 128 distinct literals leave the output exactly at n before the run, which then adds a
+    // control word and a run item: the largest overshoot there is.
     std::string s;
-    for (int i = 0; i < 16; ++i)
-        s += static_cast<char>('A' + i);
-    s += std::string(16, 'z');
+    for (int i = 0; i < 128; ++i)
+        s += static_cast<char>(i);
+    s += std::string(17, '\xFF');
     std::string block;
     compressBlock(s, block);
+    EXPECT_EQ(block, "\x80" + s);
     EXPECT_EQ(block, referenceBlock(s));
-    std::string back;
-    ASSERT_TRUE(decodeBlock(block, back));
-    EXPECT_EQ(back, s);
 
     // Sweep lengths where the 0x40 form ends within a few bytes of n on both sides.
     const std::string text = englishText(400);
