@@ -1,3 +1,4 @@
+#include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
 
 #include <QByteArray>
@@ -92,6 +93,19 @@ TEST_F(QSettingsBackendTest, ValuesOfOtherTypesReadAsEmpty) {
         EXPECT_EQ(backend.readString(name), QString());
     }
     EXPECT_EQ(backend.readString("Text"), "7");
+}
+
+TEST_F(QSettingsBackendTest, NumberValueLoadsAsMissingAndIsRewrittenAsText) {
+    writeIni("[Settings]\nNumClips=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\nNumBaks=4\n"
+             "DataDir=/nowhere\n");
+    QSettingsBackend backend;
+    const LoadedSettings v = LoadSettings(backend, nullptr);
+    EXPECT_EQ(v.numClips, 10);
+    EXPECT_EQ(v.numBaks, 4);
+    QSettings raw(iniPath(), QSettings::IniFormat);
+    EXPECT_EQ(raw.value("Settings/NumClips").typeId(), QMetaType::QString);
+    EXPECT_EQ(raw.value("Settings/NumClips").toString(), "10");
+    EXPECT_EQ(raw.value("Settings/MagicPaste").toString(), "0");
 }
 
 TEST_F(QSettingsBackendTest, ReadsChangesMadeByAnotherWriterWithoutCaching) {
