@@ -31,6 +31,11 @@ struct TextCase {
     QStringList lines; // lines()
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EditCacheText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(EditCacheText, LinesEndWithCrLf) {

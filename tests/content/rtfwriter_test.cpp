@@ -70,6 +70,11 @@ struct TextCase {
     std::string expected; // the paragraph's body after "\fs20"
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RtfWriterText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(RtfWriterText, EscapesAndEncodes) {
@@ -116,6 +121,11 @@ struct FormatCase {
     std::vector<std::string> expected; // fragments of the body, in order
     std::string colorTable = "{\\colortbl ;}";
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RtfWriterFormat : public ::testing::TestWithParam<FormatCase> {};
 

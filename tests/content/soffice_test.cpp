@@ -1,5 +1,5 @@
 // Opens written RTF in LibreOffice Writer and checks what it reads: the text of every
-// document, and formatting, tables, pictures and links through its HTML export.
+// document, and formatting, tables, pictures and links through its flat document format.
 #include "content/rtfwriter.h"
 
 #include <QDir>
@@ -138,9 +138,8 @@ protected:
             files << path;
         }
         convert("txt:Text (encoded):UTF8", files);
-        convert("html", files);
-        // LibreOffice's HTML leaves out text highlighting; its own format keeps it.
-        convert("fodt", {dir_->filePath("formatting.rtf")});
+        // Writer's own flat format shows styles, tables, pictures and links as it read them.
+        convert("fodt", files);
     }
 
     static void TearDownTestSuite() { dir_.reset(); }
@@ -170,8 +169,8 @@ protected:
         return t;
     }
 
-    static QString html(const QString& name) {
-        return QString::fromUtf8(readAll(dir_->filePath("out/" + name + ".html")));
+    static QString odt(const QString& name) {
+        return QString::fromUtf8(readAll(dir_->filePath("out/" + name + ".fodt")));
     }
 
     static std::unique_ptr<QTemporaryDir> dir_;
@@ -201,7 +200,7 @@ QString styleOf(const QString& odt, const QString& element, const QString& conte
 TEST_F(LibreOffice, ReadsFormattedText) {
     EXPECT_EQ(text("formatting"), "plain bold italic under struck red\nbig times\n"
                                   "marked\tafter tab\nnext line");
-    QString odt = QString::fromUtf8(readAll(dir_->filePath("out/formatting.fodt")));
+    QString odt = LibreOffice::odt("formatting");
     struct Case {
         const char* element;
         const char* content;
@@ -237,35 +236,47 @@ TEST_F(LibreOffice, ReadsFormattedText) {
 }
 
 TEST_F(LibreOffice, ReadsTable) {
-    QString h = html("table");
-    QRegularExpression cell("<td[^>]*>(?:\\s|<[^>]*>)*(r\\dc\\d)");
-    QStringList cells;
-    for (auto it = cell.globalMatch(h); it.hasNext();)
-        cells << it.next().captured(1);
-    EXPECT_EQ(cells, QStringList({"r0c0", "r0c1", "r0c2", "r1c0", "r1c1", "r1c2"}))
-        << h.toStdString();
-    EXPECT_EQ(h.count("<tr"), 2) << h.toStdString();
-    QString t = text("table");
-    EXPECT_TRUE(t.startsWith("above\n")) << t.toStdString();
-    EXPECT_TRUE(t.endsWith("\nbelow")) << t.toStdString();
+    QString o = odt("table");
+    QStringList rows;
+    QRegularExpression row("<table:table-row[^>]*>(.*?)</table:table-row>",
+                           QRegularExpression::DotMatchesEverythingOption);
+    QRegularExpression cell("<table:table-cell[^>]*>\\s*<text:p[^>]*>(?:<text:span[^>]*>)?"
+                            "([^<]*)");
+    for (auto r = row.globalMatch(o); r.hasNext();) {
+        QStringList cells;
+        QString rowText = r.next().captured(1);
+        for (auto c = cell.globalMatch(rowText); c.hasNext();)
+            cells << c.next().captured(1);
+        rows << cells.join(',');
+    }
+    EXPECT_EQ(rows, QStringList({"r0c0,r0c1,r0c2", "r1c0,r1c1,r1c2"})) << o.toStdString();
+    EXPECT_EQ(text("table"), "above\nr0c0\nr0c1\nr0c2\nr1c0\nr1c1\nr1c2\nbelow");
 }
 
 TEST_F(LibreOffice, ReadsPicture) {
     EXPECT_EQ(text("image"), "left  right");
-    QString h = html("image");
-    QRegularExpression img("<img[^>]*width=\"(\\d+)\"[^>]*height=\"(\\d+)\"");
-    QRegularExpressionMatch m = img.match(h);
-    ASSERT_TRUE(m.hasMatch()) << h.toStdString();
-    EXPECT_EQ(m.captured(1), "40");
-    EXPECT_EQ(m.captured(2), "20");
+    QString o = odt("image");
+    QRegularExpressionMatch m =
+        QRegularExpression("<draw:frame[^>]*svg:width=\"([0-9.]+)in\" svg:height=\"([0-9.]+)in\""
+                           "[^>]*><draw:image[^>]*>\\s*<office:binary-data>([^<]*)<")
+            .match(o);
+    ASSERT_TRUE(m.hasMatch()) << o.toStdString();
+    EXPECT_NEAR(m.captured(1).toDouble(), 40 / 96.0, 0.001);
+    EXPECT_NEAR(m.captured(2).toDouble(), 20 / 96.0, 0.001);
+    QString base64 = m.captured(3);
+    base64.remove(QRegularExpression("\\s"));
+    QImage img = QImage::fromData(QByteArray::fromBase64(base64.toLatin1()));
+    ASSERT_EQ(img.size(), QSize(40, 20));
+    EXPECT_EQ(img.pixelColor(39, 19), QColor(0, 90, 200));
 }
 
 TEST_F(LibreOffice, ReadsHyperlink) {
     EXPECT_EQ(text("link"), "see the page here");
-    QString h = html("link");
-    EXPECT_TRUE(h.contains(QRegularExpression(
-        "<a href=\"https://example.com/page\\?a=1&(amp;)?b=2\"[^>]*>(<[^>]*>)*the page")))
-        << h.toStdString();
+    QString o = odt("link");
+    EXPECT_TRUE(o.contains(QRegularExpression(
+        "<text:a [^>]*xlink:href=\"https://example.com/page\\?a=1&amp;b=2\"[^>]*>"
+        "(<[^>]*>)*the page<")))
+        << o.toStdString();
 }
 
 } // namespace
