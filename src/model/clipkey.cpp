@@ -17,7 +17,11 @@ quint32 SystemClipClock::tickCount() const {
 }
 
 QString makeClipKey(const QDateTime& localTime, quint32 tickCount) {
-    return localTime.toString(QStringLiteral("yyyyMMddHHmmss")) + QString::number(tickCount);
+    // Plain ASCII digits whatever the user's locale.
+    const QDate d = localTime.date();
+    const QTime t = localTime.time();
+    return QString::asprintf("%04d%02d%02d%02d%02d%02d%u", d.year(), d.month(), d.day(), t.hour(),
+                             t.minute(), t.second(), static_cast<unsigned>(tickCount));
 }
 
 QString makeClipKey(const ClipClock& clock) {

@@ -44,7 +44,10 @@ DetailRecord parseDetailRecord(QByteArrayView bytes) {
 }
 
 QString formatDetailDate(const QDateTime& localTime) {
-    return localTime.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    const QDate d = localTime.date();
+    const QTime t = localTime.time();
+    return QString::asprintf("%02d/%02d/%04d %02d:%02d:%02d", d.day(), d.month(), d.year(),
+                             t.hour(), t.minute(), t.second());
 }
 
 std::optional<QDateTime> parseDetailDate(QStringView text) {
