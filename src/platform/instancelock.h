@@ -1,0 +1,35 @@
+#pragma once
+// One running copy per user: a lock file in the user's runtime folder, held while the
+// application runs and released when the process ends, also when it dies.
+
+#include <QString>
+#include <memory>
+
+class QLockFile;
+
+namespace scrapwell {
+
+inline const QString kSingleInstanceName = QStringLiteral("Scrapwell_Single_Instance");
+
+class InstanceLock {
+public:
+    // folder: where the lock lives; empty means $XDG_RUNTIME_DIR, or a private folder Qt
+    // makes for the user when that is not set.
+    explicit InstanceLock(const QString& folder = {});
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // True when this process now holds the lock; false when another live process holds it
+    // (or the folder cannot be used). A lock left by a process that died is taken over.
+    bool tryAcquire();
+    bool held() const { return held_; }
+    QString fileName() const { return fileName_; }
+
+private:
+    QString fileName_;
+    std::unique_ptr<QLockFile> lock_;
+    bool held_ = false;
+};
+
+} // namespace scrapwell
