@@ -29,6 +29,8 @@ constexpr int kMaxHalfPoints = 3276;
 constexpr int kMaxTwips = 31680; // 22 inches
 constexpr double kTwipsPerPixel = 15.0;
 constexpr int kMaxFonts = 4096;
+// Longest font name or field instruction kept; nothing real comes near.
+constexpr qsizetype kMaxName = 8192;
 
 enum class Dest : uint8_t { Text, Skip, FontTable, ColorTable, FieldInst, Picture, Upr };
 
@@ -459,6 +461,7 @@ private:
     struct Field {
         qsizetype depth;
         QString inst;
+        int href = -2; // index into hrefs_, -1 not a link, -2 not worked out yet
     };
 
     Group& g() { return stack_.back(); }
@@ -513,6 +516,7 @@ private:
         return index >= 0 && size_t(index) < fonts_.size() ? &fonts_[size_t(index)] : nullptr;
     }
     int fontDef_ = -1;
+    qsizetype fontDefDepth_ = 0;
     std::vector<Color> colors_;
     int red_ = -1, green_ = -1, blue_ = -1;
 
@@ -638,12 +642,15 @@ bool Reader::popGroup() {
         finishPicture();
     if (stack_.size() == 1)
         return false; // the document's own group: the root state stays for the wrap-up
-    if (g().dest == Dest::FontTable && fontDef_ >= 0) {
-        if (Font* f = font(fontDef_))
+    if (fontDef_ >= 0 && qsizetype(stack_.size()) == fontDefDepth_) {
+        // The group that named the font ends: so does its name, with or without ";".
+        if (Font* f = font(fontDef_); f && !f->named) {
             f->name = f->name.trimmed();
+            f->named = true;
+        }
         fontDef_ = -1;
     }
-    if (g().dest == Dest::FontTable || g().dest == Dest::ColorTable)
+    if ((g().dest == Dest::FontTable || g().dest == Dest::ColorTable) && !charFormats_.empty())
         charFormats_.clear(); // they may name fonts and colours anew
     stack_.pop_back();
     while (!fields_.empty() && fields_.back().depth > qsizetype(stack_.size()))
@@ -732,6 +739,7 @@ void Reader::controlSymbol(char c) {
         starPending_ = true;
         return;
     }
+    starPending_ = false;
     if (g().dest == Dest::Skip)
         return;
     switch (c) {
@@ -762,6 +770,7 @@ void Reader::controlSymbol(char c) {
 }
 
 void Reader::text() {
+    starPending_ = false;
     const char* start = p_;
     while (p_ < end_) {
         const unsigned char c = static_cast<unsigned char>(*p_);
@@ -843,12 +852,13 @@ QString* Reader::target() {
     case Dest::Text:
         return &run_;
     case Dest::FieldInst:
-        return fields_.empty() ? nullptr : &fields_.back().inst;
+        return fields_.empty() || fields_.back().inst.size() >= kMaxName ? nullptr
+                                                                         : &fields_.back().inst;
     case Dest::FontTable: {
         if (fontDef_ < 0)
             return nullptr;
         Font* f = font(fontDef_);
-        return !f || f->named ? nullptr : &f->name;
+        return !f || f->named || f->name.size() >= kMaxName ? nullptr : &f->name;
     }
     default:
         return nullptr;
@@ -1345,11 +1355,15 @@ void Reader::applyKeyword(std::string_view name, KwInfo info, bool hasParam, int
         flushBytes();
         if (st.dest != Dest::Text || fields_.empty())
             return;
-        if (QString url = hyperlinkTarget(fields_.back().inst); !url.isEmpty()) {
-            if (hrefs_.empty() || hrefs_.back() != url)
+        if (Field& field = fields_.back(); field.href == -2) {
+            field.href = -1;
+            if (QString url = hyperlinkTarget(field.inst); !url.isEmpty()) {
                 hrefs_.push_back(url);
-            chr.href = int(hrefs_.size()) - 1;
+                field.href = int(hrefs_.size()) - 1;
+            }
         }
+        if (fields_.back().href >= 0)
+            chr.href = fields_.back().href;
         return;
     case kVisibleDest:
         return;
@@ -1372,6 +1386,7 @@ void Reader::applyKeyword(std::string_view name, KwInfo info, bool hasParam, int
         case kF:
             flushBytes();
             fontDef_ = param;
+            fontDefDepth_ = qsizetype(stack_.size());
             if (param >= 0 && param < kMaxFonts) {
                 if (size_t(param) >= fonts_.size())
                     fonts_.resize(size_t(param) + 1);

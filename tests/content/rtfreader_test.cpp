@@ -268,6 +268,12 @@ const TextCase kTextCases[] = {
     {"NonLinkFieldShowsResult", R"({\rtf1\ansi p{\field{\*\fldinst PAGE}{\fldrslt 7}} q})", "p7 q"},
     {"FieldWithoutResult", R"({\rtf1\ansi a{\field{\*\fldinst TIME}}b})", "ab"},
     {"TextAfterRootIgnored", "{\\rtf1\\ansi a}junk", "a"},
+    {"StarBeforeSymbolDoesNotSkipLaterGroup", R"({\rtf1\ansi {\*\'41}{\b x}})", "Ax"},
+    // Mail clients wrap HTML: the tags are ignorable, the text between \htmlrtf marks shows.
+    {"EncapsulatedHtml",
+     R"({\rtf1\ansi\fromhtml1 {\*\htmltag64 <p>}\htmlrtf {\b\htmlrtf0 Bold\htmlrtf}\htmlrtf0 x)"
+     R"({\*\htmltag72 </p>}\htmlrtf\par\htmlrtf0})",
+     "Boldx"},
 };
 
 INSTANTIATE_TEST_SUITE_P(RtfReader, TextDecoding, ::testing::ValuesIn(kTextCases),
@@ -333,6 +339,22 @@ TEST(RtfReader, GroupsScopeCharacterFormatting) {
     EXPECT_EQ(formatOf(doc, "l").verticalAlignment(), QTextCharFormat::AlignSuperScript);
     EXPECT_EQ(formatOf(doc, "m").verticalAlignment(), QTextCharFormat::AlignNormal);
     EXPECT_EQ(formatOf(doc, "n").verticalAlignment(), QTextCharFormat::AlignSubScript);
+}
+
+TEST(RtfReader, FontTablesWithAndWithoutEntryGroups) {
+    QTextDocument doc;
+    // Cocoa writes the font table without entry groups and breaks lines with "\" + newline.
+    read(
+        "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2580\n{\\fonttbl\\f0\\fswiss\\fcharset0 "
+        "Helvetica;\\f1\\fnil\\fcharset0 Menlo-Regular;}\n{\\colortbl;\\red255\\green255\\blue255;}"
+        "\n{\\*\\expandedcolortbl;;}\n\\pard\\f0\\fs24 \\cf0 one\\\n\\f1 two}",
+        doc);
+    EXPECT_EQ(doc.toPlainText(), "one\ntwo");
+    EXPECT_EQ(familyOf(formatOf(doc, "one")), "Helvetica");
+    EXPECT_EQ(familyOf(formatOf(doc, "two")), "Menlo-Regular");
+    // A nested group inside an entry does not end the entry's name.
+    read(R"({\rtf1\ansi{\fonttbl{\f0{\fnil} Times {\*\falt Tms} Roman ;}}\f0 x})", doc);
+    EXPECT_EQ(familyOf(formatOf(doc, "x")), "Times  Roman");
 }
 
 TEST(RtfReader, ColourIndexZeroAndOutOfRangeAreAuto) {
@@ -559,6 +581,11 @@ std::vector<HostileCase> hostileCases() {
          "{\\rtf1 " + repeat("{\\pict\\pngblip " + hugePng().toHex() + "}", 300) + "}"},
         {"UnicodeSkipSwallowsBraces", "{\\rtf1\\uc1000 \\u1055{a}}b}"},
         {"StarAtEnd", "{\\rtf1 \\*"},
+        {"LongFieldInstructionManyResults", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK " +
+                                                QByteArray(300000, 'u') + "}" +
+                                                repeat("{\\fldrslt x}", 30000) + "}}"},
+        {"LongFontNameManyGroups",
+         "{\\rtf1{\\fonttbl{\\f0 " + QByteArray(300000, 'n') + repeat("{}", 100000) + ";}}x}"},
     };
 }
 
