@@ -1,0 +1,113 @@
+#pragma once
+// AddClip: one captured item becomes a stored clip (detail record, content, note) or, in
+// "Append Clips" mode, is added to the newest text clip of its category.
+
+#include "model/clipkey.h"
+#include "model/detailrecord.h"
+#include "platform/messages.h"
+
+#include <QString>
+#include <optional>
+
+namespace qdb {
+class TQDB;
+}
+
+namespace scrapwell {
+
+class EditCache;
+class ImageCache;
+
+inline const QString kDuplicateKeyMessage = QStringLiteral("Duplicate Key in Index.");
+
+inline constexpr int kIconTextClip = 8;
+inline constexpr int kIconBitmapClip = 9;
+inline constexpr int kIconUrlClip = 10;
+inline constexpr int kIconDropFilesClip = 16;
+
+// The comments dialog of a prompting rule (TfrmGetComments).
+class ClipCommentsPrompt {
+public:
+    virtual ~ClipCommentsPrompt() = default;
+    // The typed text when the user pressed "OK"; nothing when the dialog was closed otherwise.
+    virtual std::optional<QString> askComments() = 0;
+};
+
+struct ClipListRow {
+    QString caption; // the name as stored, trimmed
+    QString size;
+    QString date;
+    QString window;
+    QString type; // the full type name ("Drop Files")
+    QString url;
+    QString clipKey;
+    int icon = kIconTextClip;
+    friend bool operator==(const ClipListRow&, const ClipListRow&) = default;
+};
+
+// The main window's clip list as clip creation sees it.
+class ClipListView {
+public:
+    virtual ~ClipListView() = default;
+    // Key of the category selected in the tree; empty when none is selected.
+    virtual QString selectedCategoryKey() = 0;
+    // Insert the row at the top of the list and deselect all rows.
+    virtual void insertTopRow(const ClipListRow& row) = 0;
+    // Select the top row and show it (with the web pane showing: keep the "Web Browser" tab).
+    virtual void selectTopRow() = 0;
+    // Process pending window messages.
+    virtual void processPendingEvents() = 0;
+};
+
+struct ClipStores {
+    qdb::TQDB& Details;
+    qdb::TQDB& ClipData;
+    qdb::TQDB& NoteData;
+};
+
+struct AddClipResult {
+    enum class Outcome {
+        Added,         // a new clip under key
+        Appended,      // the text went to the clip under key
+        AppendDropped, // "Append Clips" found no clip of the category: nothing stored
+        DuplicateKey,  // no free key: nothing stored, kDuplicateKeyMessage shown
+    };
+    Outcome outcome = Outcome::Added;
+    QString key;
+    DetailRecord record; // the record written (Added)
+};
+
+class ClipCreator {
+public:
+    ClipCreator(ClipStores stores, EditCache& editCache, ImageCache& imageCache,
+                UserMessages& messages, const ClipClock& clock);
+
+    // mnuAppend: unchecked at start, not stored.
+    bool appendClips() const { return appendClips_; }
+    void setAppendClips(bool on) { appendClips_ = on; }
+
+    // Both may be null: then no comments are asked for and no list is updated.
+    void setCommentsPrompt(ClipCommentsPrompt* prompt) { prompt_ = prompt; }
+    void setListView(ClipListView* view) { list_ = view; }
+
+    // The caller fills EditCache (Text, RTF, Drop Files) or ImageCache (Bitmap) first. Store
+    // errors other than a key clash are passed on.
+    AddClipResult AddClip(const QString& Name, const QString& SizeText, bool Prompt,
+                          const QString& HTML, const QString& CategoryKey, const QString& URL,
+                          const QString& Type, const QString& Window);
+
+private:
+    AddClipResult append(const QString& categoryKey);
+    void storeNote(const QString& key, bool prompt, const QString& html);
+
+    ClipStores stores_;
+    EditCache& editCache_;
+    ImageCache& imageCache_;
+    UserMessages& messages_;
+    const ClipClock& clock_;
+    ClipCommentsPrompt* prompt_ = nullptr;
+    ClipListView* list_ = nullptr;
+    bool appendClips_ = false;
+};
+
+} // namespace scrapwell
