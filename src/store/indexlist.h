@@ -1,11 +1,14 @@
 #pragma once
 // The in-memory index of a store: (key, Offset, Size, Flags) entries sorted by key.
 //
-// Entries are 20 bytes and live in chunks of at most kMaxChunk, so an insertion moves at most
+// Entries are 28 bytes and live in chunks of at most kMaxChunk, so an insertion moves at most
 // one chunk; key bytes live in an arena of 1 MiB blocks, addressed by a 32-bit offset.
+// Each entry carries 8 case-folded key bytes, taken after the ASCII prefix that all keys of
+// the list share, so most comparisons of a search never touch the arena.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,7 +20,11 @@ struct IndexEntry {
     std::int32_t offset = 0;
     std::int32_t size = 0;
     std::int32_t flags = 0;
+    std::uint32_t preHi = 0, preLo = 0; // folded key bytes [skip, skip + 8), big-endian
     std::uint8_t keyLen = 0;
+    std::uint8_t preValid = 0; // leading prefix bytes that decide a comparison
+
+    std::uint64_t prefix() const { return (std::uint64_t(preHi) << 32) | preLo; }
 };
 
 class KeyArena {
@@ -28,6 +35,8 @@ public:
     // Stores the bytes (at most 255) and returns their offset; throws std::bad_alloc when full.
     std::uint32_t add(std::string_view key);
     std::string_view get(std::uint32_t off, std::uint8_t len) const {
+        if (len == 0)
+            return {};
         return {blocks_[off >> kBlockBits].get() + (off & (kBlockSize - 1)), len};
     }
     void clear();
@@ -40,7 +49,7 @@ private:
 
 class IndexList {
 public:
-    static constexpr std::size_t kMaxChunk = 2048;
+    static constexpr std::size_t kMaxChunk = 1024;
     // 4^13 entries, as the file format's readers expect at most.
     static constexpr std::size_t kMaxEntries = 67108864;
 
@@ -50,11 +59,9 @@ public:
     bool empty() const { return count_ == 0; }
     bool caseSensitive() const { return caseSensitive_; }
 
-    std::string_view key(std::size_t pos) const {
-        const IndexEntry& e = at(pos);
-        return arena_.get(e.keyOff, e.keyLen);
-    }
+    std::string_view key(std::size_t pos) const { return keyOf(at(pos)); }
     std::string_view keyOf(const IndexEntry& e) const { return arena_.get(e.keyOff, e.keyLen); }
+    // Offset, Size and Flags may be changed through at(); the key may not.
     const IndexEntry& at(std::size_t pos) const {
         const auto [c, i] = locate(pos);
         return chunks_[c][i];
@@ -95,16 +102,30 @@ public:
     }
 
 private:
-    int cmp(std::string_view a, std::string_view b) const;
+    struct Probe {
+        std::string_view key;
+        bool sharesCommon = false;
+        IndexEntry pre; // only the prefix fields are used
+    };
+    Probe probe(std::string_view key) const;
+    void setPrefix(IndexEntry& e, std::string_view key) const;
+    int cmpEntry(const IndexEntry& e, const Probe& p) const;
+    int cmpEntries(const IndexEntry& a, const IndexEntry& b) const;
+    void shrinkCommon(std::string_view key);
     std::pair<std::size_t, std::size_t> locate(std::size_t pos) const;
     void compactArena();
+    void rebuildFence();
 
     bool caseSensitive_;
     std::size_t count_ = 0;
     std::vector<std::vector<IndexEntry>> chunks_;
     std::vector<std::size_t> starts_; // position of each chunk's first entry
+    // A copy of each chunk's last entry, side by side, for the chunk search: the key and
+    // prefix fields are what counts; Offset, Size and Flags may be stale.
+    std::vector<IndexEntry> fence_;
     KeyArena arena_;
     std::uint64_t garbage_ = 0; // arena bytes of erased keys
+    std::string common_;        // folded ASCII bytes every key starts with
 };
 
 } // namespace qdb

@@ -82,6 +82,39 @@ TEST(IndexList, InsertAndEraseInEveryPatternMatchTheModel) {
     }
 }
 
+TEST(IndexList, MixedKeysAgreeWithTheFullComparison) {
+    // Keys share long ASCII beginnings that later keys break, and mix characters whose
+    // folding is not ASCII (the Kelvin sign folds to k, the long s to s).
+    const std::vector<std::string> pieces = {"ab", "AB",           "a", "é",        "\xe9", "K",
+                                             "k",  "\xe2\x84\xaa", "s", "\xc5\xbf", "9",    "zz"};
+    for (const bool sensitive : {false, true}) {
+        SCOPED_TRACE(sensitive);
+        std::mt19937 rng(sensitive ? 3 : 4);
+        qdb::IndexList list(sensitive);
+        std::vector<std::string> model; // sorted under the list's comparison
+        const auto less = [&](const std::string& a, const std::string& b) {
+            return qdb::compareKeys(a, b, sensitive) < 0;
+        };
+        for (int i = 0; i < 3000; ++i) {
+            std::string k = i < 1500 && rng() % 8 != 0 ? "CommonBeginning" : "";
+            const int len = static_cast<int>(rng() % 6);
+            for (int j = 0; j < len; ++j)
+                k += pieces[rng() % pieces.size()];
+            const auto it = std::lower_bound(model.begin(), model.end(), k, less);
+            const bool there = it != model.end() && qdb::compareKeys(*it, k, sensitive) == 0;
+            const auto [pos, found] = list.find(k);
+            ASSERT_EQ(pos, static_cast<std::size_t>(it - model.begin())) << k;
+            ASSERT_EQ(found, there) << k;
+            if (!found) {
+                list.insertAt(pos, k, i, 0, 0);
+                model.insert(it, k);
+            }
+        }
+        for (std::size_t i = 0; i < model.size(); ++i)
+            ASSERT_EQ(list.key(i), model[i]);
+    }
+}
+
 TEST(IndexList, KeyArenaIsCompactedAfterManyRemovals) {
     qdb::IndexList list;
     const std::string pad(200, 'p');
