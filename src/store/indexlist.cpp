@@ -139,6 +139,8 @@ std::pair<std::size_t, bool> IndexList::find(std::string_view key) const {
     std::size_t lo = 0, hi = chunks_.size();
     while (lo < hi) {
         const std::size_t mid = (lo + hi) / 2;
+        __builtin_prefetch(&fence_[(lo + mid) / 2]);
+        __builtin_prefetch(&fence_[(mid + 1 + hi) / 2]);
         if (cmpEntry(fence_[mid], p) < 0)
             lo = mid + 1;
         else
@@ -150,6 +152,9 @@ std::pair<std::size_t, bool> IndexList::find(std::string_view key) const {
     std::size_t a = 0, b = chunk.size();
     while (a < b) {
         const std::size_t mid = (a + b) / 2;
+        // Fetch both possible next probes while this one is compared.
+        __builtin_prefetch(&chunk[(a + mid) / 2]);
+        __builtin_prefetch(&chunk[(mid + 1 + b) / 2]);
         if (cmpEntry(chunk[mid], p) < 0)
             a = mid + 1;
         else
