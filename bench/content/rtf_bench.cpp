@@ -96,12 +96,16 @@ const QByteArray& document() {
 
 void BM_ReadRtf(benchmark::State& state) {
     const QByteArray& rtf = document();
+    int characters = 0, blocks = 0;
     for (auto _ : state) {
         QTextDocument doc;
         scrapwell::readRtf(rtf, doc);
-        benchmark::DoNotOptimize(doc.characterCount());
+        characters = doc.characterCount();
+        blocks = doc.blockCount();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * rtf.size());
+    state.counters["characters"] = characters;
+    state.counters["blocks"] = blocks;
 }
 BENCHMARK(BM_ReadRtf)->Unit(benchmark::kMillisecond);
 
@@ -131,16 +135,26 @@ void BM_SofficeConvertToText(benchmark::State& state) {
     }
     // A profile of its own, so that no other LibreOffice running here is reused.
     const QString profile = QUrl::fromLocalFile(dir.filePath("profile")).toString();
-    for (auto _ : state) {
+    const QString output = dir.filePath("mixed.txt");
+    auto convert = [&] {
         QProcess soffice;
         soffice.start("soffice", {"-env:UserInstallation=" + profile, "--headless", "--convert-to",
                                   "txt:Text", "--outdir", dir.path(), input});
-        if (!soffice.waitForFinished(300000) || soffice.exitCode() != 0 ||
-            !QFile::exists(dir.filePath("mixed.txt"))) {
+        const bool ok =
+            soffice.waitForFinished(300000) && soffice.exitCode() == 0 && QFile(output).size() > 0;
+        QFile::remove(output);
+        return ok;
+    };
+    // The first run creates the profile; it is not what a user's conversion costs.
+    if (!convert()) {
+        state.SkipWithError("soffice failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!convert()) {
             state.SkipWithError("soffice failed");
             return;
         }
-        QFile::remove(dir.filePath("mixed.txt"));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * document().size());
 }
