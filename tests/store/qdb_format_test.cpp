@@ -2,6 +2,7 @@
 #include "qdb_fixture.h"
 
 #include <functional>
+#include <random>
 #include <sys/stat.h>
 
 using namespace qdbtest;
@@ -198,6 +199,67 @@ TEST_F(FormatTest, HugeCountsFailWithoutHugeAllocations) {
     writeFile(path("t.qdb"), tiny);
     TQDB db;
     EXPECT_THROW(db.SetFileName(path("t.qdb")), qdb::EQDBIndexError);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormatTest, RandomlyDamagedFilesNeverCrash) {
+    // Build a store with plain, compressed and hidden items, then flip, cut and overwrite
+    // bytes: every open either works or raises a store error, and so does every read.
+    const std::string name = path("good.qdb");
+    {
+        TQDB db;
+        db.SetFileName(name);
+        for (int i = 0; i < 12; ++i) {
+            db.SetCompression(i % 2 == 0);
+            db.AddItem(std::string(50 + i * 30, static_cast<char>('a' + i)) + "tail",
+                       "key" + std::to_string(i));
+        }
+    }
+    const std::string good = readFile(name);
+    std::mt19937 rng(99);
+    const std::string damaged = path("damaged.qdb");
+    for (int round = 0; round < 1500; ++round) {
+        std::string bytes = good;
+        switch (rng() % 3) {
+        case 0:
+            for (int k = 0; k < 1 + static_cast<int>(rng() % 4); ++k)
+                bytes[rng() % bytes.size()] ^= static_cast<char>(1 + rng() % 255);
+            break;
+        case 1:
+            bytes.resize(rng() % bytes.size());
+            break;
+        default: {
+            // A random 32-bit value over one of the integers of the header or the index.
+            const std::size_t at = rng() % (bytes.size() - 3);
+            const std::string v = le32(static_cast<std::int32_t>(rng()));
+            bytes.replace(at, 4, v);
+        }
+        }
+        writeFile(damaged, bytes);
+        TQDB db;
+        db.SetReadOnly(true); // nothing is written back
+        db.SetCacheSize(0);
+        try {
+            db.SetFileName(damaged);
+        } catch (const qdb::EQDBError&) {
+            continue;
+        }
+        std::vector<std::string> list;
+        db.ListKeys(list);
+        for (const auto& k : list) {
+            ASSERT_TRUE(db.LocateKey(k));
+            try {
+                std::string out;
+                db.ReadItem(out);
+                EXPECT_EQ(static_cast<std::int64_t>(out.size()), db.CurrentItemSize());
+            } catch (const qdb::EQDBIndexError&) {
+            }
+        }
+    }
+    EXPECT_TRUE(tempFiles().empty());
 }
 
 } // namespace

@@ -326,6 +326,45 @@ TEST_F(OpsTest, NotificationsFireInOrder) {
                                                 "deleted", "after", "assigned"}));
 }
 
+TEST_F(OpsTest, UpdateBracketHoldsBackNavigation) {
+    TQDB db;
+    open(db);
+    int navigated = 0;
+    db.OnNavigate = [&](TQDB&) { ++navigated; };
+    db.BeginUpdate();
+    db.BeginUpdate();
+    db.AddItem("1", "a");
+    db.AddItem("2", "b");
+    db.LocateKey("a");
+    db.MoveLast();
+    db.MoveFirst();
+    db.EndUpdate();
+    EXPECT_EQ(navigated, 0);
+    db.EndUpdate();
+    EXPECT_EQ(navigated, 1);
+    db.MoveNext();
+    EXPECT_EQ(navigated, 2);
+}
+
+TEST_F(OpsTest, RelativeNamesWithoutExpansion) {
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    {
+        TQDB db;
+        db.SetExpandedFileNames(false);
+        db.SetFileName("rel");
+        EXPECT_EQ(db.FileName(), "rel.QDB");
+        db.AddItem("x", "k");
+        db.SaveStore();
+        db.SetExpandedFileNames(true);
+        db.SetFileName("rel.QDB");
+        EXPECT_EQ(db.FileName(), dir_ + "/rel.QDB");
+        EXPECT_EQ(db.ItemCount(), 1);
+    }
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(filesIn(dir_), std::vector<std::string>{"rel.QDB"});
+}
+
 TEST_F(OpsTest, WorkFilesArePrivateLockedAndRemovedOnClose) {
     TQDB db;
     open(db);
