@@ -66,6 +66,7 @@ struct Group {
     int uc = 1;
     Dest dest = Dest::Text;
     Dest uprOuter = Dest::Text;
+    bool listText = false; // a list item's number or bullet, shown before its paragraph
 };
 
 enum Kw : uint8_t {
@@ -166,8 +167,8 @@ const std::unordered_map<std::string_view, KwInfo>& keywords() {
             {"fldinst", {kFldinst}},
             {"fldrslt", {kFldrslt}},
             {"shppict", {kVisibleDest}},
-            {"pntext", {kVisibleDest}},
-            {"listtext", {kVisibleDest}},
+            {"pntext", {kVisibleDest, 1}},
+            {"listtext", {kVisibleDest, 1}},
             {"result", {kVisibleDest}},
             {"upr", {kUpr}},
             {"ud", {kUd}},
@@ -917,7 +918,7 @@ void Reader::flushBytes() {
 
 void Reader::appendUnicode(int code) {
     flushBytes();
-    if (code < 0x20 && code != '\t')
+    if ((code < 0x20 && code != '\t') || code > 0xFFFF)
         return;
     if (code >= 0xD800 && code <= 0xDBFF) {
         if (highSurrogate_)
@@ -1366,6 +1367,7 @@ void Reader::applyKeyword(std::string_view name, KwInfo info, bool hasParam, int
             chr.href = fields_.back().href;
         return;
     case kVisibleDest:
+        st.listText = info.value == 1;
         return;
     case kUpr:
         flushBytes();
@@ -1505,9 +1507,13 @@ void Reader::applyKeyword(std::string_view name, KwInfo info, bool hasParam, int
         chr.href = href; // a link stays a link through \plain
         return;
     }
-    case kPard:
+    case kPard: {
+        // Producers reset the paragraph inside a bullet's group; it still is in its cell.
+        const bool intbl = st.listText && par.intbl;
         par = ParState{};
+        par.intbl = intbl;
         return;
+    }
     case kAlign:
         par.align = uint8_t(info.value);
         return;

@@ -227,6 +227,7 @@ const TextCase kTextCases[] = {
     {"Unicode_SurrogatePair", R"({\rtf1\ansi \u-10179?\u-8704?!})", "\xf0\x9f\x98\x80!"},
     {"Unicode_LoneSurrogate", R"({\rtf1\ansi \u-10179?x})", "\xef\xbf\xbdx"},
     {"Unicode_ControlDropped", R"({\rtf1\ansi a\u0?\u13?b})", "ab"},
+    {"Unicode_OutOfRangeDropped", R"({\rtf1\ansi a\u70000 b\u-70000 c})", "abc"},
     {"CodePage_1252Default", R"({\rtf1\ansi caf\'e9 \'80})", "café €"},
     {"CodePage_AnsicpgWithoutFonts", R"({\rtf1\ansi\ansicpg1251 \'cf\'f0})", "Пр"},
     {"CodePage_FontCharsetWins",
@@ -466,6 +467,20 @@ TEST(RtfReader, TableGrowsForRowsWithMoreCells) {
     EXPECT_EQ(cellText(t, 1, 0), "b");
     EXPECT_EQ(cellText(t, 1, 1), "");
     EXPECT_EQ(cellText(t, 1, 2), "c");
+}
+
+TEST(RtfReader, BulletedListInsideTableCell) {
+    // Word and LibreOffice reset the paragraph inside the bullet's group.
+    QTextDocument doc;
+    read(R"({\rtf1\ansi\trowd\cellx900\cellx1800\pard\intbl{\listtext\pard\plain \'95\tab})"
+         R"(one\par{\listtext\pard\plain \'95\tab}two\cell next\cell\row})",
+         doc);
+    QTextTable* t = firstTable(doc);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rows(), 1);
+    EXPECT_EQ(t->columns(), 2);
+    EXPECT_EQ(cellText(t, 0, 0), QString::fromUtf16(u"\u2022\tone\u2029\u2022\ttwo"));
+    EXPECT_EQ(cellText(t, 0, 1), "next");
 }
 
 TEST(RtfReader, TwoTablesSeparatedByText) {
