@@ -280,6 +280,35 @@ const TextCase kTextCases[] = {
 INSTANTIATE_TEST_SUITE_P(RtfReader, TextDecoding, ::testing::ValuesIn(kTextCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+struct CharsetCase {
+    int charset;
+    const char* bytes;
+    const char* plain;
+};
+
+class FontCharsets : public ::testing::TestWithParam<CharsetCase> {};
+
+TEST_P(FontCharsets, DecodeTheirCodePage) {
+    const CharsetCase& c = GetParam();
+    // The document's own code page is 1252; the font's charset must win.
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset" +
+                           QByteArray::number(c.charset) + " F;}}\\f0 " + c.bytes + "}";
+    EXPECT_EQ(plainOf(rtf).toStdString(), c.plain) << rtf.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RtfReader, FontCharsets,
+    ::testing::Values(CharsetCase{177, R"(\'f9\'ec\'e5\'ed)", "שלום"},
+                      CharsetCase{178, R"(\'e3\'d1\'cd\'c8\'c7)", "مرحبا"},
+                      CharsetCase{222, R"(\'ca\'c7\'d1\'ca\'b4\'d5)", "สวัสดี"},
+                      CharsetCase{129, R"(\'c7\'d1\'b1\'b9\'be\'ee)", "한국어"},
+                      CharsetCase{136, R"(\'a4\'a4\'a4\'e5)", "中文"},
+                      CharsetCase{162, R"(\'fe\'f0)", "şğ"}, CharsetCase{186, R"(\'e0\'fe)", "ąž"},
+                      CharsetCase{163, R"(\'d0)", "Đ"},
+                      CharsetCase{238, R"(\'a3\'f3d\'9f)", "Łódź"},
+                      CharsetCase{204, R"(\'c0\'df)", "АЯ"}, CharsetCase{1, R"(\'e9)", "é"}),
+    [](const auto& info) { return "Charset" + std::to_string(info.param.charset); });
+
 TEST(RtfReader, NonBreakingSpaceIsKeptInTheDocument) {
     QTextDocument doc;
     readRtf(R"({\rtf1\ansi a\~b})", doc);
