@@ -15,7 +15,14 @@ namespace qdb::io {
 
 std::string tempDir() {
     const char* t = std::getenv("TMPDIR");
-    return t && *t ? std::string(t) : std::string("/tmp");
+    std::string dir = t && *t ? std::string(t) : std::string("/tmp");
+    // Work files are found again by name at closing, whatever the current folder is then.
+    if (dir[0] != '/') {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd) != nullptr)
+            dir = std::string(cwd) + "/" + dir;
+    }
+    return dir;
 }
 
 int createUnique(const std::string& dir, const char* prefix, std::string& path) {
