@@ -67,10 +67,9 @@ struct ClipStores {
 
 struct AddClipResult {
     enum class Outcome {
-        Added,         // a new clip under key
-        Appended,      // the text went to the clip under key
-        AppendDropped, // "Append Clips" found no clip of the category: nothing stored
-        DuplicateKey,  // no free key: nothing stored, kDuplicateKeyMessage shown
+        Added,        // a new clip under key
+        Appended,     // the text went to the clip under key
+        DuplicateKey, // no free key: nothing stored, kDuplicateKeyMessage shown
     };
     Outcome outcome = Outcome::Added;
     QString key;
@@ -90,14 +89,17 @@ public:
     void setCommentsPrompt(ClipCommentsPrompt* prompt) { prompt_ = prompt; }
     void setListView(ClipListView* view) { list_ = view; }
 
-    // The caller fills EditCache (Text, RTF, Drop Files) or ImageCache (Bitmap) first. Store
-    // errors other than a key clash are passed on.
+    // The caller fills EditCache (Text, RTF, Drop Files) or ImageCache (Bitmap) first. A key
+    // taken already (same second and tick) is moved on to the next free tick. With "Append
+    // Clips" on, a Text clip joins the newest clip of its category; a category without clips
+    // gets a new clip instead. Store errors are passed on; a clip whose content could not be
+    // stored leaves no detail record behind.
     AddClipResult AddClip(const QString& Name, const QString& SizeText, bool Prompt,
                           const QString& HTML, const QString& CategoryKey, const QString& URL,
                           const QString& Type, const QString& Window);
 
 private:
-    AddClipResult append(const QString& categoryKey);
+    std::optional<AddClipResult> append(const QString& categoryKey);
     void storeNote(const QString& key, bool prompt, const QString& html);
 
     ClipStores stores_;

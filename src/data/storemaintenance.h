@@ -76,7 +76,8 @@ public:
 
     // Copies the six stores, "ruleseq.dat" and "cats.dat" into "/Backups/" + time stamp under
     // the data directory and rotates "BakFiles" to keep numBaks folders. Returns the folder
-    // name relative to the data directory ("/Backups/yyyymmddhhnnss").
+    // name relative to the data directory ("/Backups/yyyymmddhhnnss"); empty when the backup
+    // failed (the message was shown).
     QString BackupData(int numBaks);
 
     // The close request, after the tree and layout were written: the backup when backup is

@@ -1,0 +1,464 @@
+#include "data/storemaintenance.h"
+
+#include "model/categorykey.h"
+#include "model/categorytree.h"
+#include "model/detailrecord.h"
+#include "model/textfield.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace scrapwell {
+
+namespace {
+
+constexpr std::array<StoreId, 6> kFlushOrder{StoreId::ClipData,   StoreId::Details,
+                                             StoreId::Categories, StoreId::NoteData,
+                                             StoreId::HotKeys,    StoreId::Rules};
+constexpr std::array<StoreId, 6> kPackOrder{StoreId::Details,  StoreId::Categories,
+                                            StoreId::ClipData, StoreId::NoteData,
+                                            StoreId::HotKeys,  StoreId::Rules};
+// The hotkey store is not packed at close.
+constexpr std::array<StoreId, 5> kClosePackOrder{
+    StoreId::ClipData, StoreId::Details, StoreId::Categories, StoreId::NoteData, StoreId::Rules};
+
+constexpr int kRuleRecordOldSize = 566;
+constexpr DetailField kRuleTargetCategory{515, 50};
+
+std::string local(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString fileNameOf(StoreId id) {
+    return QString::fromLatin1(storeFile(id).fileName);
+}
+
+bool makePrivateDir(const QString& path) {
+    if (::mkdir(local(path).c_str(), 0700) == 0)
+        return true;
+    struct stat st {};
+    return errno == EEXIST && ::stat(local(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Files a backup folder holds.
+QStringList backupFileNames() {
+    QStringList names;
+    for (const StoreFile& f : kStoreFiles)
+        names.append(QString::fromLatin1(f.fileName));
+    names.append(kRuleOrderFileName);
+    names.append(kCategoryTreeFileName);
+    return names;
+}
+
+// "/Backups/" + 14 digits; names written on Windows use backslashes.
+std::optional<QString> backupFolderOf(const QString& line) {
+    static const QRegularExpression pattern(QStringLiteral("^/Backups/[0-9]{14}$"));
+    QString name = line.trimmed();
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!pattern.match(name).hasMatch())
+        return std::nullopt;
+    return name;
+}
+
+void removeBackupFolder(const QString& dataDir, const QString& folder) {
+    const QString dir = dataDir + folder;
+    for (const QString& name : backupFileNames())
+        ::unlink(local(dir + QLatin1Char('/') + name).c_str());
+    // Only an emptied folder goes; anything else the user put there stays.
+    ::rmdir(local(dir).c_str());
+}
+
+} // namespace
+
+bool copyFileSafely(const QString& source, const QString& target) {
+    const int in = ::open(local(source).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const QFileInfo info(target);
+    const std::string dir = local(info.absolutePath());
+    std::string tmp;
+    int out = -1;
+    static std::mt19937 rng{std::random_device{}()};
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/.copy%08X.tmp", static_cast<unsigned>(rng()));
+        tmp = dir + name;
+        out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (out < 0 && errno != EEXIST)
+            break;
+    }
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    ::fchmod(out, 0600);
+    bool ok = true;
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    // The target is either the old or the complete new file.
+    if (ok && ::fsync(out) != 0)
+        ok = false;
+    if (::close(out) != 0)
+        ok = false;
+    if (ok && ::rename(tmp.c_str(), local(target).c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+        ::fsync(d);
+        ::close(d);
+    }
+    return true;
+}
+
+QString storeProgressText(const QString& progressName, int percentage) {
+    if (percentage == 0)
+        return QString();
+    return QStringLiteral("Processing ") + progressName + QStringLiteral(" - ") +
+           QString::number(percentage) + QLatin1Char('%');
+}
+
+void ShowStoreProgress(const QString& progressName, int percentage, bool bulkOperation,
+                       StoreProgressDisplay& display) {
+    if (bulkOperation)
+        return;
+    display.setStatusText(storeProgressText(progressName, percentage));
+    if (percentage == 0)
+        display.processPendingEvents();
+}
+
+StoreMaintenance::StoreMaintenance(DataStores& stores, UserMessages& messages,
+                                   SettingsBackend& settings)
+    : stores_(stores), messages_(messages), settings_(settings),
+      now_([] { return QDateTime::currentDateTime(); }) {}
+
+void StoreMaintenance::tbSaveClick(int saveWhen) {
+    if (saveWhen == 2) {
+        for (StoreId id : kFlushOrder)
+            stores_.store(id).SaveStore();
+        for (StoreId id : kSaveOrder) {
+            try {
+                stores_.store(id).SaveStoreAs(local(stores_.filePath(id)));
+            } catch (const std::exception&) {
+                messages_.showMessage(kSaveProblem1Message, MessageIcon::Information);
+                return;
+            }
+        }
+        return;
+    }
+    for (StoreId id : kFlushOrder)
+        stores_.store(id).FlushIndex();
+}
+
+bool StoreMaintenance::Save1Click() {
+    for (StoreId id : kSaveOrder) {
+        try {
+            stores_.store(id).SaveStoreAs(local(stores_.filePath(id)));
+        } catch (const std::exception&) {
+            messages_.showMessage(kSaveProblem2Message, MessageIcon::Information);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<StoreId> StoreMaintenance::mnuPackClick() {
+    std::vector<StoreId> failed;
+    for (StoreId id : kPackOrder) {
+        try {
+            stores_.store(id).CompressAll();
+        } catch (const std::exception&) {
+            failed.push_back(id);
+        }
+    }
+    return failed;
+}
+
+QString StoreMaintenance::BackupDatabase1Click(int numBaks) {
+    const QString f = BackupData(numBaks);
+    // Success is reported only for a backup that was made.
+    if (!f.isEmpty())
+        messages_.showMessage(kBackedUpMessagePrefix + stores_.dataDir() + f,
+                              MessageIcon::Information);
+    return f;
+}
+
+QString StoreMaintenance::BackupData(int numBaks) {
+    const QString dataDir = stores_.dataDir();
+    makePrivateDir(dataDir + QLatin1Char('/') + kBackupsFolderName);
+    const QString f = QStringLiteral("/") + kBackupsFolderName + QLatin1Char('/') +
+                      now_().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString folder = dataDir + f;
+    const bool folderExisted = QFileInfo(folder).isDir();
+    const bool folderOk = makePrivateDir(folder);
+
+    // The stores rebuild their own files first and the backup copies those, so a store never
+    // belongs to a backup folder that rotation may delete later.
+    for (StoreId id : kSaveOrder) {
+        try {
+            stores_.store(id).SaveStoreAs(local(stores_.filePath(id)));
+        } catch (const std::exception&) {
+            messages_.showMessage(kSaveProblem3Message, MessageIcon::Information);
+            messages_.showMessage(kBackupProblemMessage, MessageIcon::Information);
+            if (folderOk && !folderExisted)
+                removeBackupFolder(dataDir, f);
+            return QString();
+        }
+    }
+    bool copied = folderOk;
+    for (StoreId id : kSaveOrder) {
+        if (!copied)
+            break;
+        copied = copyFileSafely(stores_.filePath(id), folder + QLatin1Char('/') + fileNameOf(id));
+    }
+    for (const QString& name : {kRuleOrderFileName, kCategoryTreeFileName}) {
+        if (!copied)
+            break;
+        const QString source = dataDir + QLatin1Char('/') + name;
+        if (QFileInfo::exists(source))
+            copied = copyFileSafely(source, folder + QLatin1Char('/') + name);
+    }
+    if (!copied) {
+        messages_.showMessage(kBackupProblemMessage, MessageIcon::Information);
+        if (folderOk && !folderExisted)
+            removeBackupFolder(dataDir, f);
+        return QString();
+    }
+
+    // A folder made twice within one second is listed once: listing it twice would let the
+    // rotation delete the backup just made.
+    QStringList lines;
+    for (const QString& line :
+         settings_.readString(QStringLiteral("BakFiles"))
+             .split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts)) {
+        const auto name = backupFolderOf(line);
+        if (!name || *name != f)
+            lines.append(line);
+    }
+    lines.append(f);
+    // At least the backup just made is kept; older ones go until numBaks remain.
+    const int keep = std::max(numBaks, 1);
+    while (lines.size() > keep) {
+        const QString oldest = lines.takeFirst();
+        if (const auto name = backupFolderOf(oldest))
+            removeBackupFolder(dataDir, *name);
+    }
+    settings_.writeString(QStringLiteral("BakFiles"),
+                          lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    return f;
+}
+
+void StoreMaintenance::closeQuery(bool backup, int numBaks) {
+    if (backup)
+        BackupData(numBaks);
+    packOnClose();
+}
+
+bool StoreMaintenance::packOnClose() {
+    for (StoreId id : kClosePackOrder) {
+        try {
+            stores_.store(id).PackStore();
+        } catch (const std::exception&) {
+            messages_.showMessage(kPackProblemMessage, MessageIcon::Information);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StoreMaintenance::closeStores() {
+    const auto failures = stores_.closeAll();
+    if (failures.empty())
+        return true;
+    QString text = kCloseProblemMessage;
+    for (const auto& failure : failures)
+        text += QLatin1Char('\n') + stores_.filePath(failure.store) + QStringLiteral(": ") +
+                failure.error;
+    messages_.showMessage(text, MessageIcon::Error);
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Old-format category data
+
+namespace {
+
+void copyOrThrow(const QString& source, const QString& target) {
+    if (!copyFileSafely(source, target))
+        throw std::runtime_error("Could not copy " + local(source) + " to " + local(target));
+}
+
+void openStore(qdb::TQDB& store, const QString& path, bool readOnly) {
+    store.SetReadOnly(readOnly);
+    store.SetFileName(local(path));
+}
+
+} // namespace
+
+UpgradeResult UpgradeDataFiles(const QString& dataDir, SettingsBackend& settings) {
+    const auto path = [&](const char* name) {
+        return dataDir + QLatin1Char('/') + QLatin1String(name);
+    };
+    if (!QFileInfo::exists(path("categories.qdb")))
+        return {};
+    // The old stores are only read: opened read-only, their closes write nothing, so no copy
+    // of the old data appears beside the converted files.
+    qdb::TQDB oldCategories;
+    openStore(oldCategories, path("categories.qdb"), true);
+    std::vector<std::string> rawKeys;
+    oldCategories.ListKeys(rawKeys);
+    QStringList keys;
+    for (const std::string& k : rawKeys)
+        keys.append(decodeStoredText(QByteArray::fromStdString(k)));
+    for (const QString& k : keys)
+        if (categoryKeyOfRecord(k) == kTrashCategoryKey)
+            return {};
+
+    copyOrThrow(path("categories.qdb"), path("categories.bak"));
+    if (QFileInfo::exists(path("scrapwell.qdb")))
+        copyOrThrow(path("scrapwell.qdb"), path("scrapwell.bak"));
+    if (QFileInfo::exists(path("rules.qdb")))
+        copyOrThrow(path("rules.qdb"), path("rules.bak"));
+
+    // Leftovers of an interrupted conversion would mix into this one.
+    ::unlink(local(path("new_categories.qdb")).c_str());
+    ::unlink(local(path("new_scrapwell.qdb")).c_str());
+    qdb::TQDB newCategories, oldDetails, newDetails, rules;
+    openStore(newCategories, path("new_categories.qdb"), false);
+    openStore(oldDetails, path("scrapwell.qdb"), true);
+    openStore(newDetails, path("new_scrapwell.qdb"), false);
+    openStore(rules, path("rules.qdb"), false);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto addDetail = [&](const std::string& key, DetailRecord record) {
+        record.date = formatDetailDate(now);
+        const QByteArray bytes = serializeDetailRecord(record);
+        newDetails.AddItem(std::string_view(bytes.constData(), bytes.size()), key);
+    };
+
+    int s = 1;
+    std::string content;
+    for (const QString& k : keys) {
+        const int id = s++;
+        if (k == kTrashCategoryName)
+            continue;
+        const QString idText = QStringLiteral("%1").arg(id % 1000000, 6, 10, QLatin1Char('0'));
+        if (k.left(12) == idText + kRootOwnId)
+            continue;
+        // The old key becomes the name; cut like every name so the key fits the detail record.
+        const QString c = idText + kRootOwnId + limitCategoryName(k);
+        try {
+            const QByteArray recordKey = (kNoPurgeCode + c).toUtf8();
+            newCategories.AddItem(std::string_view("\0\0\0\0", 4),
+                                  std::string_view(recordKey.constData(), recordKey.size()));
+        } catch (const qdb::EQDBError&) {
+            // A record that exists already stays as it is.
+        }
+        if (oldDetails.ItemCount() > 0) {
+            oldDetails.MoveLast();
+            for (;;) {
+                oldDetails.ReadItem(content);
+                DetailRecord record =
+                    parseDetailRecord(QByteArrayView(content.data(), qsizetype(content.size())));
+                if (record.category == k) {
+                    record.category = c;
+                    addDetail(oldDetails.CurrentKey(), record);
+                }
+                if (oldDetails.AtStart())
+                    break;
+                oldDetails.MovePrior();
+            }
+        }
+        if (rules.ItemCount() > 0) {
+            rules.MoveFirst();
+            for (;;) {
+                rules.ReadItem(content);
+                QByteArray record = QByteArray::fromStdString(content);
+                if (record.size() < kRuleRecordOldSize)
+                    record.append(QByteArray(kRuleRecordOldSize - record.size(), ' '));
+                if (readFixedWidthField(record, kRuleTargetCategory.offset,
+                                        kRuleTargetCategory.width) == k) {
+                    // Only the category field changes; whatever follows it stays.
+                    record.replace(kRuleTargetCategory.offset, kRuleTargetCategory.width,
+                                   fixedWidthField(c, kRuleTargetCategory.width));
+                    rules.ReplaceItem(std::string_view(record.constData(), record.size()));
+                }
+                if (rules.AtEnd())
+                    break;
+                rules.MoveNext();
+            }
+        }
+    }
+
+    // Clips no category claimed are kept: those in the old Trash go to the Trash, the others
+    // keep their record.
+    if (oldDetails.ItemCount() > 0) {
+        oldDetails.MoveFirst();
+        for (;;) {
+            if (!newDetails.LocateKey(oldDetails.CurrentKey())) {
+                oldDetails.ReadItem(content);
+                DetailRecord record =
+                    parseDetailRecord(QByteArrayView(content.data(), qsizetype(content.size())));
+                if (record.category == kTrashCategoryName) {
+                    record.category = kTrashCategoryKey;
+                    addDetail(oldDetails.CurrentKey(), record);
+                } else {
+                    newDetails.AddItem(content, oldDetails.CurrentKey());
+                }
+            }
+            if (oldDetails.AtEnd())
+                break;
+            oldDetails.MoveNext();
+        }
+    }
+
+    for (qdb::TQDB* store : {&newCategories, &newDetails, &rules}) {
+        store->SaveStore();
+        store->PackStore();
+        store->SetFileName(std::string());
+    }
+    copyOrThrow(path("new_categories.qdb"), path("categories.qdb"));
+    copyOrThrow(path("new_scrapwell.qdb"), path("scrapwell.qdb"));
+    settings.writeString(QStringLiteral("MaxSeq"), QString::number(s));
+    return {true, s};
+}
+
+} // namespace scrapwell
