@@ -549,6 +549,26 @@ TEST_F(OpsTest, SaveStoreAsSkipsTheGuard) {
     EXPECT_FALSE(std::filesystem::exists(path("1.t.qdb")));
 }
 
+// Writing past the given size fails as on a full disk, while the object lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old_;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, handler_);
+    }
+
+private:
+    struct rlimit old_ {};
+    void (*handler_)(int) = nullptr;
+};
+
 TEST_F(OpsTest, FailedRebuildKeepsTheStoreFileAndTheWorkFiles) {
     const std::string name = path("s.qdb");
     TQDB db;
@@ -557,21 +577,15 @@ TEST_F(OpsTest, FailedRebuildKeepsTheStoreFileAndTheWorkFiles) {
     db.SaveStore();
     const std::string saved = readFile(name);
     db.AddItem("y", "small");
-    // Writing more than 100,000 bytes now fails as on a full disk.
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 100000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    try {
-        db.SaveStore();
-        ADD_FAILURE() << "saved";
-    } catch (const qdb::EQDBFileError& e) {
-        EXPECT_STREQ(e.what(), "The drive is full");
+    {
+        FileSizeLimit limit(100000);
+        try {
+            db.SaveStore();
+            ADD_FAILURE() << "saved";
+        } catch (const qdb::EQDBFileError& e) {
+            EXPECT_STREQ(e.what(), "The drive is full");
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(readFile(name), saved);
     EXPECT_EQ(filesIn(dir_), std::vector<std::string>{"s.qdb"}); // no partial output
     EXPECT_TRUE(db.Modified());
@@ -580,6 +594,28 @@ TEST_F(OpsTest, FailedRebuildKeepsTheStoreFileAndTheWorkFiles) {
     TQDB check;
     check.SetFileName(name);
     EXPECT_TRUE(check.LocateKey("small"));
+}
+
+TEST_F(OpsTest, FailedAddLeavesIndexAndDataUnchanged) {
+    TQDB db;
+    open(db);
+    db.AddItem("first", "a");
+    const auto length = db.DataLength();
+    {
+        FileSizeLimit limit(1000);
+        EXPECT_THROW(db.AddItem(std::string(5000, 'z'), "b"), qdb::EQDBFileError);
+        ASSERT_TRUE(db.LocateKey("a"));
+        EXPECT_THROW(db.ReplaceItem(std::string(5000, 'z')), qdb::EQDBFileError);
+    }
+    EXPECT_EQ(db.ItemCount(), 1);
+    EXPECT_EQ(db.CurrentKey(), "a");
+    EXPECT_EQ(db.DataLength(), length);
+    EXPECT_EQ(static_cast<std::int64_t>(readFile(db.DataWorkFile()).size()), length);
+    EXPECT_EQ(db.MainEntry(0).Size, 5);
+    db.SetCacheSize(0);
+    EXPECT_EQ(read(db), "first");
+    db.AddItem("second", "b");
+    EXPECT_EQ(read(db), "second");
 }
 
 TEST_F(OpsTest, FailedCloseLeavesTheWorkFilesBehind) {
