@@ -26,15 +26,13 @@ extern "C" void onSignal(int signalNumber) {
 
 } // namespace
 
-SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent) {
+bool SignalWatcher::installHandlers() {
     if (gPipe[0] != -1)
-        return;
+        return true;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gPipe) != 0) {
         gPipe[0] = gPipe[1] = -1;
-        return;
+        return false;
     }
-    notifier_ = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &SignalWatcher::readSignal);
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
         struct sigaction action {};
         action.sa_handler = onSignal;
@@ -42,6 +40,15 @@ SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent) {
         action.sa_flags = SA_RESTART;
         ::sigaction(kSignals[i], &action, &gPrevious[i]);
     }
+    return true;
+}
+
+SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent) {
+    if (!installHandlers())
+        return;
+    notifier_ = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, this);
+    notifier_->setEnabled(false);
+    connect(notifier_, &QSocketNotifier::activated, this, &SignalWatcher::readSignal);
     installed_ = true;
 }
 
@@ -54,6 +61,11 @@ SignalWatcher::~SignalWatcher() {
     ::close(gPipe[0]);
     ::close(gPipe[1]);
     gPipe[0] = gPipe[1] = -1;
+}
+
+void SignalWatcher::start() {
+    if (notifier_)
+        notifier_->setEnabled(true);
 }
 
 void SignalWatcher::readSignal() {

@@ -1,0 +1,76 @@
+// Scrapwell: one copy per user, an optional splash while the main window starts, then the
+// message loop until the user exits, a termination signal arrives or the session ends.
+
+#include "ui/main.h"
+
+#include "app/splash.h"
+#include "platform/instancelock.h"
+#include "platform/qt/qtmessages.h"
+#include "platform/signalwatcher.h"
+#include "settings/settingsbackend.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSessionManager>
+#include <memory>
+
+using namespace scrapwell;
+
+int main(int argc, char** argv) {
+    // Termination signals from now on wait for the message loop instead of killing the
+    // process half-way through the start.
+    SignalWatcher::installHandlers();
+
+    // The lock file names the executable, by which a later start tells a live holder from a
+    // dead one; it is taken before anything needs a display, so a second copy ends at once.
+    QCoreApplication::setApplicationName(
+        QFileInfo(QStringLiteral("/proc/self/exe")).exists()
+            ? QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).fileName()
+            : QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
+    InstanceLock lock;
+    if (!lock.tryAcquire())
+        return 0;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(kApplicationTitle);
+    SignalWatcher watcher;
+
+    QSettingsBackend settings;
+    setSettingsBackend(&settings);
+    QtUserMessages messages;
+
+    std::unique_ptr<TfrmSplash> splash;
+    if (settings.readString(QStringLiteral("SplashScreen")) != QLatin1String("N")) {
+        splash = std::make_unique<TfrmSplash>(QCoreApplication::applicationDirPath() +
+                                              QLatin1Char('/') + kSplashFileName);
+        splash->showNow();
+    }
+
+    MainWindowServices services{settings, messages, {}, {}, nullptr};
+    if (splash)
+        services.splashProgress = [&splash](int percentage) { splash->setProgress(percentage); };
+    auto frmMain = std::make_unique<TfrmMain>(services);
+    splash.reset();
+
+    int status = 0;
+    if (frmMain->StartupFailed) {
+        status = 1;
+    } else {
+        const auto closeAndQuit = [&frmMain] {
+            frmMain->closeOrderly();
+            QCoreApplication::quit();
+        };
+        QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, closeAndQuit);
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                         [&frmMain](QSessionManager&) { frmMain->closeOrderly(); });
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
+                         [&frmMain] { frmMain->closeOrderly(); });
+        watcher.start();
+        frmMain->show();
+        status = app.exec();
+    }
+    // The stores write their files as the window goes.
+    frmMain.reset();
+    setSettingsBackend(nullptr);
+    return status;
+}

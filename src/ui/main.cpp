@@ -1,0 +1,187 @@
+#include "ui/main.h"
+
+#include "ui/cliplistmodel.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+namespace scrapwell {
+
+TfrmMain::TfrmMain(MainWindowServices services, QWidget* parent)
+    : QMainWindow(parent), services_(std::move(services)) {
+    setWindowTitle(kApplicationTitle);
+    createPanes();
+    createMenus();
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() {
+    // The stores write their files here; the ones that failed to open do nothing.
+    if (maintenance_)
+        maintenance_->closeStores();
+}
+
+void TfrmMain::createPanes() {
+    etCategories = new QTreeWidget;
+    etCategories->setObjectName(QStringLiteral("etCategories"));
+    // Column 0 is the name; columns 1 and 2 hold own id and parent id, out of sight.
+    etCategories->setColumnCount(3);
+    etCategories->setHeaderLabels({tr("Categories"), QString(), QString()});
+    etCategories->setColumnHidden(1, true);
+    etCategories->setColumnHidden(2, true);
+    etCategories->setIconSize(QSize(16, 16));
+    connect(etCategories, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { etCategoriesChange(current); });
+
+    clipList = new ClipListModel(this);
+    lstDetails = new QTableView;
+    lstDetails->setObjectName(QStringLiteral("lstDetails"));
+    lstDetails->setModel(clipList);
+    lstDetails->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstDetails->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstDetails->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstDetails->setShowGrid(false);
+    lstDetails->setWordWrap(false);
+    lstDetails->verticalHeader()->hide();
+    lstDetails->verticalHeader()->setDefaultSectionSize(19);
+    lstDetails->horizontalHeader()->setStretchLastSection(false);
+    lstDetails->setColumnHidden(kClipKeyColumn, true);
+    const std::array<int, 6> designed{200, 50, 75, 150, 50, 150};
+    for (int c = 0; c < 6; ++c)
+        lstDetails->setColumnWidth(c, designed[std::size_t(c)]);
+    connect(lstDetails, &QTableView::clicked, this, [this] { lstDetailsClick(); });
+
+    EditView = new QTextEdit;
+    EditView->setObjectName(QStringLiteral("EditView"));
+    EditView->setAcceptRichText(true);
+    memoComments = new QPlainTextEdit;
+    memoComments->setObjectName(QStringLiteral("memoComments"));
+    memoComments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    // Without a web pane the tab pane has the tabs "Clip" and "Comments" only.
+    tc1 = new QTabWidget;
+    tc1->setObjectName(QStringLiteral("tc1"));
+    tc1->addTab(EditView, QStringLiteral("Clip"));
+    tc1->addTab(memoComments, QStringLiteral("Comments"));
+    QFont tabFont(QStringLiteral("Arial"));
+    tabFont.setBold(true);
+    tabFont.setItalic(true);
+    tc1->tabBar()->setFont(tabFont);
+
+    HSplit = new QSplitter(Qt::Vertical);
+    HSplit->setObjectName(QStringLiteral("HSplit"));
+    HSplit->addWidget(lstDetails);
+    HSplit->addWidget(tc1);
+    HSplit->setHandleWidth(3);
+    HSplit->setChildrenCollapsible(false);
+
+    Splitter1 = new QSplitter(Qt::Horizontal);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->addWidget(etCategories);
+    Splitter1->addWidget(HSplit);
+    Splitter1->setHandleWidth(8);
+    Splitter1->setStretchFactor(1, 1);
+    setCentralWidget(Splitter1);
+
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    const int widths[3] = {200, 200, 322};
+    for (int i = 0; i < 3; ++i) {
+        statusPanels_[i] = new QLabel;
+        statusPanels_[i]->setFixedWidth(widths[i]);
+        statusPanels_[i]->setFrameShape(QFrame::StyledPanel);
+        StatusBar1->addWidget(statusPanels_[i]);
+    }
+    statusPanels_[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void TfrmMain::createMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuSave = file->addAction(QStringLiteral("&Save"), this, [this] { Save1Click(); });
+    mnuBackup = file->addAction(QStringLiteral("&Backup Database"), this,
+                                [this] { BackupDatabase1Click(); });
+    file->addSeparator();
+    mnuExit = file->addAction(QStringLiteral("E&xit"), this, [this] { close(); });
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    mnuRefresh = view->addAction(QStringLiteral("&Refresh"), this, [this] { Refresh1Click(); });
+    mnuRefresh->setShortcut(Qt::Key_F5);
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    mnuPack = tools->addAction(QStringLiteral("&Pack Data"), this, [this] { mnuPackClick(); });
+}
+
+QString TfrmMain::statusPanelText(int panel) const {
+    return panel >= 0 && panel < 3 ? statusPanels_[panel]->text() : QString();
+}
+
+void TfrmMain::setStatusPanelText(int panel, const QString& text) {
+    if (panel >= 0 && panel < 3)
+        statusPanels_[panel]->setText(text);
+}
+
+QString TfrmMain::treeFileName() const {
+    return settings_.dataDir + QLatin1Char('/') + kCategoryTreeFileName;
+}
+
+void TfrmMain::splashProgress(int percentage) {
+    if (services_.splashProgress)
+        services_.splashProgress(percentage);
+}
+
+// ---- Effects of LoadSettings on the controls. Controls this build does not have (sound
+// player, tree auto-expansion, Magic Paste and capture menus, Paste Picker hotkey, spell checker,
+// image viewer) take nothing from these calls.
+
+void TfrmMain::applySoundFile(const QString&) {}
+
+void TfrmMain::applyCommentsFont(const QString& family, int pointSize) {
+    QFont font(family);
+    if (pointSize > 0)
+        font.setPointSize(pointSize);
+    memoComments->setFont(font);
+}
+
+void TfrmMain::applyLinkColour(int urlColor) {
+    clipList->setLinkColour(urlColor);
+}
+
+void TfrmMain::applyAutoExpand(bool) {}
+void TfrmMain::applyMagicPaste(bool) {}
+void TfrmMain::applyCapture(bool) {}
+void TfrmMain::applyShowLinks(bool) {}
+void TfrmMain::registerPastePickerHotkey() {}
+void TfrmMain::applySpellLanguage(int) {}
+void TfrmMain::applyImageScale(ImageScaleMode) {}
+
+// ---- Category records ----
+
+void TfrmMain::categoryAlreadyExists() {
+    services_.messages.showMessage(kCategoryExistsMessage, MessageIcon::Error);
+}
+
+void TfrmMain::categoryStoreMissing() {
+    services_.messages.showMessage(kCategoryFileMissingMessage, MessageIcon::Error);
+    settings_.backup = false;
+}
+
+// ---- Store progress ----
+
+void TfrmMain::setStatusText(const QString& text) {
+    setStatusPanelText(1, text);
+}
+
+void TfrmMain::processPendingEvents() {
+    QCoreApplication::processEvents();
+}
+
+} // namespace scrapwell

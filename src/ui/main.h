@@ -1,0 +1,195 @@
+#pragma once
+// TfrmMain: the main window. It owns the six stores, the hidden conversion buffers and the
+// state shared by the window's parts. The class is split into files by concern:
+// main.cpp (panes and settings effects), main_create.cpp (start-up), main_tree.cpp (category
+// tree), main_list.cpp (clip list and viewer), main_close.cpp (shutdown).
+
+#include "capture/clipcreation.h"
+#include "content/editcache.h"
+#include "content/imagecache.h"
+#include "data/datastores.h"
+#include "data/storemaintenance.h"
+#include "model/categories.h"
+#include "model/categorytree.h"
+#include "model/clipkey.h"
+#include "platform/messages.h"
+#include "settings/loadsettings.h"
+#include "settings/settingsbackend.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QTabWidget;
+class QTableView;
+class QTextEdit;
+class QPlainTextEdit;
+class QSplitter;
+class QStatusBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QAction;
+
+namespace scrapwell {
+
+class ClipListModel;
+
+inline const QString kApplicationTitle = QStringLiteral("Scrapwell");
+inline const QString kDataDirMissingMessage =
+    QStringLiteral("Error - Data directory does not exist. Check Tools/Options/Advanced.");
+inline const QString kNoDefaultCategoryMessage =
+    QStringLiteral("You do not appear to have a default category, please create one.");
+inline const QString kLoadingCategoryText = QStringLiteral("Loading category, please wait ... ");
+inline const QString kWelcomeClipName = QStringLiteral("Welcome to Scrapwell");
+
+// What the main window needs from outside; the entry passes the desktop's, tests their own.
+struct MainWindowServices {
+    SettingsBackend& settings;
+    UserMessages& messages;
+    // Advances the splash's progress bar (10, 80, 90, 100); empty without a splash.
+    std::function<void(int)> splashProgress;
+    // Where LoadSettings finds the default data directory.
+    LoadSettingsOptions settingsOptions;
+    // Time and tick count of new clip keys; the system clock when null.
+    const ClipClock* clock = nullptr;
+};
+
+class TfrmMain : public QMainWindow,
+                 public SettingsApplier,
+                 public CategoryRecordListener,
+                 public ClipListView,
+                 public StoreProgressDisplay {
+    Q_OBJECT
+public:
+    // Builds the panes and runs FormCreate.
+    explicit TfrmMain(MainWindowServices services, QWidget* parent = nullptr);
+    // Closes the stores (each writes its file).
+    ~TfrmMain() override;
+
+    // ---- Start-up (main_create.cpp) ----
+    void FormCreate();
+    bool StartupFailed = false;
+    bool DatabaseFailed = false;
+    bool FirstRun = false;
+    bool WebBrowserAvailable = false;
+    bool ExpandedOnStart = false;
+
+    // ---- Category tree (main_tree.cpp) ----
+    void LoadCategoryTree();
+    void Refresh1Click();
+    void FormShow();
+    // The tree as the tree file holds it.
+    CategoryTree categoryTree() const;
+    QString DefaultCategoryKey;
+    QString CurrentCategoryKey;
+
+    // ---- Clip list and viewer (main_list.cpp) ----
+    void FillClipList();
+    void lstDetailsClick();
+    void ShowSelectedClip();
+    QString ShownClipKey;
+    int ShownItemIndex = -1;
+    bool BulkOperation = false;
+    bool DraggingClips = false;
+    bool CopyingClip = false;
+
+    // ---- Shutdown (main_close.cpp) ----
+    // The close request: writes the tree file and the layout, then backs up and packs the
+    // stores (nothing of it after a start-up failure). Always allows the close.
+    bool FormCloseQuery();
+    // Runs the close request once, whoever asks first (the window's close button, "E&xit",
+    // a termination signal or the end of the session), and hides the window.
+    void closeOrderly();
+    bool closed() const { return closeDone_; }
+
+    bool FullPaneOn = false;
+
+    // ---- Settings as loaded; "Backup" is cleared in memory after a store failure ----
+    const LoadedSettings& settings() const { return settings_; }
+    QString dataDir() const { return settings_.dataDir; }
+    QString treeFileName() const;
+    DataStores& stores() { return *stores_; }
+
+    // ---- Panes ----
+    QTreeWidget* etCategories = nullptr;
+    QTableView* lstDetails = nullptr;
+    ClipListModel* clipList = nullptr;
+    QSplitter* Splitter1 = nullptr; // between the tree and the right-hand panes
+    QSplitter* HSplit = nullptr;    // between the clip list and the tab pane
+    QTabWidget* tc1 = nullptr;
+    QTextEdit* EditView = nullptr;
+    QPlainTextEdit* memoComments = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QAction* mnuSave = nullptr;
+    QAction* mnuBackup = nullptr;
+    QAction* mnuPack = nullptr;
+    QAction* mnuRefresh = nullptr;
+    QAction* mnuExit = nullptr;
+    QString statusPanelText(int panel) const;
+    void setStatusPanelText(int panel, const QString& text);
+
+    scrapwell::EditCache EditCache;
+    scrapwell::ImageCache ImageCache;
+
+    // SettingsApplier
+    void applySoundFile(const QString& wavFile) override;
+    void applyCommentsFont(const QString& family, int pointSize) override;
+    void applyLinkColour(int urlColor) override;
+    void applyAutoExpand(bool on) override;
+    void applyMagicPaste(bool on) override;
+    void applyCapture(bool on) override;
+    void applyShowLinks(bool on) override;
+    void registerPastePickerHotkey() override;
+    void applySpellLanguage(int languageId) override;
+    void applyImageScale(ImageScaleMode mode) override;
+
+    // CategoryRecordListener
+    void categoryAlreadyExists() override;
+    void categoryStoreMissing() override;
+
+    // ClipListView
+    QString selectedCategoryKey() override;
+    void insertTopRow(const ClipListRow& row) override;
+    void selectTopRow() override;
+    void processPendingEvents() override;
+
+    // StoreProgressDisplay
+    void setStatusText(const QString& text) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createPanes();
+    void createMenus();
+    void splashProgress(int percentage);
+    void startupFailed();
+    bool openStores();
+    void LoadWindowLayout();
+    void applyPaneLayout();
+    WindowLayout currentLayout() const;
+    void showTree(const CategoryTree& tree);
+    QTreeWidgetItem* findTreeItem(const QString& categoryKey) const;
+    void etCategoriesChange(QTreeWidgetItem* item);
+    void createWelcomeClip();
+    void Save1Click();
+    void BackupDatabase1Click();
+    void mnuPackClick();
+
+    MainWindowServices services_;
+    SystemClipClock systemClock_;
+    LoadedSettings settings_;
+    std::unique_ptr<DataStores> stores_;
+    std::unique_ptr<StoreMaintenance> maintenance_;
+    std::unique_ptr<ClipCreator> clipCreator_;
+    QLabel* statusPanels_[3] = {};
+    // Layout read at start-up; the pane sizes are applied once the window is laid out.
+    std::optional<WindowLayout> pendingLayout_;
+    bool closeDone_ = false;
+    bool shownOnce_ = false;
+};
+
+} // namespace scrapwell

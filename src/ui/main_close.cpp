@@ -1,0 +1,34 @@
+// Shutdown: the close request writes the tree file and the layout, backs up and packs the
+// stores; the stores write their files when the window is destroyed.
+
+#include "ui/main.h"
+
+#include <QCloseEvent>
+
+namespace scrapwell {
+
+bool TfrmMain::FormCloseQuery() {
+    // Store progress stays silent from here on.
+    BulkOperation = true;
+    if (!DatabaseFailed) {
+        writeCategoryTreeFile(treeFileName(), categoryTree());
+        writeWindowLayout(services_.settings, currentLayout());
+        maintenance_->closeQuery(settings_.backup, settings_.numBaks);
+    }
+    return true;
+}
+
+void TfrmMain::closeOrderly() {
+    if (closeDone_)
+        return;
+    closeDone_ = true;
+    FormCloseQuery();
+    hide();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    closeOrderly();
+    event->accept();
+}
+
+} // namespace scrapwell

@@ -1,0 +1,90 @@
+// Start-up of the main window: settings, the data directory, the six stores and the
+// category tree, in the order the rest of the application relies on.
+
+#include "ui/main.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTreeWidget>
+#include <exception>
+
+namespace scrapwell {
+
+void TfrmMain::FormCreate() {
+    try {
+        // Data of an older version is converted before anything reads it; on the very first
+        // start there is no data directory yet and nothing to convert.
+        const QString chosenDataDir = services_.settings.readString(QStringLiteral("DataDir"));
+        if (!chosenDataDir.isEmpty())
+            UpgradeDataFiles(chosenDataDir, services_.settings);
+
+        // No web pane in this build: the tab pane keeps "Clip" and "Comments".
+        WebBrowserAvailable = false;
+        LoadSettingsOptions options = services_.settingsOptions;
+        options.webBrowserAvailable = WebBrowserAvailable;
+        settings_ = LoadSettings(services_.settings, this, options);
+        FirstRun = settings_.firstRun;
+    } catch (const std::exception& e) {
+        // Going on without the settings or with half-converted data would write over the
+        // user's files at close: end the start like a store failure.
+        services_.messages.showMessage(QString::fromLocal8Bit(e.what()), MessageIcon::Error);
+        startupFailed();
+        return;
+    }
+
+    if (!QFileInfo(settings_.dataDir).isDir())
+        services_.messages.showMessage(kDataDirMissingMessage, MessageIcon::Warning);
+
+    if (!openStores())
+        return;
+
+    CopyingClip = false;
+    if (settings_.startMin != 1)
+        LoadWindowLayout();
+    splashProgress(10);
+    splashProgress(80);
+    LoadCategoryTree();
+    BulkOperation = false;
+    DraggingClips = false;
+    splashProgress(90);
+    FullPaneOn = false;
+    splashProgress(100);
+
+    if (services_.settings.readString(QStringLiteral("ExpandOnStart")) == QLatin1String("True") &&
+        etCategories->topLevelItemCount() > 0) {
+        etCategories->topLevelItem(0)->setExpanded(true);
+        ExpandedOnStart = true;
+    }
+}
+
+bool TfrmMain::openStores() {
+    DatabaseFailed = false;
+    stores_ = std::make_unique<DataStores>();
+    maintenance_ =
+        std::make_unique<StoreMaintenance>(*stores_, services_.messages, services_.settings);
+    stores_->setProgressHandler([this](const QString& name, int percentage) {
+        ShowStoreProgress(name, percentage, BulkOperation, *this);
+    });
+    const DataStores::OpenResult opened = stores_->open(settings_.dataDir);
+    if (!opened.ok) {
+        startupFailed();
+        return false;
+    }
+    const ClipClock& clock = services_.clock ? *services_.clock : systemClock_;
+    clipCreator_ = std::make_unique<ClipCreator>(
+        ClipStores{stores_->Details, stores_->ClipData, stores_->NoteData}, EditCache, ImageCache,
+        services_.messages, clock);
+    clipCreator_->setListView(this);
+    return true;
+}
+
+void TfrmMain::startupFailed() {
+    // No backup of a damaged data set at close.
+    settings_.backup = false;
+    services_.messages.showMessage(kDatabaseProblemMessage, MessageIcon::Information);
+    StartupFailed = true;
+    DatabaseFailed = true;
+    closeOrderly();
+}
+
+} // namespace scrapwell

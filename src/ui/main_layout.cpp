@@ -1,0 +1,67 @@
+// The window layout values: applied at start-up, read back at close. Width and height are
+// those of the window's client area, so that a layout read back gives the same window again
+// whatever the frame of the window manager.
+
+#include "ui/main.h"
+
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTableView>
+#include <QTreeWidget>
+
+namespace scrapwell {
+
+void TfrmMain::LoadWindowLayout() {
+    const WindowLayout layout = readWindowLayout(services_.settings);
+    resize(layout.width, layout.height);
+    // Without "Left" the window keeps the left edge it had when start-up began.
+    if (layout.left || layout.top)
+        move(layout.left.value_or(x()), layout.top.value_or(y()));
+    for (int c = 0; c < 6; ++c)
+        lstDetails->setColumnWidth(c, layout.columns[std::size_t(c)]);
+    // The pane sizes need the window laid out: they are applied when it is first shown.
+    pendingLayout_ = layout;
+}
+
+void TfrmMain::applyPaneLayout() {
+    if (!pendingLayout_)
+        return;
+    const WindowLayout& layout = *pendingLayout_;
+    const int across = Splitter1->width() - Splitter1->handleWidth();
+    Splitter1->setSizes({layout.vSplit, std::max(0, across - layout.vSplit)});
+    const int listTop = HSplit->mapTo(this, QPoint(0, 0)).y();
+    const int down = HSplit->height() - HSplit->handleWidth();
+    const int listHeight = std::clamp(layout.hSplit - listTop, 0, std::max(0, down));
+    HSplit->setSizes({listHeight, down - listHeight});
+    pendingLayout_.reset();
+}
+
+WindowLayout TfrmMain::currentLayout() const {
+    WindowLayout layout;
+    layout.top = y();
+    layout.left = x();
+    layout.height = height();
+    layout.width = width();
+    for (int c = 0; c < 6; ++c)
+        layout.columns[std::size_t(c)] = lstDetails->columnWidth(c);
+    if (pendingLayout_) {
+        // Never laid out: the pane sizes are still those read at start-up.
+        layout.vSplit = pendingLayout_->vSplit;
+        layout.hSplit = pendingLayout_->hSplit;
+    } else {
+        layout.vSplit = Splitter1->sizes().value(0);
+        layout.hSplit = HSplit->mapTo(this, QPoint(0, 0)).y() + HSplit->sizes().value(0);
+    }
+    return layout;
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_ || StartupFailed)
+        return;
+    shownOnce_ = true;
+    applyPaneLayout();
+    FormShow();
+}
+
+} // namespace scrapwell
