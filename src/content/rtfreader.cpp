@@ -435,7 +435,7 @@ class Reader {
 public:
     Reader(const QByteArray& rtf, QTextDocument& doc)
         : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), doc_(doc), cursor_(&doc),
-          maxCells_(4096 + rtf.size() / 16) {}
+          maxCells_(4096 + rtf.size() / 16), pixelBudget_((int64_t(16) << 20) + rtf.size() * 16) {}
 
     void run();
 
@@ -534,6 +534,7 @@ private:
     std::vector<QString> hrefs_;
     Picture pict_;
     int imageCount_ = 0;
+    int64_t pixelBudget_;
 
     // A table is gathered whole and inserted once: growing a QTextTable row by row costs a
     // rebuild of its cell grid each time.
@@ -1174,10 +1175,12 @@ void Reader::finishPicture() {
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > 16384 || size.height() > 16384)
         return;
-    // A few bytes of PNG can claim a huge canvas: scale the allowance with the data.
+    // A few bytes of PNG can unpack to a huge canvas: all pictures together get an allowance
+    // that grows with the input.
     const int64_t pixels = int64_t(size.width()) * size.height();
-    if (pixels > std::max<int64_t>(int64_t(16) << 20, int64_t(pict.data.size()) * 256))
+    if (pixels > pixelBudget_)
         return;
+    pixelBudget_ -= pixels;
     QImage image = reader.read();
     if (image.isNull())
         return;

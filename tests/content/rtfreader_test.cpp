@@ -649,6 +649,25 @@ TEST_P(HostileInput, ReadsWhatItCanInProportion) {
 INSTANTIATE_TEST_SUITE_P(RtfReader, HostileInput, ::testing::ValuesIn(hostileCases()),
                          [](const auto& info) { return std::string(info.param.label); });
 
+TEST(RtfReader, PicturesThatUnpackHugeShareAnAllowance) {
+    // A 3000 x 3000 white PNG packs into a few kilobytes but unpacks to 36 MB.
+    QImage img(3000, 3000, QImage::Format_Mono);
+    img.fill(1);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG", 9);
+    const QByteArray rtf = "{\\rtf1 " + repeat("{\\pict\\pngblip " + png.toHex() + "}", 20) + "}";
+    ASSERT_LT(rtf.size(), 1 << 20);
+    QTextDocument doc;
+    readRtf(rtf, doc);
+    int64_t pixels = 0;
+    for (const auto& image : imagesOf(doc))
+        pixels += int64_t(image.image.width()) * image.image.height();
+    EXPECT_GT(pixels, 0);
+    EXPECT_LE(pixels, int64_t(32) << 20);
+}
+
 TEST(RtfReader, DamagedInputKeepsTextReadBeforeTheDamage) {
     EXPECT_EQ(plainOf("{\\rtf1 a}}}}}}b"), "a");
     EXPECT_EQ(plainOf("{\\rtf1 abc\\'4"), "abc");
