@@ -435,7 +435,7 @@ class Reader {
 public:
     Reader(const QByteArray& rtf, QTextDocument& doc)
         : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), doc_(doc), cursor_(&doc),
-          maxCells_(4096 + rtf.size() / 16), pixelBudget_((int64_t(16) << 20) + rtf.size() * 16) {}
+          pixelBudget_((int64_t(16) << 20) + rtf.size() * 16), maxCells_(4096 + rtf.size() / 16) {}
 
     void run();
 
