@@ -5,14 +5,27 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <numeric>
 
 namespace qdb {
 namespace {
 
 constexpr std::size_t kMaxCommon = 64;
+constexpr std::size_t kWordBytes = 7; // key bytes in a word; the low byte says how many count
 
 inline unsigned char foldAscii(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
+
+// Order of two prefix words when the first differing key byte counts for both, else 0.
+inline int wordOrder(std::uint64_t x, std::uint64_t y) {
+    const std::uint64_t diff = (x ^ y) >> 8;
+    if (diff == 0)
+        return 0;
+    const auto j = static_cast<unsigned>(__builtin_clzll(diff << 8)) / 8;
+    if (j < (x & 0xFF) && j < (y & 0xFF))
+        return x < y ? -1 : 1;
+    return 0;
 }
 
 } // namespace
@@ -40,23 +53,22 @@ void KeyArena::clear() {
     used_ = 0;
 }
 
-// The prefix holds the folded ASCII bytes after the common part, up to 8 and up to the first
-// non-ASCII byte (whose folding needs the full comparison). Bytes past the key's end are 0,
-// which orders a shorter key first, so they decide too.
-void IndexList::setPrefix(IndexEntry& e, std::string_view key) const {
+// The word holds the folded ASCII bytes after the common beginning, up to 7 and up to the
+// first non-ASCII byte (whose folding needs the full comparison), in its high bytes; its low
+// byte counts the bytes that decide. Bytes past the key's end are 0, which orders a shorter
+// key first, so they decide too.
+std::uint64_t IndexList::wordOf(std::string_view key) const {
     const std::size_t skip = common_.size();
     std::uint64_t v = 0;
     std::size_t n = 0;
-    for (; n < 8 && skip + n < key.size(); ++n) {
+    for (; n < kWordBytes && skip + n < key.size(); ++n) {
         const auto c = static_cast<unsigned char>(key[skip + n]);
         if (c >= 0x80)
             break;
         v |= std::uint64_t(foldAscii(c)) << (56 - 8 * n);
     }
     const bool ended = skip + n >= key.size();
-    e.preHi = static_cast<std::uint32_t>(v >> 32);
-    e.preLo = static_cast<std::uint32_t>(v);
-    e.preValid = static_cast<std::uint8_t>(ended ? 8 : n);
+    return v | (ended ? kWordBytes : n);
 }
 
 IndexList::Probe IndexList::probe(std::string_view key) const {
@@ -70,35 +82,16 @@ IndexList::Probe IndexList::probe(std::string_view key) const {
             return p;
     }
     p.sharesCommon = true;
-    setPrefix(p.pre, key);
+    p.word = wordOf(key);
     return p;
 }
 
-namespace {
-// Sign of the prefix comparison when the first differing byte is decisive for both, else 0.
-inline int prefixOrder(const IndexEntry& a, const IndexEntry& b) {
-    const std::uint64_t x = a.prefix(), y = b.prefix();
-    if (x == y)
-        return 0;
-    const auto j = static_cast<unsigned>(__builtin_clzll(x ^ y)) / 8;
-    if (j < a.preValid && j < b.preValid)
-        return x < y ? -1 : 1;
-    return 0;
-}
-} // namespace
-
-int IndexList::cmpEntry(const IndexEntry& e, const Probe& p) const {
+int IndexList::cmp(const IndexEntry& e, std::uint64_t word, const Probe& p) const {
     if (p.sharesCommon) {
-        if (const int r = prefixOrder(e, p.pre); r != 0)
+        if (const int r = wordOrder(word, p.word); r != 0)
             return r;
     }
     return compareKeys(keyOf(e), p.key, caseSensitive_);
-}
-
-int IndexList::cmpEntries(const IndexEntry& a, const IndexEntry& b) const {
-    if (const int r = prefixOrder(a, b); r != 0)
-        return r;
-    return compareKeys(keyOf(a), keyOf(b), caseSensitive_);
 }
 
 void IndexList::shrinkCommon(std::string_view key) {
@@ -111,18 +104,24 @@ void IndexList::shrinkCommon(std::string_view key) {
     }
     if (n == common_.size())
         return;
-    // A key outside the shared part: every prefix moves. Rare, and at most kMaxCommon times.
+    // A key outside the shared part: every word moves. Rare, and at most kMaxCommon times.
     common_.resize(n);
     for (auto& chunk : chunks_)
-        for (auto& e : chunk)
-            setPrefix(e, keyOf(e));
+        for (std::size_t i = 0; i < chunk.entries.size(); ++i)
+            chunk.words[i] = wordOf(keyOf(chunk.entries[i]));
     rebuildFence();
+}
+
+void IndexList::setFence(std::size_t c) {
+    fence_[c] = chunks_[c].entries.back();
+    fenceWords_[c] = chunks_[c].words.back();
 }
 
 void IndexList::rebuildFence() {
     fence_.resize(chunks_.size());
+    fenceWords_.resize(chunks_.size());
     for (std::size_t c = 0; c < chunks_.size(); ++c)
-        fence_[c] = chunks_[c].back();
+        setFence(c);
 }
 
 std::pair<std::size_t, std::size_t> IndexList::locate(std::size_t pos) const {
@@ -139,29 +138,39 @@ std::pair<std::size_t, bool> IndexList::find(std::string_view key) const {
     std::size_t lo = 0, hi = chunks_.size();
     while (lo < hi) {
         const std::size_t mid = (lo + hi) / 2;
-        __builtin_prefetch(&fence_[(lo + mid) / 2]);
-        __builtin_prefetch(&fence_[(mid + 1 + hi) / 2]);
-        if (cmpEntry(fence_[mid], p) < 0)
+        if (cmp(fence_[mid], fenceWords_[mid], p) < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
     if (lo == chunks_.size())
         return {count_, false};
-    const auto& chunk = chunks_[lo];
-    std::size_t a = 0, b = chunk.size();
+    const Chunk& chunk = chunks_[lo];
+    const std::uint64_t* words = chunk.words.data();
+    std::size_t a = 0, b = chunk.words.size();
     while (a < b) {
         const std::size_t mid = (a + b) / 2;
         // Fetch both possible next probes while this one is compared.
-        __builtin_prefetch(&chunk[(a + mid) / 2]);
-        __builtin_prefetch(&chunk[(mid + 1 + b) / 2]);
-        if (cmpEntry(chunk[mid], p) < 0)
+        __builtin_prefetch(&words[(a + mid) / 2]);
+        __builtin_prefetch(&words[(mid + 1 + b) / 2]);
+        if (cmp(chunk.entries[mid], words[mid], p) < 0)
             a = mid + 1;
         else
             b = mid;
     }
-    const bool equal = a < chunk.size() && compareKeys(keyOf(chunk[a]), key, caseSensitive_) == 0;
+    const bool equal =
+        a < chunk.entries.size() && compareKeys(keyOf(chunk.entries[a]), key, caseSensitive_) == 0;
     return {starts_[lo] + a, equal};
+}
+
+void IndexList::growIfFull(Chunk& chunk) {
+    if (chunk.entries.size() < chunk.entries.capacity())
+        return;
+    // Grow by a quarter, not double: chunks are many and often touched only once.
+    const std::size_t cap = chunk.entries.capacity();
+    const std::size_t want = std::min(kMaxChunk, cap + std::max<std::size_t>(16, cap / 4));
+    chunk.entries.reserve(want);
+    chunk.words.reserve(want);
 }
 
 void IndexList::insertAt(std::size_t pos, std::string_view key, std::int32_t offset,
@@ -183,64 +192,78 @@ void IndexList::insertAt(std::size_t pos, std::string_view key, std::int32_t off
     } else {
         shrinkCommon(key);
     }
-    setPrefix(e, key);
+    const std::uint64_t word = wordOf(key);
     if (chunks_.empty()) {
-        chunks_.emplace_back();
-        chunks_.back().reserve(16);
-        chunks_.back().push_back(e);
-        starts_.push_back(0);
+        Chunk first;
+        first.entries.reserve(16);
+        first.words.reserve(16);
+        first.entries.push_back(e);
+        first.words.push_back(word);
+        chunks_.push_back(std::move(first));
+        starts_.assign(1, 0);
         fence_.assign(1, e);
+        fenceWords_.assign(1, word);
         ++count_;
         return;
     }
     std::size_t c, i;
     if (pos >= count_) {
         c = chunks_.size() - 1;
-        i = chunks_[c].size();
+        i = chunks_[c].entries.size();
     } else {
         std::tie(c, i) = locate(pos);
     }
-    if (chunks_[c].size() >= kMaxChunk) {
-        if (i == 0 || i == chunks_[c].size()) {
+    if (chunks_[c].entries.size() >= kMaxChunk) {
+        if (i == 0 || i == chunks_[c].entries.size()) {
             // Ascending or descending runs start a fresh chunk instead of splitting a full one.
             const bool atEnd = i != 0;
             const std::size_t at = atEnd ? c + 1 : c;
-            std::vector<IndexEntry> fresh;
-            fresh.reserve(16);
-            fresh.push_back(e);
+            const std::size_t start = atEnd ? starts_[c] + chunks_[c].entries.size() : starts_[c];
+            Chunk fresh;
+            fresh.entries.reserve(16);
+            fresh.words.reserve(16);
+            fresh.entries.push_back(e);
+            fresh.words.push_back(word);
             chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(at), std::move(fresh));
-            starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(at),
-                           atEnd ? starts_[c] + chunks_[c].size() : starts_[c]);
+            starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(at), start);
             fence_.insert(fence_.begin() + static_cast<std::ptrdiff_t>(at), e);
+            fenceWords_.insert(fenceWords_.begin() + static_cast<std::ptrdiff_t>(at), word);
             for (std::size_t k = at + 1; k < starts_.size(); ++k)
                 ++starts_[k];
             ++count_;
             return;
         }
         // Split a full chunk before inserting, so no chunk grows past kMaxChunk entries.
-        auto& full = chunks_[c];
-        const std::size_t half = full.size() / 2;
-        std::vector<IndexEntry> upper;
-        upper.reserve(kMaxChunk);
-        upper.assign(full.begin() + static_cast<std::ptrdiff_t>(half), full.end());
-        full.resize(half);
-        const std::size_t start = starts_[c] + half;
-        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c + 1), std::move(upper));
-        starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(c + 1), start);
-        fence_.insert(fence_.begin() + static_cast<std::ptrdiff_t>(c), chunks_[c].back());
-        if (i > half) {
-            ++c;
-            i -= half;
+        Chunk upper;
+        {
+            Chunk& full = chunks_[c];
+            const std::size_t half = full.entries.size() / 2;
+            upper.entries.reserve(kMaxChunk);
+            upper.words.reserve(kMaxChunk);
+            upper.entries.assign(full.entries.begin() + static_cast<std::ptrdiff_t>(half),
+                                 full.entries.end());
+            upper.words.assign(full.words.begin() + static_cast<std::ptrdiff_t>(half),
+                               full.words.end());
+            full.entries.resize(half);
+            full.words.resize(half);
+            const std::size_t start = starts_[c] + half;
+            chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c + 1), std::move(upper));
+            starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(c + 1), start);
+            fence_.insert(fence_.begin() + static_cast<std::ptrdiff_t>(c + 1), IndexEntry{});
+            fenceWords_.insert(fenceWords_.begin() + static_cast<std::ptrdiff_t>(c + 1), 0);
+            setFence(c);
+            setFence(c + 1);
+            if (i > half) {
+                ++c;
+                i -= half;
+            }
         }
     }
-    auto& chunk = chunks_[c];
-    if (chunk.size() == chunk.capacity()) {
-        // Grow by a quarter, not double: chunks are many and often touched only once.
-        const std::size_t cap = chunk.capacity();
-        chunk.reserve(std::min(kMaxChunk, cap + std::max<std::size_t>(16, cap / 4)));
-    }
-    chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(i), e);
-    fence_[c] = chunk.back();
+    Chunk& chunk = chunks_[c];
+    growIfFull(chunk);
+    chunk.entries.insert(chunk.entries.begin() + static_cast<std::ptrdiff_t>(i), e);
+    chunk.words.insert(chunk.words.begin() + static_cast<std::ptrdiff_t>(i), word);
+    setFence(c);
     for (std::size_t k = c + 1; k < starts_.size(); ++k)
         ++starts_[k];
     ++count_;
@@ -248,20 +271,24 @@ void IndexList::insertAt(std::size_t pos, std::string_view key, std::int32_t off
 
 void IndexList::erase(std::size_t pos) {
     const auto [c, i] = locate(pos);
-    auto& chunk = chunks_[c];
-    garbage_ += chunk[i].keyLen;
-    chunk.erase(chunk.begin() + static_cast<std::ptrdiff_t>(i));
+    Chunk& chunk = chunks_[c];
+    garbage_ += chunk.entries[i].keyLen;
+    chunk.entries.erase(chunk.entries.begin() + static_cast<std::ptrdiff_t>(i));
+    chunk.words.erase(chunk.words.begin() + static_cast<std::ptrdiff_t>(i));
     for (std::size_t k = c + 1; k < starts_.size(); ++k)
         --starts_[k];
     --count_;
-    if (chunk.empty()) {
+    if (chunk.entries.empty()) {
         chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c));
         starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(c));
         fence_.erase(fence_.begin() + static_cast<std::ptrdiff_t>(c));
+        fenceWords_.erase(fenceWords_.begin() + static_cast<std::ptrdiff_t>(c));
     } else {
-        if (chunk.size() < kMaxChunk / 8 && chunk.capacity() > kMaxChunk / 2)
-            chunk.shrink_to_fit();
-        fence_[c] = chunk.back();
+        if (chunk.entries.size() < kMaxChunk / 8 && chunk.entries.capacity() > kMaxChunk / 2) {
+            chunk.entries.shrink_to_fit();
+            chunk.words.shrink_to_fit();
+        }
+        setFence(c);
     }
     if (count_ == 0) {
         clear();
@@ -274,7 +301,7 @@ void IndexList::erase(std::size_t pos) {
 void IndexList::compactArena() {
     KeyArena fresh;
     for (auto& chunk : chunks_)
-        for (auto& e : chunk)
+        for (auto& e : chunk.entries)
             e.keyOff = fresh.add(keyOf(e));
     arena_ = std::move(fresh);
     garbage_ = 0;
@@ -285,6 +312,7 @@ void IndexList::clear() {
     chunks_.clear();
     starts_.clear();
     fence_.clear();
+    fenceWords_.clear();
     arena_.clear();
     common_.clear();
     count_ = 0;
@@ -294,47 +322,63 @@ void IndexList::clear() {
 bool IndexList::assignLoaded(std::vector<IndexEntry>&& fileOrder, KeyArena&& arena) {
     clear();
     arena_ = std::move(arena);
-    if (!fileOrder.empty()) {
+    const std::size_t n = fileOrder.size();
+    if (n != 0) {
         const std::string_view first = keyOf(fileOrder.front());
-        for (std::size_t n = 0; n < first.size() && n < kMaxCommon; ++n) {
-            const auto c = static_cast<unsigned char>(first[n]);
+        for (std::size_t k = 0; k < first.size() && k < kMaxCommon; ++k) {
+            const auto c = static_cast<unsigned char>(first[k]);
             if (c >= 0x80)
                 break;
             common_ += static_cast<char>(foldAscii(c));
         }
         for (const auto& e : fileOrder)
             shrinkCommon(keyOf(e));
-        for (auto& e : fileOrder)
-            setPrefix(e, keyOf(e));
     }
+    std::vector<std::uint64_t> words(n);
+    for (std::size_t k = 0; k < n; ++k)
+        words[k] = wordOf(keyOf(fileOrder[k]));
+    const auto compare = [&](std::size_t a, std::size_t b) {
+        if (const int r = wordOrder(words[a], words[b]); r != 0)
+            return r;
+        return compareKeys(keyOf(fileOrder[a]), keyOf(fileOrder[b]), caseSensitive_);
+    };
     bool descending = true;
-    for (std::size_t k = 1; k < fileOrder.size() && descending; ++k)
-        descending = cmpEntries(fileOrder[k - 1], fileOrder[k]) > 0;
+    for (std::size_t k = 1; k < n && descending; ++k)
+        descending = compare(k - 1, k) > 0;
+    // The ascending order as positions in fileOrder.
+    std::vector<std::uint32_t> order(n);
     bool resorted = false;
     if (descending) {
-        std::reverse(fileOrder.begin(), fileOrder.end());
+        for (std::size_t k = 0; k < n; ++k)
+            order[k] = static_cast<std::uint32_t>(n - 1 - k);
     } else {
         // Written elsewhere or under another collation: sort, keeping the first of equal keys.
-        std::stable_sort(
-            fileOrder.begin(), fileOrder.end(),
-            [&](const IndexEntry& a, const IndexEntry& b) { return cmpEntries(a, b) < 0; });
-        auto last = std::unique(
-            fileOrder.begin(), fileOrder.end(),
-            [&](const IndexEntry& a, const IndexEntry& b) { return cmpEntries(a, b) == 0; });
-        for (auto it = last; it != fileOrder.end(); ++it)
-            garbage_ += it->keyLen;
-        fileOrder.erase(last, fileOrder.end());
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; });
+        const auto last =
+            std::unique(order.begin(), order.end(),
+                        [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) == 0; });
+        for (auto it = last; it != order.end(); ++it)
+            garbage_ += fileOrder[*it].keyLen;
+        order.erase(last, order.end());
         resorted = true;
     }
     // Half-full chunks leave room for later insertions.
     constexpr std::size_t kLoadChunk = kMaxChunk / 2;
-    for (std::size_t k = 0; k < fileOrder.size(); k += kLoadChunk) {
-        const std::size_t end = std::min(fileOrder.size(), k + kLoadChunk);
+    for (std::size_t k = 0; k < order.size(); k += kLoadChunk) {
+        const std::size_t end = std::min(order.size(), k + kLoadChunk);
+        Chunk chunk;
+        chunk.entries.reserve(end - k);
+        chunk.words.reserve(end - k);
+        for (std::size_t j = k; j < end; ++j) {
+            chunk.entries.push_back(fileOrder[order[j]]);
+            chunk.words.push_back(words[order[j]]);
+        }
         starts_.push_back(k);
-        chunks_.emplace_back(fileOrder.begin() + static_cast<std::ptrdiff_t>(k),
-                             fileOrder.begin() + static_cast<std::ptrdiff_t>(end));
+        chunks_.push_back(std::move(chunk));
     }
-    count_ = fileOrder.size();
+    count_ = order.size();
     rebuildFence();
     return resorted;
 }

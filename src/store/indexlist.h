@@ -1,10 +1,11 @@
 #pragma once
 // The in-memory index of a store: (key, Offset, Size, Flags) entries sorted by key.
 //
-// Entries are 28 bytes and live in chunks of at most kMaxChunk, so an insertion moves at most
-// one chunk; key bytes live in an arena of 1 MiB blocks, addressed by a 32-bit offset.
-// Each entry carries 8 case-folded key bytes, taken after the ASCII prefix that all keys of
-// the list share, so most comparisons of a search never touch the arena.
+// Entries are 20 bytes and live in chunks of at most kMaxChunk, so an insertion moves at most
+// one chunk; key bytes live in an arena of 1 MiB blocks, addressed by a 32-bit offset. Beside
+// the entries each chunk keeps one 8-byte word per entry with case-folded key bytes taken
+// after the ASCII beginning that all keys of the list share: searches run over these compact
+// words and rarely touch the entries or the arena.
 
 #include <cstdint>
 #include <memory>
@@ -20,11 +21,7 @@ struct IndexEntry {
     std::int32_t offset = 0;
     std::int32_t size = 0;
     std::int32_t flags = 0;
-    std::uint32_t preHi = 0, preLo = 0; // folded key bytes [skip, skip + 8), big-endian
     std::uint8_t keyLen = 0;
-    std::uint8_t preValid = 0; // leading prefix bytes that decide a comparison
-
-    std::uint64_t prefix() const { return (std::uint64_t(preHi) << 32) | preLo; }
 };
 
 class KeyArena {
@@ -64,11 +61,11 @@ public:
     // Offset, Size and Flags may be changed through at(); the key may not.
     const IndexEntry& at(std::size_t pos) const {
         const auto [c, i] = locate(pos);
-        return chunks_[c][i];
+        return chunks_[c].entries[i];
     }
     IndexEntry& at(std::size_t pos) {
         const auto [c, i] = locate(pos);
-        return chunks_[c][i];
+        return chunks_[c].entries[i];
     }
 
     // Lowest position whose key is not less than key, and whether it equals key.
@@ -87,42 +84,47 @@ public:
 
     template <class F> void forEach(F&& f) const {
         for (const auto& chunk : chunks_)
-            for (const auto& e : chunk)
+            for (const auto& e : chunk.entries)
                 f(e);
     }
     template <class F> void forEachMutable(F&& f) {
         for (auto& chunk : chunks_)
-            for (auto& e : chunk)
+            for (auto& e : chunk.entries)
                 f(e);
     }
     template <class F> void forEachReverse(F&& f) const {
         for (auto c = chunks_.rbegin(); c != chunks_.rend(); ++c)
-            for (auto e = c->rbegin(); e != c->rend(); ++e)
+            for (auto e = c->entries.rbegin(); e != c->entries.rend(); ++e)
                 f(*e);
     }
 
 private:
+    struct Chunk {
+        std::vector<IndexEntry> entries;
+        std::vector<std::uint64_t> words; // prefix word of each entry
+    };
     struct Probe {
         std::string_view key;
         bool sharesCommon = false;
-        IndexEntry pre; // only the prefix fields are used
+        std::uint64_t word = 0;
     };
     Probe probe(std::string_view key) const;
-    void setPrefix(IndexEntry& e, std::string_view key) const;
-    int cmpEntry(const IndexEntry& e, const Probe& p) const;
-    int cmpEntries(const IndexEntry& a, const IndexEntry& b) const;
+    std::uint64_t wordOf(std::string_view key) const;
+    int cmp(const IndexEntry& e, std::uint64_t word, const Probe& p) const;
     void shrinkCommon(std::string_view key);
+    void growIfFull(Chunk& chunk);
     std::pair<std::size_t, std::size_t> locate(std::size_t pos) const;
     void compactArena();
     void rebuildFence();
+    void setFence(std::size_t c);
 
     bool caseSensitive_;
     std::size_t count_ = 0;
-    std::vector<std::vector<IndexEntry>> chunks_;
+    std::vector<Chunk> chunks_;
     std::vector<std::size_t> starts_; // position of each chunk's first entry
-    // A copy of each chunk's last entry, side by side, for the chunk search: the key and
-    // prefix fields are what counts; Offset, Size and Flags may be stale.
+    // Each chunk's last entry and word, side by side, for the search among chunks.
     std::vector<IndexEntry> fence_;
+    std::vector<std::uint64_t> fenceWords_;
     KeyArena arena_;
     std::uint64_t garbage_ = 0; // arena bytes of erased keys
     std::string common_;        // folded ASCII bytes every key starts with
