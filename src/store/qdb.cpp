@@ -1055,7 +1055,8 @@ void TQDB::PackStore() {
         return;
     const int savedPosition = position_;
     std::string outPath;
-    Fd out(io::createUnique(io::tempDir(), "QDB", outPath));
+    // Beside the data work file, so the rename stays within one folder.
+    Fd out(io::createUnique(io::dirOf(dataWorkFile_), "QDB", outPath));
     if (out.get() < 0) {
         if (errno == EEXIST)
             throw EQDBIndexError(kMsgNoTemp);
