@@ -428,6 +428,15 @@ UpgradeResult UpgradeDataFiles(const QString& dataDir, SettingsBackend& settings
         }
     }
 
+    // The Trash record marks the data as converted at once: without it a start that ends before
+    // the category tree adds it would convert the converted data again.
+    try {
+        const QByteArray trash = kTrashRecordKey.toUtf8();
+        newCategories.AddItem(std::string_view("\0\0\0\0", 4),
+                              std::string_view(trash.constData(), trash.size()));
+    } catch (const qdb::EQDBError&) {
+    }
+
     // Clips no category claimed are kept: those in the old Trash go to the Trash, the others
     // keep their record.
     if (oldDetails.ItemCount() > 0) {

@@ -1,0 +1,171 @@
+// A writer process killed at random moments: the stores must still open and hold every save
+// the writer had completed.
+
+#include "data/storemaintenance.h"
+#include "datatestutil.h"
+#include "scriptedmessages.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <csignal>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace scrapwell;
+using namespace scrapwell::test;
+
+namespace {
+
+std::string clipKey(int n) {
+    char key[32];
+    std::snprintf(key, sizeof key, "20260101000000%d", 1000 + n);
+    return key;
+}
+
+std::string clipContent(int n) {
+    // Sizes vary so that rebuilding the files takes a while.
+    return "content of clip " + std::to_string(n) + std::string(100 + (n * 7919) % 20000, 'c');
+}
+
+// The child: captures clips and saves after each one as "SaveWhen" 2 does, reporting the
+// number of clips in the saved stores after every completed save.
+[[noreturn]] void runWriter(const QString& dir, int reportFd) {
+    DataStores stores;
+    if (!stores.open(dir).ok)
+        _exit(2);
+    ScriptedUserMessages messages;
+    MemorySettingsBackend settings;
+    StoreMaintenance maintenance(stores, messages, settings);
+    // A writer killed between saving the details and the notes leaves clips without their
+    // note; this writer adds them again, so its next save holds every note.
+    for (int n = 0; n < stores.Details.ItemCount(); ++n)
+        if (!stores.NoteData.LocateKey(clipKey(n)))
+            stores.NoteData.AddItem("note " + clipKey(n), clipKey(n));
+    for (;;) {
+        const int n = stores.Details.ItemCount();
+        const std::string key = clipKey(n);
+        stores.Details.AddItem("record " + key, key);
+        // An earlier writer may have saved the content before it was killed.
+        for (qdb::TQDB* s : {&stores.ClipData, &stores.NoteData}) {
+            const std::string content = s == &stores.ClipData ? clipContent(n) : "note " + key;
+            if (s->LocateKey(key))
+                s->ReplaceItem(content);
+            else
+                s->AddItem(content, key);
+        }
+        maintenance.tbSaveClick(2);
+        if (!messages.messages().isEmpty())
+            _exit(3);
+        const std::int32_t saved = n + 1;
+        if (::write(reportFd, &saved, sizeof saved) != sizeof saved)
+            _exit(4);
+    }
+}
+
+TEST(DurabilityTest, KilledWritersLeaveStoresHoldingEveryCompletedSave) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString dir = tmp.path() + "/data";
+    const QString work = tmp.path() + "/work";
+    ASSERT_TRUE(QDir().mkdir(dir));
+    ASSERT_TRUE(QDir().mkdir(work));
+    // Work files of the stores go to a folder of this test, also when an assertion ends it.
+    struct TmpDirGuard {
+        std::optional<std::string> old;
+        explicit TmpDirGuard(const std::string& dir) {
+            if (const char* t = std::getenv("TMPDIR"))
+                old = t;
+            setenv("TMPDIR", dir.c_str(), 1);
+        }
+        ~TmpDirGuard() {
+            if (old)
+                setenv("TMPDIR", old->c_str(), 1);
+            else
+                unsetenv("TMPDIR");
+        }
+    };
+    std::optional<TmpDirGuard> tmpGuard(std::in_place, local(work));
+
+    const unsigned seed = std::random_device{}();
+    std::mt19937 rng(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    int expected = 0;
+    int rounds = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (rounds < 30 && timer.elapsed() < 60000) {
+        ++rounds;
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            runWriter(dir, fds[1]);
+        }
+        ::close(fds[1]);
+        ::usleep(std::uniform_int_distribution<useconds_t>(1000, 150000)(rng));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself with " << WEXITSTATUS(status);
+
+        std::int32_t report = 0;
+        QByteArray reports;
+        char buf[256];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+            reports.append(buf, n);
+        ::close(fds[0]);
+        const qsizetype whole = reports.size() / qsizetype(sizeof report);
+        if (whole > 0) {
+            std::memcpy(&report, reports.constData() + (whole - 1) * sizeof report, sizeof report);
+            ASSERT_GE(report, expected);
+            expected = report;
+        }
+
+        SCOPED_TRACE("round " + std::to_string(rounds) + ", saved " + std::to_string(expected));
+        DataStores stores;
+        const auto opened = stores.open(dir);
+        ASSERT_TRUE(opened.ok) << opened.error.toStdString();
+        ASSERT_GE(stores.Details.ItemCount(), expected);
+        for (int n = 0; n < expected; ++n) {
+            const std::string key = clipKey(n);
+            std::string content;
+            ASSERT_TRUE(stores.Details.LocateKey(key)) << key;
+            stores.Details.ReadItem(content);
+            ASSERT_EQ(content, "record " + key);
+            ASSERT_TRUE(stores.ClipData.LocateKey(key)) << key;
+            stores.ClipData.ReadItem(content);
+            ASSERT_EQ(content, clipContent(n));
+            ASSERT_TRUE(stores.NoteData.LocateKey(key)) << key;
+            stores.NoteData.ReadItem(content);
+            ASSERT_EQ(content, "note " + key);
+        }
+        // Whatever a store holds beyond the last save is readable too.
+        for (const StoreFile& f : kStoreFiles)
+            ASSERT_NO_THROW(readStore(stores.store(f.id))) << f.fileName;
+        ASSERT_TRUE(stores.closeAll().empty());
+    }
+    tmpGuard.reset();
+    EXPECT_GT(expected, 0) << "no save completed in " << rounds << " rounds";
+
+    // Store files, half-written files and the work files the killed writers left: owner-only.
+    for (const QString& root : {dir, work}) {
+        QDirIterator it(root, QDir::Files | QDir::Hidden);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            struct stat st {};
+            ASSERT_EQ(::stat(local(file).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0077, 0u) << file.toStdString();
+        }
+    }
+}
+
+} // namespace

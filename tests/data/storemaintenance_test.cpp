@@ -1,0 +1,275 @@
+#include "data/storemaintenance.h"
+#include "datatestutil.h"
+#include "model/categorytree.h"
+#include "scriptedmessages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+
+using namespace scrapwell;
+using namespace scrapwell::test;
+
+namespace {
+
+class MaintenanceFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        dir = tmp.path();
+        ASSERT_TRUE(stores.open(dir).ok);
+        for (const StoreFile& f : kStoreFiles)
+            stores.store(f.id).AddItem(std::string("start of ") + f.fileName, "start");
+        ASSERT_TRUE(maintenance.Save1Click());
+        writeFileBytes(path("cats.dat"), "tree");
+        writeFileBytes(path("ruleseq.dat"), "order");
+        maintenance.setClock([this] { return clockTime; });
+    }
+    void TearDown() override { stores.closeAll(); }
+
+    QString path(const QString& name) const { return dir + QLatin1Char('/') + name; }
+    QString storePath(StoreId id) const {
+        return path(QString::fromLatin1(storeFile(id).fileName));
+    }
+    bool fileHas(StoreId id, const std::string& key) const {
+        return readStoreFile(storePath(id)).count(key) == 1;
+    }
+    void addEverywhere(const std::string& key) {
+        for (const StoreFile& f : kStoreFiles)
+            stores.store(f.id).AddItem("content " + key, key);
+    }
+    // Makes the store's file name a folder, so rebuilding that store fails.
+    void blockFile(StoreId id) {
+        ASSERT_TRUE(QFile::remove(storePath(id)));
+        ASSERT_TRUE(QDir().mkdir(storePath(id)));
+    }
+    void unblockFile(StoreId id) { ASSERT_TRUE(QDir().rmdir(storePath(id))); }
+
+    QTemporaryDir tmp;
+    QString dir;
+    DataStores stores;
+    ScriptedUserMessages messages;
+    MemorySettingsBackend settings;
+    StoreMaintenance maintenance{stores, messages, settings};
+    QDateTime clockTime{QDate(2026, 1, 31), QTime(23, 59, 59)};
+};
+
+TEST_F(MaintenanceFixture, SaveWhenDecidesWhetherACaptureReachesTheStoreFiles) {
+    struct Case {
+        int saveWhen;
+        bool inFiles;
+    };
+    for (const Case c : {Case{2, true}, Case{1, false}, Case{0, false}}) {
+        SCOPED_TRACE(c.saveWhen);
+        const std::string key = "clip" + std::to_string(c.saveWhen);
+        addEverywhere(key);
+        maintenance.tbSaveClick(c.saveWhen);
+        for (const StoreFile& f : kStoreFiles)
+            EXPECT_EQ(fileHas(f.id, key), c.inFiles) << f.fileName;
+        EXPECT_TRUE(messages.messages().isEmpty());
+    }
+    // "&Save" brings every store file up to date.
+    ASSERT_TRUE(maintenance.Save1Click());
+    for (const StoreFile& f : kStoreFiles) {
+        EXPECT_TRUE(fileHas(f.id, "clip1")) << f.fileName;
+        EXPECT_TRUE(fileHas(f.id, "clip0")) << f.fileName;
+    }
+}
+
+// A save that fails at one store shows its message and leaves the stores after it (in the
+// order Categories, Details, Clip Data, Note Data, Rules, Hotkeys) with their old file.
+TEST_F(MaintenanceFixture, ASaveErrorShowsItsMessageAndSkipsTheRest) {
+    addEverywhere("new");
+    stores.Rules.FlushIndex(); // Rules unmodified: only its rebuild fails
+    blockFile(StoreId::Rules);
+    EXPECT_FALSE(maintenance.Save1Click());
+    EXPECT_EQ(messages.messages(), QStringList{kSaveProblem2Message});
+    EXPECT_EQ(messages.shown().front().icon, MessageIcon::Information);
+    for (StoreId id : {StoreId::Categories, StoreId::Details, StoreId::ClipData, StoreId::NoteData})
+        EXPECT_TRUE(fileHas(id, "new")) << storeFile(id).fileName;
+    EXPECT_FALSE(fileHas(StoreId::HotKeys, "new"));
+
+    messages.clear();
+    maintenance.tbSaveClick(2);
+    EXPECT_EQ(messages.messages(), QStringList{kSaveProblem1Message});
+    unblockFile(StoreId::Rules);
+    ASSERT_TRUE(maintenance.Save1Click());
+    EXPECT_TRUE(fileHas(StoreId::Rules, "new"));
+}
+
+TEST_F(MaintenanceFixture, PackDataCompressesEveryStoreAndLaterItemsToo) {
+    for (int i = 0; i < 20; ++i)
+        addEverywhere("item" + std::to_string(i) + std::string(300, 'a'));
+    stores.ClipData.LocateKey("start");
+    stores.ClipData.RemoveItem();
+    EXPECT_TRUE(maintenance.mnuPackClick().empty());
+    for (const StoreFile& f : kStoreFiles) {
+        qdb::TQDB& s = stores.store(f.id);
+        EXPECT_EQ(s.CompressedCount(), s.ItemCount()) << f.fileName;
+        EXPECT_EQ(s.GapBytes(), 0) << f.fileName;
+        EXPECT_TRUE(s.Compression());
+    }
+    stores.Details.AddItem(std::string(1000, 'b'), "later");
+    EXPECT_EQ(stores.Details.CompressedCount(), stores.Details.ItemCount());
+    // Packing compressed stores again changes no content.
+    const Items before = readStore(stores.NoteData);
+    EXPECT_TRUE(maintenance.mnuPackClick().empty());
+    EXPECT_EQ(readStore(stores.NoteData), before);
+    EXPECT_TRUE(messages.messages().isEmpty());
+}
+
+TEST_F(MaintenanceFixture, BackupsRotateToNumBaksFolders) {
+    std::vector<QString> made;
+    for (int i = 0; i < 4; ++i) {
+        addEverywhere("backup" + std::to_string(i));
+        made.push_back(maintenance.BackupDatabase1Click(3));
+        clockTime = clockTime.addSecs(1);
+    }
+    EXPECT_EQ(made[0], QStringLiteral("/Backups/20260131235959"));
+    EXPECT_EQ(made[3], QStringLiteral("/Backups/20260201000002"));
+    EXPECT_FALSE(QFileInfo::exists(dir + made[0]));
+    EXPECT_EQ(settings.readString("BakFiles"),
+              made[1] + "\r\n" + made[2] + "\r\n" + made[3] + "\r\n");
+    ASSERT_EQ(messages.messages().size(), 4);
+    EXPECT_EQ(messages.messages().back(), kBackedUpMessagePrefix + dir + made[3]);
+
+    // The newest folder holds the stores as they are now and the two text files, owner-only.
+    const QString folder = dir + made[3];
+    struct stat st {};
+    ASSERT_EQ(::stat(local(folder).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const StoreFile& f : kStoreFiles) {
+        const QString copy = folder + "/" + f.fileName;
+        EXPECT_TRUE(readStoreFile(copy).count("backup3")) << f.fileName;
+        EXPECT_EQ(readStoreFile(copy), readStoreFile(dir + "/" + f.fileName));
+        ASSERT_EQ(::stat(local(copy).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f.fileName;
+        // The stores stay with the data directory.
+        EXPECT_EQ(stores.store(f.id).FileName(), local(dir + "/" + f.fileName));
+    }
+    EXPECT_EQ(fileBytes(folder + "/cats.dat"), "tree");
+    EXPECT_EQ(fileBytes(folder + "/ruleseq.dat"), "order");
+    ASSERT_EQ(::stat(local(folder + "/cats.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Stores closed after the backups write the data directory, not a backup folder.
+    addEverywhere("after");
+    ASSERT_TRUE(stores.closeAll().empty());
+    EXPECT_TRUE(readStoreFile(path("clipdata.qdb")).count("after"));
+    EXPECT_FALSE(readStoreFile(folder + "/clipdata.qdb").count("after"));
+}
+
+TEST_F(MaintenanceFixture, RotationEdgeCases) {
+    struct Case {
+        const char* label;
+        QString bakFiles;
+        int numBaks;
+        QStringList expected; // BakFiles lines after one backup at 20260131235959
+    };
+    const QString now = QStringLiteral("/Backups/20260131235959");
+    const QString a = QStringLiteral("/Backups/20250101000001");
+    const QString b = QStringLiteral("/Backups/20250101000002");
+    const QString c = QStringLiteral("/Backups/20250101000003");
+    const std::vector<Case> cases = {
+        {"lowered NumBaks still trims", a + "\r\n" + b + "\r\n" + c + "\r\n", 2, {c, now}},
+        {"same second listed once", now + "\r\n", 1, {now}},
+        {"NumBaks 0 keeps the new one", a + "\r\n", 0, {now}},
+        {"Windows names and LF lines", "\\Backups\\20250101000001\n" + b + "\n", 2, {b, now}},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.label);
+        for (const QString& f : {a, b, c, now}) {
+            QDir().mkpath(dir + f);
+            writeFileBytes(dir + f + "/cats.dat", "old");
+        }
+        settings.writeString("BakFiles", cs.bakFiles);
+        EXPECT_EQ(maintenance.BackupData(cs.numBaks), now);
+        EXPECT_EQ(settings.readString("BakFiles"), cs.expected.join("\r\n") + "\r\n");
+        for (const QString& f : {a, b, c, now}) {
+            const bool listedBefore = cs.bakFiles.contains(f.mid(9)) || f == now;
+            const bool kept = cs.expected.contains(f) || !listedBefore;
+            EXPECT_EQ(QFileInfo::exists(dir + f), kept) << f.toStdString();
+        }
+        QDir(dir + "/Backups").removeRecursively();
+    }
+}
+
+// A BakFiles line is a setting anyone can edit: only backup folder names lead to deletion.
+TEST_F(MaintenanceFixture, RotationDeletesNothingOutsideBackupFolders) {
+    QDir().mkpath(dir + "/victim");
+    writeFileBytes(dir + "/victim/cats.dat", "precious");
+    settings.writeString("BakFiles", "/../" + QFileInfo(dir).fileName() + "/victim\r\n/victim\r\n");
+    EXPECT_FALSE(maintenance.BackupData(1).isEmpty());
+    EXPECT_EQ(fileBytes(dir + "/victim/cats.dat"), "precious");
+    EXPECT_EQ(settings.readString("BakFiles"), "/Backups/20260131235959\r\n");
+}
+
+TEST_F(MaintenanceFixture, AFailedBackupIsNotReportedAsMade) {
+    settings.writeString("BakFiles", "/Backups/20250101000001\r\n");
+    addEverywhere("unsaved");
+    stores.Rules.FlushIndex();
+    blockFile(StoreId::Rules);
+    EXPECT_TRUE(maintenance.BackupDatabase1Click(3).isEmpty());
+    EXPECT_EQ(messages.messages(), (QStringList{kSaveProblem3Message, kBackupProblemMessage}));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/Backups/20260131235959"));
+    EXPECT_EQ(settings.readString("BakFiles"), "/Backups/20250101000001\r\n");
+    unblockFile(StoreId::Rules);
+}
+
+TEST_F(MaintenanceFixture, CloseQueryBacksUpOnlyWhenAskedThenPacks) {
+    for (bool backup : {false, true}) {
+        SCOPED_TRACE(backup);
+        stores.ClipData.AddItem("gap", "gap" + std::to_string(backup));
+        stores.ClipData.LocateKey("gap" + std::to_string(backup));
+        stores.ClipData.RemoveItem();
+        maintenance.closeQuery(backup, 3);
+        EXPECT_EQ(QFileInfo::exists(dir + "/Backups/20260131235959"), backup);
+        EXPECT_EQ(stores.ClipData.GapBytes(), 0);
+    }
+    EXPECT_EQ(messages.messages(), QStringList{});
+}
+
+TEST_F(MaintenanceFixture, APackingErrorAtCloseIsShownOnceAndTheStoresStillClose) {
+    addEverywhere("last");
+    const char* old = std::getenv("TMPDIR");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("TMPDIR", local(dir + "/no-such-folder").c_str(), 1);
+    const bool packed = maintenance.packOnClose();
+    if (saved)
+        setenv("TMPDIR", saved->c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_FALSE(packed);
+    EXPECT_EQ(messages.messages(), QStringList{kPackProblemMessage});
+    EXPECT_TRUE(maintenance.closeStores());
+    for (const StoreFile& f : kStoreFiles)
+        EXPECT_TRUE(readStoreFile(path(f.fileName)).count("last")) << f.fileName;
+}
+
+TEST(StoreProgressTest, ShowsTheTextUnlessABulkOperationRuns) {
+    struct Display : StoreProgressDisplay {
+        QStringList texts;
+        int processed = 0;
+        void setStatusText(const QString& t) override { texts.append(t); }
+        void processPendingEvents() override { ++processed; }
+    };
+    struct Case {
+        bool bulk;
+        int pct;
+        QStringList texts;
+        int processed;
+    };
+    for (const Case& c : {Case{false, 40, {"Processing Clip Data - 40%"}, 0},
+                          Case{false, 100, {"Processing Clip Data - 100%"}, 0},
+                          Case{false, 0, {""}, 1}, Case{true, 40, {}, 0}, Case{true, 0, {}, 0}}) {
+        Display d;
+        ShowStoreProgress("Clip Data", c.pct, c.bulk, d);
+        EXPECT_EQ(d.texts, c.texts) << c.pct;
+        EXPECT_EQ(d.processed, c.processed) << c.pct;
+    }
+}
+
+} // namespace

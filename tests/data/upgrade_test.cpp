@@ -1,0 +1,161 @@
+#include "data/storemaintenance.h"
+#include "datatestutil.h"
+#include "model/detailrecord.h"
+#include "model/textfield.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace scrapwell;
+using namespace scrapwell::test;
+
+namespace {
+
+std::string detail(const QString& category, const QString& name) {
+    DetailRecord r{category, name, "12", "01/02/2003 04:05:06", "Editor", "Text", "http://x"};
+    return serializeDetailRecord(r).toStdString();
+}
+
+// A 566-byte rule record of the old era with its target category at 515.
+std::string oldRule(const QString& name, const QString& target) {
+    QByteArray r = fixedWidthField(name, 515) + fixedWidthField(target, 50) + "N";
+    return r.toStdString();
+}
+
+class UpgradeFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        dir = tmp.path();
+        {
+            qdb::TQDB cats;
+            cats.SetFileName(local(path("categories.qdb")));
+            for (const char* k : {"Trash", "Work", "Home"})
+                cats.AddItem(std::string(4, '\0'), k);
+        }
+        {
+            qdb::TQDB details;
+            details.SetFileName(local(path("scrapwell.qdb")));
+            details.AddItem(detail("Work", "report"), "20240101120000100");
+            details.AddItem(detail("Home", "recipe"), "20240101120000200");
+            details.AddItem(detail("Work", "memo"), "20240102120000300");
+            details.AddItem(detail("Trash", "old"), "20240103120000400");
+            details.AddItem(detail("Lost", "orphan"), "20240104120000500");
+        }
+        {
+            qdb::TQDB rules;
+            rules.SetFileName(local(path("rules.qdb")));
+            rules.AddItem(oldRule("to work", "Work"), "rule1");
+            rules.AddItem(oldRule("ignore", ""), "rule2");
+            rules.AddItem(oldRule("to home", "Home") + "tail of a wider record", "rule3");
+        }
+        oldCategories = fileBytes(path("categories.qdb"));
+        oldDetails = fileBytes(path("scrapwell.qdb"));
+        oldRules = fileBytes(path("rules.qdb"));
+    }
+    QString path(const QString& name) const { return dir + QLatin1Char('/') + name; }
+
+    QTemporaryDir tmp;
+    QString dir;
+    QByteArray oldCategories, oldDetails, oldRules;
+    MemorySettingsBackend settings;
+};
+
+DetailRecord recordOf(const Items& items, const std::string& key) {
+    const auto it = items.find(key);
+    if (it == items.end())
+        return {};
+    return parseDetailRecord(QByteArray::fromStdString(it->second));
+}
+
+TEST_F(UpgradeFixture, ConvertsCategoriesClipsAndRulesOfTheOldFormat) {
+    const UpgradeResult result = UpgradeDataFiles(dir, settings);
+    EXPECT_TRUE(result.converted);
+    EXPECT_EQ(result.maxSeq, 4);
+    EXPECT_EQ(settings.readString("MaxSeq"), "4");
+
+    const Items cats = readStoreFile(path("categories.qdb"));
+    Items expectedCats{{"N00000000001000000Home", std::string(4, '\0')},
+                       {"N00000000003000000Work", std::string(4, '\0')},
+                       {"N00000999999000000Trash", std::string(4, '\0')}};
+    EXPECT_EQ(cats, expectedCats);
+
+    const Items details = readStoreFile(path("scrapwell.qdb"));
+    ASSERT_EQ(details.size(), 5u);
+    struct Case {
+        std::string key;
+        QString category;
+        QString name;
+        bool redated;
+    };
+    for (const Case& c : {Case{"20240101120000100", "000003000000Work", "report", true},
+                          Case{"20240102120000300", "000003000000Work", "memo", true},
+                          Case{"20240101120000200", "000001000000Home", "recipe", true},
+                          Case{"20240103120000400", "999999000000Trash", "old", true},
+                          Case{"20240104120000500", "Lost", "orphan", false}}) {
+        SCOPED_TRACE(c.key);
+        const DetailRecord r = recordOf(details, c.key);
+        EXPECT_EQ(r.category, c.category);
+        EXPECT_EQ(r.name, c.name);
+        EXPECT_EQ(r.size, "12");
+        EXPECT_EQ(r.window, "Editor");
+        EXPECT_EQ(r.type, "Text");
+        EXPECT_EQ(r.url, "http://x");
+        EXPECT_EQ(r.date != "01/02/2003 04:05:06", c.redated);
+        EXPECT_TRUE(parseDetailDate(r.date).has_value());
+    }
+
+    const Items rules = readStoreFile(path("rules.qdb"));
+    const auto target = [&](const std::string& key) {
+        return readFixedWidthField(QByteArray::fromStdString(rules.at(key)), 515, 50);
+    };
+    EXPECT_EQ(target("rule1"), "000003000000Work");
+    EXPECT_EQ(target("rule2"), "");
+    EXPECT_EQ(target("rule3"), "000001000000Home");
+    EXPECT_EQ(rules.at("rule1").size(), 566u);
+    EXPECT_TRUE(QByteArray::fromStdString(rules.at("rule3")).endsWith("tail of a wider record"));
+
+    EXPECT_EQ(fileBytes(path("categories.bak")), oldCategories);
+    EXPECT_EQ(fileBytes(path("scrapwell.bak")), oldDetails);
+    EXPECT_EQ(fileBytes(path("rules.bak")), oldRules);
+    // The old stores are only read: no stale copy of them is written beside the new files.
+    EXPECT_EQ(QDir(dir).entryList({"1.*"}), QStringList{});
+
+    // The converted data is in the current form: a second start leaves it alone.
+    const QByteArray converted = fileBytes(path("categories.qdb"));
+    const QByteArray convertedDetails = fileBytes(path("scrapwell.qdb"));
+    settings.clearWrites();
+    EXPECT_FALSE(UpgradeDataFiles(dir, settings).converted);
+    EXPECT_EQ(fileBytes(path("categories.qdb")), converted);
+    EXPECT_EQ(fileBytes(path("scrapwell.qdb")), convertedDetails);
+    EXPECT_TRUE(settings.writes().isEmpty());
+}
+
+TEST(UpgradeTest, NothingToDoWithoutCategoriesOrInTheCurrentForm) {
+    QTemporaryDir tmp;
+    MemorySettingsBackend settings;
+    EXPECT_FALSE(UpgradeDataFiles(tmp.path(), settings).converted);
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/categories.qdb"));
+    {
+        qdb::TQDB cats;
+        cats.SetFileName(local(tmp.path() + "/categories.qdb"));
+        cats.AddItem(std::string(4, '\0'), "N00000999999000000Trash");
+        cats.AddItem(std::string(4, '\0'), "N00000000001000000Home");
+    }
+    const QByteArray before = fileBytes(tmp.path() + "/categories.qdb");
+    EXPECT_FALSE(UpgradeDataFiles(tmp.path(), settings).converted);
+    EXPECT_EQ(fileBytes(tmp.path() + "/categories.qdb"), before);
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/categories.bak"));
+    EXPECT_TRUE(settings.writes().isEmpty());
+}
+
+TEST(UpgradeTest, ADamagedCategoryFileIsAnError) {
+    QTemporaryDir tmp;
+    MemorySettingsBackend settings;
+    writeFileBytes(tmp.path() + "/categories.qdb", "not a store");
+    EXPECT_THROW(UpgradeDataFiles(tmp.path(), settings), qdb::EQDBError);
+}
+
+} // namespace
