@@ -171,6 +171,25 @@ TEST_F(ProgressTest, FiveItems) {
     EXPECT_EQ(reports.back(), std::make_pair(0, qdb::prPack));
 }
 
+TEST_F(ProgressTest, CompressAllReportsCompressingThenPacking) {
+    Reports reports;
+    TQDB db;
+    db.SetFileName(path("s.qdb"));
+    for (int i = 1; i <= 5; ++i)
+        db.AddItem("some content", std::to_string(i));
+    db.ProgressUpdate = [&](TQDB&, int percent, qdb::TProgressOrigin kind) {
+        reports.emplace_back(percent, kind);
+    };
+    db.CompressAll();
+    Reports expected;
+    for (const auto kind : {qdb::prCompress, qdb::prPack}) {
+        for (int p = 10; p <= 50; p += 10)
+            expected.emplace_back(p, kind);
+        expected.emplace_back(0, kind);
+    }
+    EXPECT_EQ(reports, expected);
+}
+
 TEST_F(ProgressTest, StepArithmetic) {
     // 25 items: step 3; steps 3, 6, ... 24 give 10 ... 80.
     std::vector<int> percents;
