@@ -232,18 +232,39 @@ TEST_F(MaintenanceFixture, CloseQueryBacksUpOnlyWhenAskedThenPacks) {
     EXPECT_EQ(messages.messages(), QStringList{});
 }
 
+// Packing at close stops at the first failing store; every store is still written at the end.
 TEST_F(MaintenanceFixture, APackingErrorAtCloseIsShownOnceAndTheStoresStillClose) {
+    // Details gets its work files in a folder of its own that can be taken away for a moment.
+    const QString work = path("work");
+    ASSERT_TRUE(QDir().mkdir(work));
+    stores.Details.SetFileName(std::string());
+    {
+        const char* old = std::getenv("TMPDIR");
+        const std::optional<std::string> saved =
+            old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("TMPDIR", local(work).c_str(), 1);
+        stores.Details.SetFileName(local(storePath(StoreId::Details)));
+        if (saved)
+            setenv("TMPDIR", saved->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    for (const StoreFile& f : kStoreFiles) {
+        stores.store(f.id).AddItem("gap", "gap");
+        stores.store(f.id).LocateKey("gap");
+        stores.store(f.id).RemoveItem();
+    }
     addEverywhere("last");
-    const char* old = std::getenv("TMPDIR");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("TMPDIR", local(dir + "/no-such-folder").c_str(), 1);
+    ASSERT_TRUE(QDir().rename(work, path("away")));
     const bool packed = maintenance.packOnClose();
-    if (saved)
-        setenv("TMPDIR", saved->c_str(), 1);
-    else
-        unsetenv("TMPDIR");
+    ASSERT_TRUE(QDir().rename(path("away"), work));
     EXPECT_FALSE(packed);
     EXPECT_EQ(messages.messages(), QStringList{kPackProblemMessage});
+    EXPECT_EQ(stores.ClipData.GapBytes(), 0);
+    for (StoreId id : {StoreId::Details, StoreId::Categories, StoreId::NoteData, StoreId::Rules,
+                       StoreId::HotKeys})
+        EXPECT_GT(stores.store(id).GapBytes(), 0) << storeFile(id).fileName;
+
     EXPECT_TRUE(maintenance.closeStores());
     for (const StoreFile& f : kStoreFiles)
         EXPECT_TRUE(readStoreFile(path(f.fileName)).count("last")) << f.fileName;
