@@ -213,6 +213,11 @@ struct TQDB::Impl {
     FileStamp stamp;
     ContentCache cache;
     bool sharedRanges = false; // some entries share data bytes: never overwrite in place
+    // Data length when the index work file was last written: bytes below it may be referenced
+    // by that index. With SaveOnClose off closing rebuilds from that index, so those bytes must
+    // still hold what it describes; indexStale says they do not.
+    std::int64_t flushedLen = 0;
+    bool indexStale = false;
     int updateCount = 0;
     std::int64_t progressStep = 1;
     TProgressOrigin progressKind = prStart;
@@ -430,6 +435,8 @@ void TQDB::Impl::open() {
         throwFileError(errno, q.dataWorkFile_);
     }
     dataLen = dataSize;
+    flushedLen = dataSize;
+    indexStale = false;
     pos += dataSize;
     if (!io::preadAll(file.get(), word, 4, pos) || std::memcmp(word, kIndexMarker, 4) != 0)
         throw EQDBFileError(corruptMsg());
@@ -593,6 +600,8 @@ void TQDB::Impl::writeIndexWorkFile(TProgressOrigin kind) {
         ::unlink(outPath.c_str());
         throwFileError(e, q.fileName_);
     }
+    flushedLen = dataLen;
+    indexStale = false;
 }
 
 void TQDB::Impl::rebuild() {
@@ -688,7 +697,10 @@ void TQDB::Impl::close() {
         }
         cache.clear();
         q.modified_ = false;
-        rebuild();
+        // An index that no longer matches the data would make a corrupt store file: keep
+        // the last complete one instead.
+        if (q.saveOnClose_ || !indexStale)
+            rebuild();
     } catch (...) {
         // The work files stay behind; nothing uses them again.
         data.reset();
@@ -840,7 +852,10 @@ void TQDB::ReplaceItem(std::string_view content) {
     IndexEntry& e = d.main.at(pos);
     std::int64_t offset = e.offset;
     // Bytes shared with another entry are never overwritten.
-    const bool append = static_cast<std::int64_t>(stored.size()) > e.size || d.sharedRanges;
+    // With SaveOnClose off, bytes the written index refers to stay as they are.
+    const bool referenced = e.offset < d.flushedLen;
+    const bool append = static_cast<std::int64_t>(stored.size()) > e.size || d.sharedRanges ||
+                        (!saveOnClose_ && referenced);
     if (append) {
         offset = d.dataLen;
         if (offset + static_cast<std::int64_t>(stored.size()) > INT32_MAX)
@@ -854,6 +869,8 @@ void TQDB::ReplaceItem(std::string_view content) {
     }
     if (append)
         d.dataLen += static_cast<std::int64_t>(stored.size());
+    else if (referenced)
+        d.indexStale = true;
     e.offset = static_cast<std::int32_t>(offset);
     e.size = static_cast<std::int32_t>(stored.size());
     e.flags = compression_ ? (e.flags | kFlagCompressed) : (e.flags & ~kFlagCompressed);
@@ -1103,6 +1120,7 @@ void TQDB::PackStore() {
     k = 0;
     d.main.forEachMutable([&](IndexEntry& e) { e.offset = mainOffsets[k++]; });
     d.sharedRanges = false;
+    d.indexStale = true;
     modified_ = true;
     if (savedPosition > 0 && static_cast<std::size_t>(savedPosition) < d.main.size())
         d.setPosition(static_cast<std::size_t>(savedPosition));

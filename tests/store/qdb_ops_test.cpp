@@ -445,6 +445,34 @@ TEST_F(OpsTest, SaveOnCloseOffKeepsTheLastWrittenIndex) {
     EXPECT_EQ(keys(db), std::vector<std::string>{"a"});
 }
 
+TEST_F(OpsTest, SaveOnCloseOffNeverPairsTheLastIndexWithOtherBytes) {
+    // Closing rebuilds from the index last written: what it describes must still be there.
+    {
+        TQDB db;
+        open(db);
+        db.SetSaveOnClose(false);
+        db.AddItem("the flushed content", "a");
+        db.FlushIndex();
+        ASSERT_TRUE(db.LocateKey("a"));
+        db.ReplaceItem("short"); // would overwrite flushed bytes in place
+        EXPECT_EQ(read(db), "short");
+    }
+    {
+        TQDB db;
+        open(db);
+        ASSERT_TRUE(db.LocateKey("a"));
+        EXPECT_EQ(read(db), "the flushed content");
+        db.SetSaveOnClose(false);
+        db.AddItem("more", "0");
+        db.PackStore(); // puts "0" first and moves "a"; the written index knows nothing of it
+    }
+    TQDB db;
+    open(db);
+    EXPECT_EQ(keys(db), std::vector<std::string>{"a"});
+    ASSERT_TRUE(db.LocateKey("a"));
+    EXPECT_EQ(read(db), "the flushed content");
+}
+
 TEST_F(OpsTest, ReadOnlyAttributeOpensReadOnlyAndNeverRebuilds) {
     const std::string name = path("s.qdb");
     {
