@@ -10,6 +10,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -132,6 +133,8 @@ enum Kw : uint8_t {
     kRow,
     kTrowd,
     kCellx,
+    kCellMerge,
+    kClcbpat,
     kNestcell,
     kNestrow,
     kBlip,
@@ -237,6 +240,11 @@ const std::unordered_map<std::string_view, KwInfo>& keywords() {
             {"row", {kRow}},
             {"trowd", {kTrowd}},
             {"cellx", {kCellx}},
+            {"clvmgf", {kCellMerge, 1}},
+            {"clvmrg", {kCellMerge, 2}},
+            {"clmgf", {kCellMerge, 3}},
+            {"clmrg", {kCellMerge, 4}},
+            {"clcbpat", {kClcbpat}},
             {"nestcell", {kNestcell}},
             {"nestrow", {kNestrow}},
             {"pngblip", {kBlip, 1}},
@@ -544,16 +552,29 @@ private:
         QTextFormat format;
     };
     using Cell = std::vector<Op>;
+    // A cell of the row definition: its right edge in twips, shading, merge marks.
+    struct CellDef {
+        int right = 0;
+        int bg = -1;
+        uint8_t vmerge = 0;  // 1 first of a vertical merge, 2 continues the cell above
+        bool hmerge = false; // continues the cell to the left
+    };
+    struct PendingRow {
+        std::vector<Cell> cells;
+        std::vector<CellDef> defs;
+        bool defined = false;
+    };
     struct PendingTable {
-        std::vector<std::vector<Cell>> rows;
-        std::vector<int> cellx;
+        std::vector<PendingRow> rows;
         int columns = 0;
     };
     bool inTable_ = false;
     PendingTable table_;
-    Cell& cellOps() { return table_.rows.back().back(); }
+    Cell& cellOps() { return table_.rows.back().cells.back(); }
     bool cellDone_ = false, rowDone_ = false;
-    std::vector<int> cellx_;
+    std::vector<CellDef> cellDefs_;
+    CellDef nextDef_;
+    int merges_ = 0;
     qsizetype committedCells_ = 0;
     const qsizetype maxCells_;
 
@@ -1045,32 +1066,30 @@ void Reader::prepareCell() {
         return committedCells_ + rows * std::max<qsizetype>(columns, 1);
     };
     if (!inTable_) {
-        if (cells(1, qsizetype(cellx_.size())) > maxCells_)
+        if (cells(1, qsizetype(cellDefs_.size())) > maxCells_)
             return;
         inTable_ = true;
         table_ = PendingTable{};
-        table_.rows.emplace_back(1);
+        table_.rows.push_back({std::vector<Cell>(1), {}, false});
         pendingPar_ = false; // the table starts a block of its own
     } else if (rowDone_) {
         const qsizetype rows = qsizetype(table_.rows.size()) + 1;
-        if (cells(rows, std::max<qsizetype>(table_.columns, qsizetype(cellx_.size()))) >
+        if (cells(rows, std::max<qsizetype>(table_.columns, qsizetype(cellDefs_.size()))) >
             maxCells_) {
             exitTable();
             return;
         }
-        table_.rows.emplace_back(1);
+        table_.rows.push_back({std::vector<Cell>(1), {}, false});
     } else if (cellDone_) {
-        auto& row = table_.rows.back();
+        auto& row = table_.rows.back().cells;
         const qsizetype columns = std::max<qsizetype>(table_.columns, qsizetype(row.size()) + 1);
         // A row past the limits keeps adding to its last cell.
         if (row.size() < size_t(kMaxColumns) &&
             cells(qsizetype(table_.rows.size()), columns) <= maxCells_)
             row.emplace_back();
     }
-    table_.columns = std::max({table_.columns, int(table_.rows.back().size()),
-                               std::min(int(cellx_.size()), kMaxColumns)});
-    if (cellx_.size() > table_.cellx.size())
-        table_.cellx = cellx_;
+    table_.columns = std::max({table_.columns, int(table_.rows.back().cells.size()),
+                               std::min(int(cellDefs_.size()), kMaxColumns)});
     cellDone_ = rowDone_ = false;
     pendingPar_ = false;
     blockDone_ = false;
@@ -1087,19 +1106,120 @@ void Reader::exitTable() {
     blockDone_ = false;
     blockFormatted_ = false;
     const int rows = int(t.rows.size());
-    const int columns = std::max(t.columns, 1);
+    for (PendingRow& row : t.rows)
+        if (!row.defined)
+            row.defs = cellDefs_; // a row cut short takes the definition in force
+
+    // Cells go on a grid made of every row's right edges, so that a cell spanning the edges
+    // of other rows spans their columns. Without edges, or with too many, cell i goes to
+    // column i.
+    struct Placed {
+        int col = 0, colSpan = 1, rowSpan = 1;
+        int ownerRow = -1, ownerCell = -1; // set when merged into another cell
+    };
+    std::vector<std::vector<Placed>> placed(t.rows.size());
+    std::vector<int> edges;
+    for (const PendingRow& row : t.rows)
+        for (const CellDef& def : row.defs)
+            edges.push_back(def.right);
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    int columns = 0;
+    bool grid = !edges.empty() && edges.size() <= size_t(kMaxColumns);
+    if (grid) {
+        for (int r = 0; r < rows; ++r) {
+            const PendingRow& row = t.rows[size_t(r)];
+            int next = 0;
+            int prevRight = INT_MIN;
+            for (size_t i = 0; i < row.cells.size(); ++i) {
+                Placed p;
+                p.col = next;
+                int end = next;
+                if (i < row.defs.size()) {
+                    const auto first = std::upper_bound(edges.begin(), edges.end(), prevRight);
+                    const auto last =
+                        std::lower_bound(edges.begin(), edges.end(), row.defs[i].right);
+                    p.col = std::max(next, int(first - edges.begin()));
+                    end = std::max(p.col, int(last - edges.begin()));
+                    prevRight = std::max(prevRight, row.defs[i].right);
+                }
+                p.colSpan = end - p.col + 1;
+                next = end + 1;
+                placed[size_t(r)].push_back(p);
+            }
+            columns = std::max(columns, next);
+        }
+        grid = columns <= kMaxColumns && committedCells_ + qsizetype(rows) * columns <= maxCells_;
+    }
+    if (!grid) {
+        columns = std::max(t.columns, 1);
+        for (int r = 0; r < rows; ++r) {
+            placed[size_t(r)].clear();
+            for (size_t i = 0; i < t.rows[size_t(r)].cells.size(); ++i) {
+                Placed p;
+                p.col = int(i);
+                placed[size_t(r)].push_back(p);
+            }
+        }
+    }
+    columns = std::max(columns, 1);
     committedCells_ += qsizetype(rows) * columns;
+
+    // Merge marks: a continuing cell hands its content and its place to the cell it continues.
+    std::vector<std::pair<int, int>> above(size_t(columns), {-1, -1});
+    for (int r = 0; r < rows; ++r) {
+        const PendingRow& row = t.rows[size_t(r)];
+        auto& cells = placed[size_t(r)];
+        for (size_t i = 0; i < cells.size(); ++i) {
+            Placed& p = cells[i];
+            const CellDef* def = i < row.defs.size() ? &row.defs[i] : nullptr;
+            if (grid && def && def->hmerge && i > 0) {
+                Placed& prev = cells[i - 1];
+                const int ownerRow = prev.ownerRow >= 0 ? prev.ownerRow : r;
+                const int ownerCell = prev.ownerRow >= 0 ? prev.ownerCell : int(i) - 1;
+                Placed& owner = placed[size_t(ownerRow)][size_t(ownerCell)];
+                if (ownerRow == r)
+                    owner.colSpan = p.col + p.colSpan - owner.col;
+                p.ownerRow = ownerRow;
+                p.ownerCell = ownerCell;
+                continue;
+            }
+            if (grid && def && def->vmerge == 2 && above[size_t(p.col)].first >= 0) {
+                const auto [ownerRow, ownerCell] = above[size_t(p.col)];
+                Placed& owner = placed[size_t(ownerRow)][size_t(ownerCell)];
+                if (owner.colSpan == p.colSpan) {
+                    owner.rowSpan = r - ownerRow + 1;
+                    p.ownerRow = ownerRow;
+                    p.ownerCell = ownerCell;
+                    continue;
+                }
+            }
+            for (int c = p.col; c < p.col + p.colSpan && c < columns; ++c)
+                above[size_t(c)] = {r, int(i)};
+        }
+    }
 
     QTextTableFormat fmt;
     fmt.setBorder(1);
     fmt.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     fmt.setCellPadding(2);
     fmt.setCellSpacing(0);
-    if (!t.cellx.empty()) {
+    std::vector<int> rights;
+    if (grid) {
+        rights = edges;
+    } else {
+        for (const PendingRow& row : t.rows)
+            if (row.defs.size() > rights.size()) {
+                rights.clear();
+                for (const CellDef& def : row.defs)
+                    rights.push_back(def.right);
+            }
+    }
+    if (!rights.empty()) {
         QList<QTextLength> widths;
         int prev = 0;
         for (int i = 0; i < columns; ++i) {
-            const int edge = size_t(i) < t.cellx.size() ? t.cellx[size_t(i)] : prev + 1440;
+            const int edge = size_t(i) < rights.size() ? rights[size_t(i)] : prev + 1440;
             const int w = std::clamp(edge - prev, 15, kMaxTwips);
             widths.append(QTextLength(QTextLength::FixedLength, w / kTwipsPerPixel));
             prev = edge;
@@ -1107,27 +1227,66 @@ void Reader::exitTable() {
         fmt.setColumnWidthConstraints(widths);
     }
     QTextTable* table = cursor_.insertTable(rows, columns, fmt);
-    for (int r = 0; r < rows; ++r) {
-        const auto& row = t.rows[size_t(r)];
-        for (int c = 0; c < int(row.size()) && c < columns; ++c) {
-            QTextCursor cur = table->cellAt(r, c).firstCursorPosition();
-            for (const Op& op : row[size_t(c)]) {
-                switch (op.kind) {
-                case Op::Text:
-                    cur.insertText(op.text, op.format.toCharFormat());
-                    break;
-                case Op::Block:
-                    cur.insertBlock(op.format.toBlockFormat());
-                    break;
-                case Op::BlockFormat:
-                    cur.setBlockFormat(op.format.toBlockFormat());
-                    break;
-                case Op::Image:
-                    cur.insertImage(op.format.toImageFormat());
-                    break;
-                }
+    auto replay = [](QTextCursor& cur, const Cell& ops) {
+        for (const Op& op : ops) {
+            switch (op.kind) {
+            case Op::Text:
+                cur.insertText(op.text, op.format.toCharFormat());
+                break;
+            case Op::Block:
+                cur.insertBlock(op.format.toBlockFormat());
+                break;
+            case Op::BlockFormat:
+                cur.setBlockFormat(op.format.toBlockFormat());
+                break;
+            case Op::Image:
+                cur.insertImage(op.format.toImageFormat());
+                break;
             }
         }
+    };
+    // Content first, cell by cell, while the grid stays as it is; merging comes last.
+    std::vector<std::pair<int, int>> spans;
+    for (int r = 0; r < rows; ++r) {
+        const PendingRow& row = t.rows[size_t(r)];
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            const Placed& p = placed[size_t(r)][i];
+            const bool merged = p.ownerRow >= 0;
+            const Placed& owner = merged ? placed[size_t(p.ownerRow)][size_t(p.ownerCell)] : p;
+            const int ownerRow = merged ? p.ownerRow : r;
+            if (owner.col >= columns)
+                continue;
+            QTextTableCell cell = table->cellAt(ownerRow, owner.col);
+            if (merged) {
+                // Continuing cells are empty as a rule; text they do hold follows the owner's.
+                const Cell& ops = row.cells[i];
+                if (std::any_of(ops.begin(), ops.end(),
+                                [](const Op& op) { return op.kind != Op::BlockFormat; })) {
+                    QTextCursor cur = cell.lastCursorPosition();
+                    cur.insertBlock();
+                    replay(cur, ops);
+                }
+                continue;
+            }
+            QTextCursor cur = cell.firstCursorPosition();
+            replay(cur, row.cells[i]);
+            if (i < row.defs.size() && row.defs[i].bg >= 0 &&
+                size_t(row.defs[i].bg) < colors_.size() && colors_[size_t(row.defs[i].bg)].valid) {
+                QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                cf.setBackground(colors_[size_t(row.defs[i].bg)].color);
+                cell.setFormat(cf);
+            }
+            if (p.rowSpan > 1 || p.colSpan > 1)
+                spans.emplace_back(r, int(i));
+        }
+    }
+    // Each merge rebuilds the table's grid: a document gets a bounded number of them.
+    for (const auto& [r, i] : spans) {
+        if (++merges_ > 1000)
+            break;
+        const Placed& p = placed[size_t(r)][size_t(i)];
+        table->mergeCells(r, p.col, std::min(p.rowSpan, rows - r),
+                          std::min(p.colSpan, columns - p.col));
     }
     cursor_ = table->lastCursorPosition();
     cursor_.movePosition(QTextCursor::NextBlock);
@@ -1159,6 +1318,9 @@ void Reader::rowBreak() {
         return;
     }
     flushRun();
+    // Word repeats the row definition just before \row; either way it is the one in force.
+    table_.rows.back().defs = cellDefs_;
+    table_.rows.back().defined = true;
     rowDone_ = true;
     cellDone_ = false;
     pendingPar_ = false;
@@ -1575,11 +1737,23 @@ void Reader::applyKeyword(std::string_view name, KwInfo info, bool hasParam, int
         rowBreak();
         return;
     case kTrowd:
-        cellx_.clear();
+        cellDefs_.clear();
+        nextDef_ = CellDef{};
         return;
     case kCellx:
-        if (cellx_.size() < size_t(kMaxColumns))
-            cellx_.push_back(clampTwips(param));
+        nextDef_.right = clampTwips(param);
+        if (cellDefs_.size() < size_t(kMaxColumns))
+            cellDefs_.push_back(nextDef_);
+        nextDef_ = CellDef{};
+        return;
+    case kCellMerge:
+        if (info.value <= 2)
+            nextDef_.vmerge = uint8_t(info.value);
+        else
+            nextDef_.hmerge = info.value == 4;
+        return;
+    case kClcbpat:
+        nextDef_.bg = param;
         return;
     case kNestcell:
         appendUnicode('\t');

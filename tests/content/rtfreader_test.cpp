@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(RtfReader, ProducerFixture,
                          ::testing::Values(FixtureCase{"formatting"}, FixtureCase{"table"},
                                            FixtureCase{"list"}, FixtureCase{"link"},
                                            FixtureCase{"image"}, FixtureCase{"wordpad"},
-                                           FixtureCase{"cp1251"}, FixtureCase{"shiftjis"}),
+                                           FixtureCase{"cp1251"}, FixtureCase{"shiftjis"},
+                                           FixtureCase{"merged_table"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RtfReader, LibreOfficeCharacterAndParagraphFormatting) {
@@ -498,6 +499,48 @@ TEST(RtfReader, TableGrowsForRowsWithMoreCells) {
     EXPECT_EQ(cellText(t, 1, 2), "c");
 }
 
+TEST(RtfReader, LibreOfficeMergedCellsSpanTheGrid) {
+    // Row 1 holds a cell up to the second edge and a vertical merge start; row 2 continues it.
+    QTextDocument doc;
+    read(fixture("merged_table.rtf"), doc);
+    QTextTable* t = firstTable(doc);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rows(), 3);
+    EXPECT_EQ(t->columns(), 3);
+    const QTextTableCell wide = t->cellAt(0, 0);
+    EXPECT_EQ(wide.columnSpan(), 2);
+    EXPECT_EQ(wide.rowSpan(), 1);
+    EXPECT_EQ(cellText(t, 0, 0), "Wide");
+    EXPECT_EQ(wide.format().background().color(), QColor(255, 255, 0));
+    const QTextTableCell tall = t->cellAt(0, 2);
+    EXPECT_EQ(tall.rowSpan(), 2);
+    EXPECT_EQ(cellText(t, 0, 2), "Tall");
+    EXPECT_EQ(t->cellAt(1, 2).row(), 0); // covered by "Tall"
+    EXPECT_EQ(cellText(t, 1, 0), "L");
+    EXPECT_EQ(cellText(t, 1, 1), "M");
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(cellText(t, 2, c), QString(QChar(u'X' + c)));
+    EXPECT_FALSE(t->cellAt(2, 0).format().hasProperty(QTextFormat::BackgroundBrush));
+    const QList<QTextLength> widths = t->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 3);
+    EXPECT_NEAR(widths[1].rawValue(), (721 - 326) / 15.0, 0.01);
+}
+
+TEST(RtfReader, HorizontalMergeMarks) {
+    QTextDocument doc;
+    read(
+        R"({\rtf1\ansi\trowd\clmgf\cellx1000\clmrg\cellx2000\cellx3000\pard\intbl ab\cell\cell c\cell)"
+        R"(\row\trowd\cellx1000\cellx2000\cellx3000\pard\intbl d\cell e\cell f\cell\row\pard})",
+        doc);
+    QTextTable* t = firstTable(doc);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->columns(), 3);
+    EXPECT_EQ(t->cellAt(0, 0).columnSpan(), 2);
+    EXPECT_EQ(cellText(t, 0, 0), "ab");
+    EXPECT_EQ(cellText(t, 0, 2), "c");
+    EXPECT_EQ(cellText(t, 1, 1), "e");
+}
+
 TEST(RtfReader, BulletedListInsideTableCell) {
     // Word and LibreOffice reset the paragraph inside the bullet's group.
     QTextDocument doc;
@@ -613,6 +656,11 @@ std::vector<HostileCase> hostileCases() {
         {"ManyCellsAndRows", "{\\rtf1\\trowd" + repeat("\\cellx100", 100) + "\\intbl" +
                                  repeat("\\cell", 100) + repeat("\\cell\\row", 50000) + "}"},
         {"ManyCellsWithoutRows", "{\\rtf1\\intbl " + repeat("x\\cell", 100000) + "}"},
+        {"ManyMerges", "{\\rtf1" +
+                           repeat("\\trowd\\clmgf\\cellx100\\clmrg\\cellx200\\clvmgf\\cellx300"
+                                  "\\pard\\intbl a\\cell\\cell\\cell\\row",
+                                  20000) +
+                           "}"},
         {"CellsOutsideTable", "{\\rtf1 " + repeat("\\cell\\row\\nestcell\\nestrow", 20000) + "}"},
         {"ManyFonts", "{\\rtf1{\\fonttbl" + repeat("{\\f7\\fcharset128 X;}", 20000) + "}" +
                           repeat("\\f7\\'81", 20000) + "}"},
