@@ -4,6 +4,7 @@
 #include "ui/main.h"
 
 #include "app/splash.h"
+#include "app/startup.h"
 #include "platform/instancelock.h"
 #include "platform/qt/qtmessages.h"
 #include "platform/signalwatcher.h"
@@ -23,10 +24,9 @@ int main(int argc, char** argv) {
 
     // The lock file names the executable, by which a later start tells a live holder from a
     // dead one; it is taken before anything needs a display, so a second copy ends at once.
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     QCoreApplication::setApplicationName(
-        QFileInfo(QStringLiteral("/proc/self/exe")).exists()
-            ? QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).fileName()
-            : QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
+        QFileInfo(executable.isEmpty() ? QString::fromLocal8Bit(argv[0]) : executable).fileName());
     InstanceLock lock;
     if (!lock.tryAcquire())
         return 0;
@@ -39,18 +39,9 @@ int main(int argc, char** argv) {
     setSettingsBackend(&settings);
     QtUserMessages messages;
 
-    std::unique_ptr<TfrmSplash> splash;
-    if (settings.readString(QStringLiteral("SplashScreen")) != QLatin1String("N")) {
-        splash = std::make_unique<TfrmSplash>(QCoreApplication::applicationDirPath() +
-                                              QLatin1Char('/') + kSplashFileName);
-        splash->showNow();
-    }
-
-    MainWindowServices services{settings, messages, {}, {}, nullptr};
-    if (splash)
-        services.splashProgress = [&splash](int percentage) { splash->setProgress(percentage); };
-    auto frmMain = std::make_unique<TfrmMain>(services);
-    splash.reset();
+    auto frmMain = createMainWindow(MainWindowServices{settings, messages, {}, {}, nullptr},
+                                    QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                        kSplashFileName);
 
     int status = 0;
     if (frmMain->StartupFailed) {

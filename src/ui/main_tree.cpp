@@ -117,7 +117,9 @@ void TfrmMain::LoadCategoryTree() {
     if (clipList->rowCount() > 0) {
         lstDetails->selectRow(0);
         ShowSelectedClip();
-    } else if (FirstRun) {
+    } else if (FirstRun && !DefaultCategoryKey.isEmpty()) {
+        // Without a default category the clip would belong nowhere; it is made once a later
+        // load finds one.
         createWelcomeClip();
     }
 
