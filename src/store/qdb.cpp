@@ -380,7 +380,8 @@ void TQDB::Impl::createWorkFiles() {
 
 void TQDB::Impl::open() {
     const std::string& name = q.fileName_;
-    Fd file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking: a FIFO or device in the store's place must fail, not hang.
+    Fd file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0 && errno == ENOENT) {
         // A new store: the 21-byte empty file.
         Fd created(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -394,7 +395,7 @@ void TQDB::Impl::open() {
                 throwFileError(err, name);
             }
         }
-        file.reset(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+        file.reset(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     }
     if (file.get() < 0)
         throwFileError(errno, name);

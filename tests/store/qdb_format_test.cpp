@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace qdbtest;
@@ -179,6 +180,47 @@ TEST_F(FormatTest, FileErrorsByFailureKind) {
         }
         EXPECT_EQ(db.FileName(), "");
     }
+}
+
+TEST_F(FormatTest, SpecialFilesAreRefusedWithoutBlocking) {
+    const std::string fifo = path("fifo.qdb");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TQDB db;
+    try {
+        db.SetFileName(fifo);
+        ADD_FAILURE() << "opened";
+    } catch (const qdb::EQDBFileError& e) {
+        EXPECT_EQ(e.what(), "The file " + fifo + " seems to be in use by another program");
+    }
+    EXPECT_TRUE(tempFiles().empty());
+}
+
+TEST_F(FormatTest, NoMoreFileHandles) {
+    int highest = 2;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        highest = std::max(highest, std::stoi(e.path().filename().string()));
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    struct rlimit few = old;
+    few.rlim_cur = static_cast<rlim_t>(highest + 1);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    // Take every handle left below the limit.
+    std::vector<int> taken;
+    for (int fd; (fd = ::dup(0)) >= 0;)
+        taken.push_back(fd);
+    std::string message;
+    {
+        TQDB db;
+        try {
+            db.SetFileName(path("s.qdb"));
+        } catch (const qdb::EQDBFileError& e) {
+            message = e.what();
+        }
+    }
+    for (const int fd : taken)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(message, "No more file handles are available");
 }
 
 TEST_F(FormatTest, MissingTempFolderIsAFileError) {
