@@ -53,7 +53,6 @@ const char* const kMsgBadKey = "The key '%s' does not exist";
     switch (err) {
     case ENOENT:
     case ENOTDIR:
-    case ENAMETOOLONG:
     case ELOOP:
         throw EQDBFileError(fmt("Could not find the file %s", name));
     case ENXIO:

@@ -168,6 +168,7 @@ TEST_F(FormatTest, FileErrorsByFailureKind) {
         {file + "/s.qdb", "Could not find the file " + file + "/s.qdb"},
         {path("folder.qdb"),
          "The file " + path("folder.qdb") + " seems to be in use by another program"},
+        {path(std::string(300, 'n') + ".qdb"), "Unidentified problem -  36"}, // ENAMETOOLONG
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
