@@ -138,8 +138,6 @@ enum Kw : uint8_t {
     kNestcell,
     kNestrow,
     kBlip,
-    kPicw,
-    kPich,
     kPicwgoal,
     kPichgoal,
     kPicscalex,
@@ -255,8 +253,6 @@ const std::unordered_map<std::string_view, KwInfo>& keywords() {
             {"pmmetafile", {kBlip, 3}},
             {"dibitmap", {kBlip, 3}},
             {"wbitmap", {kBlip, 3}},
-            {"picw", {kPicw}},
-            {"pich", {kPich}},
             {"picwgoal", {kPicwgoal}},
             {"pichgoal", {kPichgoal}},
             {"picscalex", {kPicscalex}},
@@ -462,7 +458,8 @@ private:
         QByteArray data;
         qsizetype depth = 0;
         int kind = 0; // 1 PNG, 2 JPEG, 3 other
-        int64_t picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
+        // Shown size: goal in twips (else the picture's own pixels), scaled in percent.
+        int64_t goalw = 0, goalh = 0, scalex = 100, scaley = 100;
         int nibble = -1;
         bool visible = false;
         bool active = false;
@@ -479,7 +476,7 @@ private:
     void controlWord();
     void controlSymbol(char c);
     void text();
-    void applyKeyword(std::string_view name, KwInfo info, bool hasParam, int param);
+    void applyKeyword(KwInfo info, bool hasParam, int param);
 
     int codePage();
     void addBytes(const char* data, qsizetype n);
@@ -733,7 +730,7 @@ void Reader::controlWord() {
     }
     if (g().dest == Dest::Skip)
         return;
-    applyKeyword(name, info, hasParam, param);
+    applyKeyword(info, hasParam, param);
 }
 
 void Reader::controlSymbol(char c) {
@@ -782,7 +779,7 @@ void Reader::controlSymbol(char c) {
         break;
     case '\n':
     case '\r':
-        applyKeyword("par", {kPar}, false, 0);
+        applyKeyword({kPar}, false, 0);
         break;
     case '\t':
         appendUnicode('\t');
@@ -1442,7 +1439,7 @@ const QTextBlockFormat& Reader::blockFormat(const ParState& s) {
     return lastBlockFormat_;
 }
 
-void Reader::applyKeyword(std::string_view name, KwInfo info, bool hasParam, int param) {
+void Reader::applyKeyword(KwInfo info, bool hasParam, int param) {
     Group& st = g();
     CharState& chr = st.chr;
     ParState& par = st.par;
@@ -1585,12 +1582,6 @@ void Reader::applyKeyword(std::string_view name, KwInfo info, bool hasParam, int
         switch (info.kw) {
         case kBlip:
             pict_.kind = info.value;
-            return;
-        case kPicw:
-            pict_.picw = param;
-            return;
-        case kPich:
-            pict_.pich = param;
             return;
         case kPicwgoal:
             pict_.goalw = param;
