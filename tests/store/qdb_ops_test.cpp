@@ -396,6 +396,40 @@ TEST_F(OpsTest, WorkFilesArePrivateLockedAndRemovedOnClose) {
     EXPECT_TRUE(filesIn(dir_) == std::vector<std::string>{"s.qdb"});
 }
 
+TEST_F(OpsTest, NoTemporaryNameLeft) {
+    TQDB db;
+    open(db);
+    db.AddItem("x", "k");
+    // Every name the index output and the pack output could take is taken.
+    for (const char* prefix : {"QDT", "QDB"}) {
+        for (unsigned n = 0; n < 0x10000; ++n) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%s%X.tmp", prefix, n);
+            const int fd = ::open((tmp_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    for (const auto& act :
+         std::vector<std::function<void()>>{[&] { db.FlushIndex(); }, [&] { db.PackStore(); }}) {
+        try {
+            act();
+            ADD_FAILURE() << "no error";
+        } catch (const qdb::EQDBIndexError& e) {
+            EXPECT_STREQ(e.what(), "Could not create a necessary temporary file");
+        }
+    }
+    EXPECT_TRUE(db.Modified());
+    for (const auto& e : std::filesystem::directory_iterator(tmp_)) {
+        const std::string name = e.path().string();
+        if (name != db.DataWorkFile() && name != db.IndexWorkFile())
+            std::filesystem::remove(e.path());
+    }
+    db.FlushIndex();
+    db.PackStore();
+    EXPECT_EQ(read(db), "x");
+}
+
 TEST_F(OpsTest, WorkFilesFollowTmpdirElseTmp) {
     ::unsetenv("TMPDIR");
     TQDB db;
