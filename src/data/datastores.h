@@ -13,9 +13,11 @@
 
 namespace scrapwell {
 
-// Order of the save, backup and copy operations (the hotkey store comes last here).
-inline constexpr std::array<StoreId, 6> kSaveOrder{StoreId::Categories, StoreId::Details,
-                                                   StoreId::ClipData,   StoreId::NoteData,
+// Order in which the store files are rebuilt by every save, so that a run that ends in the
+// middle of a save never leaves a detail record whose content or note is missing from the files:
+// the categories first, then the clip contents and notes, then the clip details.
+inline constexpr std::array<StoreId, 6> kSaveOrder{StoreId::Categories, StoreId::ClipData,
+                                                   StoreId::NoteData,   StoreId::Details,
                                                    StoreId::Rules,      StoreId::HotKeys};
 
 inline const QString kDatabaseProblemMessage =

@@ -172,7 +172,7 @@ StoreMaintenance::StoreMaintenance(DataStores& stores, UserMessages& messages,
 
 void StoreMaintenance::tbSaveClick(int saveWhen) {
     if (saveWhen == 2) {
-        for (StoreId id : kFlushOrder)
+        for (StoreId id : kSaveOrder)
             stores_.store(id).SaveStore();
         for (StoreId id : kSaveOrder) {
             try {

@@ -34,25 +34,20 @@ std::string clipContent(int n) {
     return "content of clip " + std::to_string(n) + std::string(100 + (n * 7919) % 20000, 'c');
 }
 
-// The child: captures clips and saves after each one as "SaveWhen" 2 does, reporting the
-// number of clips in the saved stores after every completed save.
-[[noreturn]] void runWriter(const QString& dir, int reportFd) {
+// The child: captures clips and saves as "SaveWhen" says: 2 rebuilds the files after every
+// clip, 1 writes the indexes only and "&Save" runs after every third clip. After every
+// completed save it reports the number of clips the saved stores hold.
+[[noreturn]] void runWriter(const QString& dir, int reportFd, int saveWhen) {
     DataStores stores;
     if (!stores.open(dir).ok)
         _exit(2);
     ScriptedUserMessages messages;
     MemorySettingsBackend settings;
     StoreMaintenance maintenance(stores, messages, settings);
-    // A writer killed between saving the details and the notes leaves clips without their
-    // note; this writer adds them again, so its next save holds every note.
-    for (int n = 0; n < stores.Details.ItemCount(); ++n)
-        if (!stores.NoteData.LocateKey(clipKey(n)))
-            stores.NoteData.AddItem("note " + clipKey(n), clipKey(n));
     for (;;) {
         const int n = stores.Details.ItemCount();
         const std::string key = clipKey(n);
-        stores.Details.AddItem("record " + key, key);
-        // An earlier writer may have saved the content before it was killed.
+        // A writer killed in the middle of a save may have saved content and note already.
         for (qdb::TQDB* s : {&stores.ClipData, &stores.NoteData}) {
             const std::string content = s == &stores.ClipData ? clipContent(n) : "note " + key;
             if (s->LocateKey(key))
@@ -60,7 +55,14 @@ std::string clipContent(int n) {
             else
                 s->AddItem(content, key);
         }
-        maintenance.tbSaveClick(2);
+        stores.Details.AddItem("record " + key, key);
+        maintenance.tbSaveClick(saveWhen);
+        if (saveWhen != 2) {
+            if (n % 3 != 2)
+                continue;
+            if (!maintenance.Save1Click())
+                _exit(3);
+        }
         if (!messages.messages().isEmpty())
             _exit(3);
         const std::int32_t saved = n + 1;
@@ -108,7 +110,7 @@ TEST(DurabilityTest, KilledWritersLeaveStoresHoldingEveryCompletedSave) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::close(fds[0]);
-            runWriter(dir, fds[1]);
+            runWriter(dir, fds[1], rounds % 2 == 0 ? 2 : 1);
         }
         ::close(fds[1]);
         ::usleep(std::uniform_int_distribution<useconds_t>(1000, 150000)(rng));
