@@ -3,6 +3,7 @@
 
 #include "ui/main.h"
 
+#include "app/application.h"
 #include "app/splash.h"
 #include "app/startup.h"
 #include "platform/instancelock.h"
@@ -31,13 +32,14 @@ int main(int argc, char** argv) {
     if (!lock.tryAcquire())
         return 0;
 
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kApplicationTitle);
     SignalWatcher watcher;
 
     QSettingsBackend settings;
     setSettingsBackend(&settings);
     QtUserMessages messages;
+    app.setErrorMessages(&messages);
 
     auto frmMain = createMainWindow(MainWindowServices{settings, messages, {}, {}, nullptr},
                                     QCoreApplication::applicationDirPath() + QLatin1Char('/') +

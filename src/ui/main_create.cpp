@@ -38,22 +38,28 @@ void TfrmMain::FormCreate() {
     if (!openStores())
         return;
 
-    CopyingClip = false;
-    if (settings_.startMin != 1)
-        LoadWindowLayout();
-    splashProgress(10);
-    splashProgress(80);
-    LoadCategoryTree();
-    BulkOperation = false;
-    DraggingClips = false;
-    splashProgress(90);
-    FullPaneOn = false;
-    splashProgress(100);
+    try {
+        CopyingClip = false;
+        if (settings_.startMin != 1)
+            LoadWindowLayout();
+        splashProgress(10);
+        splashProgress(80);
+        LoadCategoryTree();
+        BulkOperation = false;
+        DraggingClips = false;
+        splashProgress(90);
+        FullPaneOn = false;
+        splashProgress(100);
 
-    if (services_.settings.readString(QStringLiteral("ExpandOnStart")) == QLatin1String("True") &&
-        etCategories->topLevelItemCount() > 0) {
-        etCategories->topLevelItem(0)->setExpanded(true);
-        ExpandedOnStart = true;
+        if (services_.settings.readString(QStringLiteral("ExpandOnStart")) ==
+                QLatin1String("True") &&
+            etCategories->topLevelItemCount() > 0) {
+            etCategories->topLevelItem(0)->setExpanded(true);
+            ExpandedOnStart = true;
+        }
+    } catch (const std::exception& e) {
+        // The stores are open: show the error and let the run go on, as for any command.
+        services_.messages.showMessage(QString::fromLocal8Bit(e.what()), MessageIcon::Error);
     }
 }
 

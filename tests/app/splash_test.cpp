@@ -1,5 +1,6 @@
 // The splash window and the main window's creation behind it.
 
+#include "app/application.h"
 #include "app/splash.h"
 #include "app/startup.h"
 #include "scriptedmessages.h"
@@ -75,6 +76,23 @@ INSTANTIATE_TEST_SUITE_P(Values, SplashSettingTest,
                                            std::pair<const char*, bool>{"Y", true},
                                            std::pair<const char*, bool>{"n", true},
                                            std::pair<const char*, bool>{"N", false}));
+
+} // namespace
+} // namespace scrapwell
+
+namespace scrapwell {
+namespace {
+
+TEST(GeneralErrorHandlerTest, ShowsTheErrorAndGoesOn) {
+    ScriptedUserMessages messages;
+    EXPECT_TRUE(TApplication::guarded(&messages, [] { return true; }));
+    EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_FALSE(TApplication::guarded(
+        &messages, []() -> bool { throw qdb::EQDBFileError("Unable to open file."); }));
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown()[0].text, QStringLiteral("Unable to open file."));
+    EXPECT_EQ(messages.shown()[0].icon, MessageIcon::Error);
+}
 
 } // namespace
 } // namespace scrapwell

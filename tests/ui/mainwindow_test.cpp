@@ -179,6 +179,8 @@ TEST_F(MainWindowTest, DamagedClipDataEndsTheStartAndWritesNothing) {
         ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
         before[name] = fileBytes(f.fileName());
     }
+    // A damaged data set is never backed up, whatever the setting says.
+    settings.writeString(QStringLiteral("Backup"), QStringLiteral("1"));
     const QByteArray categoriesBefore =
         fileBytes(profile.dataFile(QStringLiteral("categories.qdb")));
     const QByteArray detailsBefore = fileBytes(profile.dataFile(QStringLiteral("scrapwell.qdb")));
@@ -206,6 +208,7 @@ TEST_F(MainWindowTest, DamagedClipDataEndsTheStartAndWritesNothing) {
         EXPECT_LT(info.lastModified(), old.addSecs(2)) << name.toStdString();
     }
     EXPECT_EQ(fileBytes(profile.iniFile()), iniBefore);
+    EXPECT_FALSE(QFileInfo::exists(profile.dataFile(QStringLiteral("Backups"))));
     EXPECT_TRUE(QDir(profile.tmpDir()).isEmpty()) << "work files left behind";
 }
 
@@ -333,6 +336,31 @@ TEST_F(MainWindowTest, CloseWritesTheLayoutThatTheNextStartRestores) {
     EXPECT_EQ(setting("Col0"), QStringLiteral("150"));
     EXPECT_EQ(setting("VSplit"), QStringLiteral("120"));
 }
+
+class BackupAtCloseTest : public MainWindowTest,
+                          public ::testing::WithParamInterface<std::pair<const char*, bool>> {};
+
+TEST_P(BackupAtCloseTest, BackupOnlyWhenTheSettingIsOne) {
+    const auto [value, backedUp] = GetParam();
+    run();
+    settings.writeString(QStringLiteral("Backup"), QString::fromLatin1(value));
+    run();
+    const QDir backups(profile.dataFile(QStringLiteral("Backups")));
+    const QStringList folders = backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), backedUp ? 1 : 0) << value;
+    if (backedUp) {
+        // The copy holds the clip of the first run.
+        const auto records =
+            detailRecords(backups.filePath(folders[0]) + QStringLiteral("/scrapwell.qdb"));
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].name, kWelcomeClipName);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, BackupAtCloseTest,
+                         ::testing::Values(std::pair<const char*, bool>{"1", true},
+                                           std::pair<const char*, bool>{"0", false},
+                                           std::pair<const char*, bool>{"", false}));
 
 TEST_F(MainWindowTest, ExpandOnStartOnlyForExactlyTrue) {
     run();
