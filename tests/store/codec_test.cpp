@@ -100,7 +100,8 @@ struct Block {
         bit(true);
         bytes += static_cast<char>(offset >> 4);
         bytes += static_cast<char>(((offset & 0x0F) << 4) | (len - 3));
-        for (std::size_t i = 0; i < len; ++i)
+        // A copy reaching before the start makes an invalid block; nothing is expected of it.
+        for (std::size_t i = 0; i < len && offset <= expected.size(); ++i)
             expected += expected[expected.size() - offset];
         return *this;
     }
