@@ -28,8 +28,10 @@ int main(int argc, char** argv) {
     const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     QCoreApplication::setApplicationName(
         QFileInfo(executable.isEmpty() ? QString::fromLocal8Bit(argv[0]) : executable).fileName());
+    // Only a copy that is running keeps this one out; a lock that cannot be made at all must
+    // not keep the user from ever starting.
     InstanceLock lock;
-    if (!lock.tryAcquire())
+    if (lock.tryAcquire() == InstanceLock::Result::HeldByAnother)
         return 0;
 
     TApplication app(argc, argv);

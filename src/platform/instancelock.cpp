@@ -23,13 +23,16 @@ InstanceLock::~InstanceLock() {
         lock_->unlock();
 }
 
-bool InstanceLock::tryAcquire() {
+InstanceLock::Result InstanceLock::tryAcquire() {
     if (held_)
-        return true;
+        return Result::Acquired;
     if (!lock_)
-        return false;
+        return Result::Unavailable;
     held_ = lock_->tryLock(0);
-    return held_;
+    if (held_)
+        return Result::Acquired;
+    return lock_->error() == QLockFile::LockFailedError ? Result::HeldByAnother
+                                                        : Result::Unavailable;
 }
 
 } // namespace scrapwell

@@ -20,9 +20,13 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // True when this process now holds the lock; false when another live process holds it
-    // (or the folder cannot be used). A lock left by a process that died is taken over.
-    bool tryAcquire();
+    enum class Result {
+        Acquired,      // this process holds the lock now
+        HeldByAnother, // another live process holds it
+        Unavailable,   // no lock can be made there (no folder, no permission)
+    };
+    // A lock left by a process that died is taken over.
+    Result tryAcquire();
     bool held() const { return held_; }
     QString fileName() const { return fileName_; }
 

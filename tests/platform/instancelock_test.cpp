@@ -1,0 +1,42 @@
+// The per-user lock inside one process: its file, and a folder that cannot hold it.
+
+#include "platform/instancelock.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace scrapwell {
+namespace {
+
+TEST(InstanceLockTest, HeldUntilReleasedAndThenFreeAgain) {
+    QTemporaryDir dir;
+    {
+        InstanceLock lock(dir.path());
+        EXPECT_EQ(lock.fileName(), dir.filePath(QStringLiteral("Scrapwell_Single_Instance.lock")));
+        EXPECT_EQ(lock.tryAcquire(), InstanceLock::Result::Acquired);
+        EXPECT_TRUE(QFileInfo::exists(lock.fileName()));
+        // The same process again is still a live holder.
+        InstanceLock other(dir.path());
+        EXPECT_EQ(other.tryAcquire(), InstanceLock::Result::HeldByAnother);
+        EXPECT_FALSE(other.held());
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Scrapwell_Single_Instance.lock"))));
+    InstanceLock again(dir.path());
+    EXPECT_EQ(again.tryAcquire(), InstanceLock::Result::Acquired);
+}
+
+TEST(InstanceLockTest, FolderThatCannotHoldTheLockIsUnavailableNotHeld) {
+    QTemporaryDir dir;
+    // A path through a regular file: no lock file can be made there, even as root.
+    QFile file(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    InstanceLock lock(file.fileName() + QStringLiteral("/run"));
+    EXPECT_EQ(lock.tryAcquire(), InstanceLock::Result::Unavailable);
+}
+
+} // namespace
+} // namespace scrapwell
