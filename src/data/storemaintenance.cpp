@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -351,6 +352,15 @@ UpgradeResult UpgradeDataFiles(const QString& dataDir, SettingsBackend& settings
     for (const QString& k : keys)
         if (categoryKeyOfRecord(k) == kTrashCategoryKey)
             return {};
+    // Nothing to convert in an empty store, and keys that all read as purge code + category key
+    // are of the current form even without the Trash record: converting them would bury every
+    // clip under categories made of record keys.
+    const bool allCurrent = std::all_of(keys.begin(), keys.end(), [](const QString& k) {
+        const auto record = CategoryRecordKey::parse(k);
+        return record && PurgeCode::parse(record->purgeCode);
+    });
+    if (allCurrent)
+        return {};
 
     copyOrThrow(path("categories.qdb"), path("categories.bak"));
     if (QFileInfo::exists(path("scrapwell.qdb")))

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace scrapwell;
 using namespace scrapwell::test;
@@ -133,22 +134,45 @@ TEST_F(UpgradeFixture, ConvertsCategoriesClipsAndRulesOfTheOldFormat) {
     EXPECT_TRUE(settings.writes().isEmpty());
 }
 
-TEST(UpgradeTest, NothingToDoWithoutCategoriesOrInTheCurrentForm) {
-    QTemporaryDir tmp;
-    MemorySettingsBackend settings;
-    EXPECT_FALSE(UpgradeDataFiles(tmp.path(), settings).converted);
-    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/categories.qdb"));
-    {
-        qdb::TQDB cats;
-        cats.SetFileName(local(tmp.path() + "/categories.qdb"));
-        cats.AddItem(std::string(4, '\0'), "N00000999999000000Trash");
-        cats.AddItem(std::string(4, '\0'), "N00000000001000000Home");
+// Data that is not of the old form is left alone: no copies, no new files, no "MaxSeq".
+TEST(UpgradeTest, DataNotOfTheOldFormIsLeftAlone) {
+    struct Case {
+        const char* label;
+        std::optional<std::vector<const char*>> categoryKeys; // nothing: no categories.qdb
+    };
+    const std::vector<Case> cases = {
+        {"no category store", std::nullopt},
+        {"current form",
+         std::vector<const char*>{"N00000999999000000Trash", "N00000000001000000Home"}},
+        {"empty category store", std::vector<const char*>{}},
+        {"current form without the Trash",
+         std::vector<const char*>{"N00000000001000000Scrapwell", "D00030000002000001Work"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir tmp;
+        MemorySettingsBackend settings;
+        const QString dir = tmp.path();
+        {
+            qdb::TQDB details;
+            details.SetFileName(local(dir + "/scrapwell.qdb"));
+            details.AddItem(detail("000001000000Home", "kept"), "20240101120000100");
+        }
+        if (c.categoryKeys) {
+            qdb::TQDB cats;
+            cats.SetFileName(local(dir + "/categories.qdb"));
+            for (const char* k : *c.categoryKeys)
+                cats.AddItem(std::string(4, '\0'), k);
+        }
+        const QStringList before = QDir(dir).entryList(QDir::Files);
+        const QByteArray categories = fileBytes(dir + "/categories.qdb");
+        const QByteArray details = fileBytes(dir + "/scrapwell.qdb");
+        EXPECT_FALSE(UpgradeDataFiles(dir, settings).converted);
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files), before);
+        EXPECT_EQ(fileBytes(dir + "/categories.qdb"), categories);
+        EXPECT_EQ(fileBytes(dir + "/scrapwell.qdb"), details);
+        EXPECT_TRUE(settings.writes().isEmpty());
     }
-    const QByteArray before = fileBytes(tmp.path() + "/categories.qdb");
-    EXPECT_FALSE(UpgradeDataFiles(tmp.path(), settings).converted);
-    EXPECT_EQ(fileBytes(tmp.path() + "/categories.qdb"), before);
-    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/categories.bak"));
-    EXPECT_TRUE(settings.writes().isEmpty());
 }
 
 TEST(UpgradeTest, ADamagedCategoryFileIsAnError) {
