@@ -38,6 +38,9 @@ void TfrmMain::createPanes() {
     etCategories->setHeaderLabels({tr("Categories"), QString(), QString()});
     etCategories->setColumnHidden(1, true);
     etCategories->setColumnHidden(2, true);
+    // Long names widen the column and bring a scroll bar instead of being cut.
+    etCategories->header()->setStretchLastSection(false);
+    etCategories->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     etCategories->setIconSize(QSize(16, 16));
     connect(etCategories, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) { etCategoriesChange(current); });
