@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <list>
 #include <map>
 #include <new>
 #include <sys/file.h>
@@ -119,7 +120,9 @@ private:
     int fd_ = -1;
 };
 
-// Content cache: least recently used entries go first; keys compare exactly.
+// Content cache: least recently used entries go first; keys compare exactly. Entries are kept
+// in use order (stamps only grow), so the least recently used one is always at the front and a
+// hit moves its entry to the back without allocating.
 class ContentCache {
 public:
     std::int64_t limit = 65536;
@@ -131,16 +134,18 @@ public:
             const auto len = static_cast<std::int64_t>(content.size());
             if (len >= limit)
                 return;
-            while (len + total > limit && !byStamp_.empty())
-                evict(byStamp_.begin());
+            while (len + total > limit && !lru_.empty())
+                evict();
             ++counter;
-            std::string k(key);
-            if (entries_.count(k) != 0)
+            if (index_.find(key) != index_.end())
                 return;
-            auto& e = entries_[k];
-            e.content.assign(content);
-            e.stamp = counter;
-            byStamp_.emplace(counter, std::move(k));
+            lru_.push_back(Entry{std::string(key), std::string(content), counter});
+            try {
+                index_.emplace(lru_.back().key, std::prev(lru_.end()));
+            } catch (...) {
+                lru_.pop_back();
+                throw;
+            }
             total += len;
             ++requests;
         } catch (const std::bad_alloc&) {
@@ -148,33 +153,32 @@ public:
         }
     }
     bool hit(std::string_view key, std::string& out) {
-        const auto it = entries_.find(std::string(key));
-        if (it == entries_.end())
+        const auto it = index_.find(key);
+        if (it == index_.end())
             return false;
-        out = it->second.content;
-        byStamp_.erase(it->second.stamp);
-        ++counter;
-        it->second.stamp = counter;
-        byStamp_.emplace(counter, it->first);
+        out.assign(it->second->content);
+        lru_.splice(lru_.end(), lru_, it->second);
+        it->second->stamp = ++counter;
         ++hits;
         ++requests;
         return true;
     }
     const std::string* peek(std::string_view key) const {
-        const auto it = entries_.find(std::string(key));
-        return it == entries_.end() ? nullptr : &it->second.content;
+        const auto it = index_.find(key);
+        return it == index_.end() ? nullptr : &it->second->content;
     }
     void drop(std::string_view key) {
-        const auto it = entries_.find(std::string(key));
-        if (it == entries_.end())
+        const auto it = index_.find(key);
+        if (it == index_.end())
             return;
-        total -= static_cast<std::int64_t>(it->second.content.size());
-        byStamp_.erase(it->second.stamp);
-        entries_.erase(it);
+        const auto entry = it->second;
+        total -= static_cast<std::int64_t>(entry->content.size());
+        index_.erase(it);
+        lru_.erase(entry);
     }
     void clear() {
-        entries_.clear();
-        byStamp_.clear();
+        index_.clear();
+        lru_.clear();
         total = 0;
     }
     void resetAll(std::int64_t newLimit) {
@@ -182,22 +186,24 @@ public:
         limit = newLimit;
         counter = hits = requests = evictions = 0;
     }
-    std::size_t count() const { return entries_.size(); }
+    std::size_t count() const { return index_.size(); }
 
 private:
     struct Entry {
+        std::string key;
         std::string content;
         std::uint64_t stamp = 0;
     };
-    void evict(std::map<std::uint64_t, std::string>::iterator it) {
-        const auto e = entries_.find(it->second);
-        total -= static_cast<std::int64_t>(e->second.content.size());
-        entries_.erase(e);
-        byStamp_.erase(it);
+    void evict() {
+        const auto entry = lru_.begin();
+        total -= static_cast<std::int64_t>(entry->content.size());
+        index_.erase(std::string_view(entry->key));
+        lru_.erase(entry);
         ++evictions;
     }
-    std::unordered_map<std::string, Entry> entries_;
-    std::map<std::uint64_t, std::string> byStamp_;
+    // Keys are views of the entries' own key strings, which list nodes keep in place.
+    std::list<Entry> lru_;
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
 };
 
 } // namespace

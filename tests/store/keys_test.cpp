@@ -71,8 +71,9 @@ TEST(KeyCompare, IsATotalOrderOverMixedKeys) {
     for (std::size_t i = 1; i < keys.size(); ++i) {
         EXPECT_LE(compareKeys(keys[i - 1], keys[i]), 0) << i;
         EXPECT_LE(compareKeys(keys[i - 1], keys[i], true), 0) << i;
-        if (compareKeys(keys[i - 1], keys[i], true) == 0)
+        if (compareKeys(keys[i - 1], keys[i], true) == 0) {
             EXPECT_EQ(keys[i - 1], keys[i]);
+        }
     }
 }
 
