@@ -60,6 +60,10 @@ void TfrmMain::showEvent(QShowEvent* event) {
     if (shownOnce_ || StartupFailed)
         return;
     shownOnce_ = true;
+    // "StartMin" leaves the layout to the first activation; without a tray to start in, the
+    // window starts shown, so that is now.
+    if (settings_.startMin == 1)
+        LoadWindowLayout();
     applyPaneLayout();
     FormShow();
 }

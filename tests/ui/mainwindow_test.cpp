@@ -337,6 +337,20 @@ TEST_F(MainWindowTest, CloseWritesTheLayoutThatTheNextStartRestores) {
     EXPECT_EQ(setting("VSplit"), QStringLiteral("120"));
 }
 
+TEST_F(MainWindowTest, StartMinLoadsTheLayoutWhenTheWindowFirstShows) {
+    run();
+    settings.writeString(QStringLiteral("StartMin"), QStringLiteral("1"));
+    settings.writeString(QStringLiteral("Width"), QStringLiteral("720"));
+    settings.writeString(QStringLiteral("VSplit"), QStringLiteral("150"));
+    auto w = start();
+    w->show();
+    EXPECT_EQ(w->width(), 720);
+    EXPECT_EQ(w->Splitter1->sizes().value(0), 150);
+    w->close();
+    EXPECT_EQ(setting("Width"), QStringLiteral("720"));
+    EXPECT_EQ(setting("VSplit"), QStringLiteral("150"));
+}
+
 class BackupAtCloseTest : public MainWindowTest,
                           public ::testing::WithParamInterface<std::pair<const char*, bool>> {};
 
