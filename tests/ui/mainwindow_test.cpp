@@ -401,6 +401,31 @@ TEST_F(MainWindowTest, RefreshWritesTheTreeFileAndShowsTheDefaultCategory) {
     EXPECT_EQ(shownTree(*w), kFirstRunTree);
 }
 
+TEST_F(MainWindowTest, SaveWritesTheStoreFilesWhileRunning) {
+    auto w = start();
+    w->show();
+    EXPECT_TRUE(clips().empty()); // the first run's clip is only in the work files yet
+    ASSERT_TRUE(QFile::remove(profile.dataFile(kCategoryTreeFileName)));
+    w->mnuSave->trigger();
+    EXPECT_EQ(clips().size(), 1u);
+    EXPECT_TRUE(readCategoryTreeFile(profile.dataFile(kCategoryTreeFileName)).ok());
+    EXPECT_EQ(w->ShownClipKey, w->clipList->row(0).clipKey);
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(MainWindowTest, ExitRunsTheCloseOnce) {
+    auto w = start();
+    w->show();
+    w->mnuExit->trigger();
+    EXPECT_TRUE(w->closed());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(setting("Width"), QString::number(w->width()));
+    // A later request (the end of the session) finds the close done.
+    settings.writeString(QStringLiteral("Width"), QStringLiteral("1"));
+    w->closeOrderly();
+    EXPECT_EQ(setting("Width"), QStringLiteral("1"));
+}
+
 TEST_F(MainWindowTest, CommentsFontComesFromTheSettings) {
     settings.writeString(QStringLiteral("CommentFont"), QStringLiteral("Courier New"));
     settings.writeString(QStringLiteral("CommentSize"), QStringLiteral("14"));
