@@ -35,7 +35,7 @@ std::string clipContent(int n) {
 }
 
 // The child: captures clips and saves as "SaveWhen" says: 2 rebuilds the files after every
-// clip, 1 writes the indexes only and "&Save" runs after every third clip. After every
+// clip, 1 writes the indexes only and "&Save" or a backup runs after every third clip. After every
 // completed save it reports the number of clips the saved stores hold.
 [[noreturn]] void runWriter(const QString& dir, int reportFd, int saveWhen) {
     DataStores stores;
@@ -44,6 +44,9 @@ std::string clipContent(int n) {
     ScriptedUserMessages messages;
     MemorySettingsBackend settings;
     StoreMaintenance maintenance(stores, messages, settings);
+    // A folder of its own for every backup of every writer.
+    QDateTime backupTime = QDateTime::currentDateTime().addDays(::getpid() % 10000);
+    maintenance.setClock([&backupTime] { return backupTime = backupTime.addSecs(1); });
     for (;;) {
         const int n = stores.Details.ItemCount();
         const std::string key = clipKey(n);
@@ -60,7 +63,8 @@ std::string clipContent(int n) {
         if (saveWhen != 2) {
             if (n % 3 != 2)
                 continue;
-            if (!maintenance.Save1Click())
+            // Every other "&Save" is a backup, which saves the stores too.
+            if (n % 6 == 5 ? maintenance.BackupData(2).isEmpty() : !maintenance.Save1Click())
                 _exit(3);
         }
         if (!messages.messages().isEmpty())
@@ -150,6 +154,11 @@ TEST(DurabilityTest, KilledWritersLeaveStoresHoldingEveryCompletedSave) {
             stores.NoteData.ReadItem(content);
             ASSERT_EQ(content, "note " + key);
         }
+        // A killed backup leaves whole store files or none.
+        QDirIterator backups(dir + "/Backups", {"*.qdb"}, QDir::Files,
+                             QDirIterator::Subdirectories);
+        while (backups.hasNext())
+            ASSERT_NO_THROW(readStoreFile(backups.next())) << backups.filePath().toStdString();
         // Whatever a store holds beyond the last save is readable too.
         for (const StoreFile& f : kStoreFiles)
             ASSERT_NO_THROW(readStore(stores.store(f.id))) << f.fileName;
@@ -159,8 +168,9 @@ TEST(DurabilityTest, KilledWritersLeaveStoresHoldingEveryCompletedSave) {
     EXPECT_GT(expected, 0) << "no save completed in " << rounds << " rounds";
 
     // Store files, half-written files and the work files the killed writers left: owner-only.
+    EXPECT_TRUE(QDir(dir + "/Backups").exists());
     for (const QString& root : {dir, work}) {
-        QDirIterator it(root, QDir::Files | QDir::Hidden);
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();
             struct stat st {};
