@@ -1,0 +1,150 @@
+#include "rules/rules.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <memory>
+#include <pcre2.h>
+
+namespace scrapwell {
+
+namespace {
+
+// A user's expression is untrusted: these bound the work of one match attempt (interpreter
+// backtracking steps, nesting depth, and backtracking memory in KiB), so a catastrophic pattern
+// ends with an error instead of hanging the capture.
+constexpr uint32_t kMatchLimit = 1'000'000;
+constexpr uint32_t kDepthLimit = 10'000;
+constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+
+// "." matches line breaks; "$" only at the very end; no "\C", which could split a character.
+constexpr uint32_t kCompileOptions =
+    PCRE2_UTF | PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C;
+
+struct CodeFree {
+    void operator()(pcre2_code* p) const { pcre2_code_free(p); }
+};
+struct MatchDataFree {
+    void operator()(pcre2_match_data* p) const { pcre2_match_data_free(p); }
+};
+struct MatchContextFree {
+    void operator()(pcre2_match_context* p) const { pcre2_match_context_free(p); }
+};
+
+QString engineMessage(int code) {
+    PCRE2_UCHAR buffer[256];
+    const int n = pcre2_get_error_message(code, buffer, sizeof buffer);
+    if (n < 0)
+        return QStringLiteral("regular expression error %1").arg(code);
+    return QString::fromUtf8(reinterpret_cast<const char*>(buffer), n);
+}
+
+// The strings ended by CR; characters after the last CR are dropped.
+QStringList splitList(const QString& list) {
+    QStringList items = list.split(QChar('\r'));
+    items.removeLast();
+    return items;
+}
+
+class Matcher {
+public:
+    Matcher() : context_(pcre2_match_context_create(nullptr)) {
+        if (!context_)
+            throw std::bad_alloc();
+        pcre2_set_match_limit(context_.get(), kMatchLimit);
+        pcre2_set_depth_limit(context_.get(), kDepthLimit);
+        pcre2_set_heap_limit(context_.get(), kHeapLimitKiB);
+    }
+
+    // Every non-overlapping match of pattern in subject, left to right, replaced by the
+    // replacement as it stands.
+    QByteArray replaceAll(const QString& pattern, const QByteArray& subject,
+                          const QByteArray& replacement) {
+        const QByteArray source = pattern.toUtf8();
+        int error = 0;
+        PCRE2_SIZE errorOffset = 0;
+        std::unique_ptr<pcre2_code, CodeFree> code(
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.constData()), source.size(),
+                          kCompileOptions, &error, &errorOffset, nullptr));
+        if (!code)
+            throw RuleExpressionError(RuleExpressionError::Kind::InvalidPattern,
+                                      engineMessage(error), pattern, qsizetype(errorOffset));
+        std::unique_ptr<pcre2_match_data, MatchDataFree> match(
+            pcre2_match_data_create_from_pattern(code.get(), nullptr));
+        if (!match)
+            throw std::bad_alloc();
+
+        const auto* text = reinterpret_cast<PCRE2_SPTR>(subject.constData());
+        const PCRE2_SIZE length = subject.size();
+        QByteArray out;
+        PCRE2_SIZE copied = 0; // subject bytes up to here are in out
+        PCRE2_SIZE start = 0;
+        uint32_t options = 0;
+        for (;;) {
+            const int rc =
+                pcre2_match(code.get(), text, length, start, options, match.get(), context_.get());
+            if (rc == PCRE2_ERROR_NOMATCH) {
+                if (options == 0 || start >= length)
+                    break;
+                // No non-empty match where the empty one was: go on one character later.
+                start = nextCharacter(subject, start);
+                options = 0;
+                continue;
+            }
+            if (rc < 0)
+                throw RuleExpressionError(isLimit(rc) ? RuleExpressionError::Kind::LimitExceeded
+                                                      : RuleExpressionError::Kind::MatchFailed,
+                                          engineMessage(rc), pattern);
+            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match.get());
+            const PCRE2_SIZE begin = qMax(ovector[0], copied);
+            const PCRE2_SIZE end = qMax(ovector[1], begin);
+            out.append(subject.constData() + copied, qsizetype(begin - copied));
+            out.append(replacement);
+            copied = end;
+            start = end;
+            // After an empty match, a non-empty one may still start at the same place (as in
+            // Perl); only when there is none does the search move on.
+            options = begin == end ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0;
+        }
+        out.append(subject.constData() + copied, qsizetype(length - copied));
+        return out;
+    }
+
+private:
+    static bool isLimit(int rc) {
+        return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+               rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_NOMEMORY;
+    }
+
+    static PCRE2_SIZE nextCharacter(const QByteArray& subject, PCRE2_SIZE at) {
+        ++at;
+        while (at < PCRE2_SIZE(subject.size()) && (uchar(subject[qsizetype(at)]) & 0xC0) == 0x80)
+            ++at;
+        return at;
+    }
+
+    std::unique_ptr<pcre2_match_context, MatchContextFree> context_;
+};
+
+} // namespace
+
+RuleExpressionError::RuleExpressionError(Kind kind, const QString& message, const QString& pattern,
+                                         qsizetype offset)
+    : std::runtime_error(message.toStdString()), kind_(kind), pattern_(pattern), offset_(offset) {}
+
+QString ReplaceByList(const QString& text, const QString& searchList, const QString& replaceList) {
+    const QStringList searches = splitList(searchList);
+    if (searches.isEmpty())
+        return text;
+    const QStringList replacements = splitList(replaceList);
+    Matcher matcher;
+    QByteArray subject = text.toUtf8();
+    for (qsizetype i = 0; i < searches.size(); ++i) {
+        if (searches[i].isEmpty())
+            continue;
+        const QByteArray replacement =
+            i < replacements.size() ? replacements[i].toUtf8() : QByteArray();
+        subject = matcher.replaceAll(searches[i], subject, replacement);
+    }
+    return QString::fromUtf8(subject);
+}
+
+} // namespace scrapwell
