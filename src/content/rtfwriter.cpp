@@ -1,5 +1,7 @@
 #include "content/rtfwriter.h"
 
+#include "common/encoding.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QFontInfo>
@@ -20,12 +22,6 @@
 namespace scrapwell {
 
 namespace {
-
-// Unicode of bytes 0x80-0x9F in code page 1252; 0 marks the five unassigned bytes.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // Text width of a letter page with one-inch margins, for tables without a fixed width.
 constexpr int kDefaultTableTwips = 9360;
@@ -549,26 +545,14 @@ private:
 } // namespace
 
 int toWindows1252(char16_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return c;
-    if (c < 0xA0)
-        return -1; // C1 controls have no place in text
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] == c)
-            return 0x80 + i;
-    return -1;
+    return encoding::unicodeToWindows1252(c);
 }
 
 QString fromWindows1252(QByteArrayView bytes) {
     QString out;
     out.reserve(bytes.size());
-    for (char ch : bytes) {
-        auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80])
-            out += QChar(kCp1252High[b - 0x80]);
-        else
-            out += QChar(b);
-    }
+    for (char ch : bytes)
+        out += QChar(encoding::windows1252ToUnicode(static_cast<unsigned char>(ch)));
     return out;
 }
 

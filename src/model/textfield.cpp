@@ -1,58 +1,22 @@
 #include "model/textfield.h"
 
+#include "common/encoding.h"
+
+#include <string_view>
+
 namespace scrapwell {
 
 namespace {
 
-// Windows-1252 0x80..0x9F; the five unassigned bytes map to the C1 controls, as Windows does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 char16_t cp1252(unsigned char byte) {
-    return byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : char16_t(byte);
+    return encoding::windows1252ToUnicode(byte);
 }
 
 // Length of the valid UTF-8 sequence starting at i, or 0 when there is none.
 qsizetype validSequenceLength(QByteArrayView bytes, qsizetype i, char32_t& codePoint) {
-    const auto at = [&](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
-    const unsigned char lead = at(i);
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    qsizetype length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0; // no overlong forms
-        if (lead == 0xED)
-            high = 0x9F; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F; // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (i + length > bytes.size())
-        return 0;
-    for (qsizetype k = 1; k < length; ++k) {
-        const unsigned char c = at(i + k);
-        if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF))
-            return 0;
-        codePoint = (codePoint << 6) | (c & 0x3F);
-    }
-    return length;
+    return static_cast<qsizetype>(
+        encoding::decodeUtf8(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())),
+                             static_cast<std::size_t>(i), codePoint));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Key comparison and key normalisation.
+#include "common/encoding.h"
 #include "store/qdb.h"
 
 #include <cstring>
@@ -7,68 +8,25 @@
 namespace qdb {
 namespace {
 
-// Windows-1252 for 0x80-0x9F; the five unassigned bytes stay as C1 controls.
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 inline bool isCont(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 
 // Length of the valid UTF-8 sequence at s[i], 0 when there is none.
 std::size_t utf8Length(std::string_view s, std::size_t i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + i;
-    const std::size_t left = s.size() - i;
-    const unsigned char c = p[0];
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        return left >= 2 && isCont(p[1]) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (left < 3 || !isCont(p[1]) || !isCont(p[2]))
-            return 0;
-        if (c == 0xE0 && p[1] < 0xA0)
-            return 0; // overlong
-        if (c == 0xED && p[1] > 0x9F)
-            return 0; // surrogates
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (left < 4 || !isCont(p[1]) || !isCont(p[2]) || !isCont(p[3]))
-            return 0;
-        if (c == 0xF0 && p[1] < 0x90)
-            return 0;
-        if (c == 0xF4 && p[1] > 0x8F)
-            return 0;
-        return 4;
-    }
-    return 0;
+    char32_t ignored = 0;
+    return scrapwell::encoding::decodeUtf8(s, i, ignored);
 }
 
 // Decodes one character at s[i] and advances i: UTF-8 when valid, else one Windows-1252 byte.
 char32_t decodeAt(std::string_view s, std::size_t& i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + i;
-    const std::size_t n = utf8Length(s, i);
-    switch (n) {
-    case 1:
-        ++i;
-        return p[0];
-    case 2:
-        i += 2;
-        return (char32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
-    case 3:
-        i += 3;
-        return (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    case 4:
-        i += 4;
-        return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
-               (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-    default:
-        ++i;
-        return p[0] >= 0x80 && p[0] < 0xA0 ? kCp1252High[p[0] - 0x80] : char32_t(p[0]);
+    char32_t c = 0;
+    const std::size_t n = scrapwell::encoding::decodeUtf8(s, i, c);
+    if (n > 0) {
+        i += n;
+        return c;
     }
+    return scrapwell::encoding::windows1252ToUnicode(static_cast<unsigned char>(s[i++]));
 }
 
 inline char32_t fold(char32_t c) {
