@@ -125,8 +125,11 @@ RuleOutcome ApplyRules(const RuleContext& context, const QString& name, const QS
                 continue;
             std::string content;
             context.rules->ReadItem(content);
-            const RuleRecord rule =
-                parseRuleRecord(QByteArrayView(content.data(), qsizetype(content.size())));
+            const QByteArrayView bytes(content.data(), qsizetype(content.size()));
+            // The conditions, target and prompt lie in the oldest layout's bytes; the paste
+            // window and the lists are decoded only for the rule that decides.
+            RuleRecord rule = parseRuleRecord(
+                bytes.first(qMin(bytes.size(), static_cast<qsizetype>(RuleLayout::Short))));
             if (!matches(clip, rule))
                 continue;
             if (rule.targetCategory.isEmpty()) {
@@ -136,6 +139,7 @@ RuleOutcome ApplyRules(const RuleContext& context, const QString& name, const QS
             } else {
                 continue; // its category was deleted: as if it had not matched
             }
+            rule = parseRuleRecord(bytes);
             outcome.prompt = rule.prompt;
             outcome.pasteWindow = rule.pasteWindow;
             outcome.searchList = withClosingCr(rule.searchList);

@@ -25,6 +25,21 @@ char codeAt(QByteArrayView bytes, RuleField field) {
     return field.offset < bytes.size() ? bytes[field.offset] : ' ';
 }
 
+// The field's bytes without the padding around them, then decoded. Bytes up to 0x20 are the
+// same characters in UTF-8 and Windows-1252 and never part of a longer sequence, so trimming
+// before decoding gives what trimming after would, without decoding the padding.
+QString fieldText(QByteArrayView bytes, RuleField field) {
+    if (field.offset >= bytes.size())
+        return {};
+    qsizetype begin = field.offset;
+    qsizetype end = qMin(bytes.size(), field.offset + field.width);
+    while (begin < end && uchar(bytes[begin]) <= 0x20)
+        ++begin;
+    while (end > begin && uchar(bytes[end - 1]) <= 0x20)
+        --end;
+    return decodeStoredText(bytes.sliced(begin, end - begin));
+}
+
 bool holds(QByteArrayView bytes, RuleField field) {
     return bytes.size() >= field.offset + field.width;
 }
@@ -83,25 +98,24 @@ RuleRecord parseRuleRecord(QByteArrayView bytes) {
     RuleRecord r;
     r.field1 = codeAt(bytes, kRuleField1);
     r.op1 = codeAt(bytes, kRuleOp1);
-    r.value1 = readFixedWidthField(bytes, kRuleValue1.offset, kRuleValue1.width);
+    r.value1 = fieldText(bytes, kRuleValue1);
     r.combine = codeAt(bytes, kRuleCombine);
     r.field2 = codeAt(bytes, kRuleField2);
     r.op2 = codeAt(bytes, kRuleOp2);
-    r.value2 = readFixedWidthField(bytes, kRuleValue2.offset, kRuleValue2.width);
-    r.targetCategory =
-        readFixedWidthField(bytes, kRuleTargetCategory.offset, kRuleTargetCategory.width);
+    r.value2 = fieldText(bytes, kRuleValue2);
+    r.targetCategory = fieldText(bytes, kRuleTargetCategory);
     r.prompt = codeAt(bytes, kRulePrompt) == '1';
     if (holds(bytes, kRulePasteWindow))
-        r.pasteWindow = readFixedWidthField(bytes, kRulePasteWindow.offset, kRulePasteWindow.width);
+        r.pasteWindow = fieldText(bytes, kRulePasteWindow);
     // A record of the older layout keeps its 50-byte lists until it is widened; reading them as
     // empty would drop its rewrite without a word.
     const bool full = bytes.size() >= kRuleRecordSize;
     const RuleField search = full ? kRuleSearchList : kOldRuleSearchList;
     const RuleField replace = full ? kRuleReplaceList : kOldRuleReplaceList;
     if (holds(bytes, search))
-        r.searchList = readFixedWidthField(bytes, search.offset, search.width);
+        r.searchList = fieldText(bytes, search);
     if (holds(bytes, replace))
-        r.replaceList = readFixedWidthField(bytes, replace.offset, replace.width);
+        r.replaceList = fieldText(bytes, replace);
     return r;
 }
 
@@ -153,8 +167,7 @@ int RetargetRules(qdb::TQDB& rules, const QString& oldCategoryKey, const QString
             std::string content;
             rules.ReadItem(content);
             QByteArray bytes(content.data(), qsizetype(content.size()));
-            if (readFixedWidthField(bytes, kRuleTargetCategory.offset, kRuleTargetCategory.width) ==
-                old) {
+            if (fieldText(bytes, kRuleTargetCategory) == old) {
                 if (bytes.size() < kRulePrompt.offset)
                     bytes += QByteArray(kRulePrompt.offset - bytes.size(), ' ');
                 bytes.replace(kRuleTargetCategory.offset, kRuleTargetCategory.width, target);
