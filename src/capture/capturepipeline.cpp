@@ -7,7 +7,6 @@
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
 
-#include <QFileInfo>
 #include <exception>
 
 namespace scrapwell {
@@ -168,7 +167,11 @@ CaptureResult CapturePipeline::capture(Capture& c) {
 }
 
 bool CapturePipeline::isOpera(WindowHandle window) {
-    const QString exe = QFileInfo(s_.windows.ExeOfWindow(window)).fileName().toUpper();
+    // Windows paths as well as Linux ones.
+    const QString path = s_.windows.ExeOfWindow(window);
+    const qsizetype slash =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString exe = path.sliced(slash + 1).toUpper();
     return exe == QLatin1String("OPERA.EXE") || exe == QLatin1String("OPERA");
 }
 

@@ -309,3 +309,502 @@ TEST_F(CaptureFixture, EveryPathPassesOnOnceAndRestartsTheTimer) {
     // The store error reached the user.
     EXPECT_TRUE(messages.messages().contains("Rules store damaged"));
 }
+
+TEST_F(CaptureFixture, FirstFormatPresentDecidesTheBranch) {
+    struct Case {
+        const char* label;
+        std::function<void(FakeClipboardReader&)> offer;
+        CaptureResult result;
+        QString storedType; // empty: no clip
+    };
+    const auto all = [](FakeClipboardReader& c) {
+        c.setRichText(kRtf);
+        c.setText("Bold words");
+        c.setBitmap(picture(4, 3));
+        c.setFiles({"/home/u/a.txt"});
+    };
+    const std::vector<Case> cases = {
+        {"RTF before all", all, CaptureResult::Stored, "RTF"},
+        {"text before bitmap and files",
+         [&](FakeClipboardReader& c) {
+             all(c);
+             c.withdraw(ClipboardFormat::RichText);
+         },
+         CaptureResult::Stored, "Text"},
+        {"bitmap before files",
+         [&](FakeClipboardReader& c) {
+             all(c);
+             c.withdraw(ClipboardFormat::RichText);
+             c.withdraw(ClipboardFormat::Text);
+         },
+         CaptureResult::Stored, "Bitmap"},
+        {"files last", [](FakeClipboardReader& c) { c.setFiles({"/home/u/a.txt"}); },
+         CaptureResult::Stored, "Drop F"},
+        {"RTF without text is a picture",
+         [](FakeClipboardReader& c) {
+             c.setRichText(kRtf);
+             c.setBitmap(picture(4, 3));
+         },
+         CaptureResult::Stored, "Bitmap"},
+        {"RTF whose text cannot be fetched is a picture",
+         [&](FakeClipboardReader& c) {
+             all(c);
+             c.setUndeliverable(ClipboardFormat::Text);
+         },
+         CaptureResult::Stored, "Bitmap"},
+        {"RTF without text and without picture",
+         [](FakeClipboardReader& c) { c.setRichText(kRtf); }, CaptureResult::NotReadable, ""},
+        {"undeliverable RTF does not fall back",
+         [&](FakeClipboardReader& c) {
+             all(c);
+             c.setUndeliverable(ClipboardFormat::RichText);
+         },
+         CaptureResult::NotReadable, ""},
+        {"undeliverable text does not fall back",
+         [&](FakeClipboardReader& c) {
+             all(c);
+             c.withdraw(ClipboardFormat::RichText);
+             c.setUndeliverable(ClipboardFormat::Text);
+         },
+         CaptureResult::NotReadable, ""},
+        {"HTML alone is not captured",
+         [](FakeClipboardReader& c) { c.setHtmlFormat("StartHTML:00000000\r\n<p>x</p>"); },
+         CaptureResult::NoFormat, ""},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = clips().size();
+        clipboard = FakeClipboardReader{};
+        pipeline.LastCapturedText.clear();
+        c.offer(clipboard);
+        EXPECT_EQ(copy(), c.result) << c.label;
+        const std::vector<StoredClip> after = clips();
+        if (c.storedType.isEmpty()) {
+            EXPECT_EQ(after.size(), before) << c.label;
+        } else {
+            ASSERT_EQ(after.size(), before + 1) << c.label;
+            // Keys of one second and tick come in creation order after the first.
+            EXPECT_EQ(after.back().record.type, c.storedType) << c.label;
+        }
+    }
+}
+
+TEST_F(CaptureFixture, EachBranchFormsNameSizeTextAndContent) {
+    // Text: the buffer's RTF document; the name from the text, TAB as a space.
+    settings.defFont = "Courier New";
+    settings.defSize = 12;
+    clipboard.setText("first\tline\nsecond");
+    ASSERT_EQ(copy(), CaptureResult::Stored);
+    // A 640 x 480 bitmap.
+    clipboard.clear();
+    clipboard.setBitmap(picture(640, 480));
+    ASSERT_EQ(copy(), CaptureResult::Stored);
+    // Three files: three lines each ended by CR LF.
+    clipboard.clear();
+    clipboard.setFiles({"/home/u/a.txt", "/home/u/b c.png", "/srv/d"});
+    ASSERT_EQ(copy(), CaptureResult::Stored);
+    // RTF: named from its CF_TEXT.
+    clipboard.clear();
+    clipboard.setRichText(kRtf);
+    clipboard.setText("Bold\twords");
+    ASSERT_EQ(copy(), CaptureResult::Stored);
+
+    const std::vector<StoredClip> stored = clips();
+    ASSERT_EQ(stored.size(), 4u);
+
+    const StoredClip& text = stored[0];
+    EXPECT_EQ(text.record.type, "Text");
+    EXPECT_EQ(text.record.name, "first line  second");
+    EXPECT_EQ(text.record.window, "notes.txt - Editor");
+    EXPECT_EQ(text.record.category, kWorkCategory);
+    EXPECT_TRUE(text.content.startsWith("{\\rtf1"));
+    EXPECT_TRUE(text.content.contains("Courier New"));
+    EXPECT_EQ(text.record.size, QString::number(text.content.size()));
+
+    const StoredClip& bitmap = stored[1];
+    EXPECT_EQ(bitmap.record.type, "Bitmap");
+    EXPECT_EQ(bitmap.record.name, "Image 640 x 480");
+    EXPECT_TRUE(bitmap.content.startsWith("BM"));
+    EXPECT_EQ(bitmap.record.size, QString::number(bitmap.content.size()));
+    EXPECT_EQ(rules.asked[1].text, "");
+    EXPECT_EQ(rules.asked[1].typeCode, kTypeCodeBitmap);
+
+    const StoredClip& files = stored[2];
+    EXPECT_EQ(files.record.type, "Drop F");
+    EXPECT_EQ(rules.asked[2].text, "/home/u/a.txt\r\n/home/u/b c.png\r\n/srv/d\r\n");
+    EXPECT_EQ(rules.asked[2].name, "/home/u/a.txt  /home/u/b c.png  /srv/d  ");
+    EXPECT_EQ(files.record.size, QString::number(files.content.size()));
+    EXPECT_EQ(rules.asked[2].typeCode, kTypeCodeDropFiles);
+
+    const StoredClip& rich = stored[3];
+    EXPECT_EQ(rich.record.type, "RTF");
+    EXPECT_EQ(rich.record.name, "Bold words");
+    EXPECT_TRUE(rich.content.contains("\\b"));
+    EXPECT_EQ(rules.asked[3].typeCode, kTypeCodeRtf);
+    EXPECT_TRUE(rules.asked[3].text.startsWith("Bold words"));
+    EXPECT_EQ(rich.record.size, QString::number(rich.content.size()));
+}
+
+TEST_F(CaptureFixture, DuplicatesAreTextsOnly) {
+    EXPECT_EQ(copyText("same"), CaptureResult::Stored);
+    EXPECT_EQ(copyText("same"), CaptureResult::Duplicate);
+    EXPECT_EQ(clips().size(), 1u);
+    // The buffer still holds the stored clip's document, not the duplicate's.
+    EXPECT_EQ(editCache.plainText(), "same");
+
+    // Deleting clips clears LastCapturedText: the same text is captured again.
+    pipeline.LastCapturedText.clear();
+    EXPECT_EQ(copyText("same"), CaptureResult::Stored);
+    EXPECT_EQ(clips().size(), 2u);
+
+    // The same picture twice gives two clips.
+    clipboard.clear();
+    clipboard.setBitmap(picture(8, 8));
+    EXPECT_EQ(copy(), CaptureResult::Stored);
+    EXPECT_EQ(copy(), CaptureResult::Stored);
+    EXPECT_EQ(clips().size(), 4u);
+    EXPECT_EQ(pipeline.LastCapturedText, "same");
+
+    // A file list equal to the last text is a duplicate too.
+    clipboard.clear();
+    clipboard.setFiles({"/a"});
+    EXPECT_EQ(copy(), CaptureResult::Stored);
+    EXPECT_EQ(copy(), CaptureResult::Duplicate);
+
+    // Skipped by the size limit or ignored by a rule, a text is still the last one.
+    settings.ignoreText = true;
+    settings.textSize = 1;
+    EXPECT_EQ(copyText("too long"), CaptureResult::TooLarge);
+    settings.ignoreText = false;
+    EXPECT_EQ(copyText("too long"), CaptureResult::Duplicate);
+    rules.outcome.ignore = true;
+    EXPECT_EQ(copyText("ignored"), CaptureResult::IgnoredByRule);
+    rules.outcome.ignore = false;
+    EXPECT_EQ(copyText("ignored"), CaptureResult::Duplicate);
+    EXPECT_EQ(clips().size(), 5u);
+}
+
+TEST_F(CaptureFixture, SizeLimitsKeepAClipOfExactlyTheLimit) {
+    EditCache probe;
+    probe.setMode(EditCache::Mode::Rich);
+    probe.setPlainText("twenty words of text", settings.defFont, settings.defSize);
+    const int textSize = int(probe.size());
+    ImageCache image;
+    image.setImage(picture(30, 20));
+    const int imageSize = int(image.bmpSize());
+
+    struct Case {
+        const char* label;
+        bool ignoreText;
+        int textLimit;
+        bool ignoreImage;
+        int imageLimit;
+        bool image;
+        CaptureResult result;
+    };
+    const std::vector<Case> cases = {
+        {"text at the limit", true, textSize, false, 0, false, CaptureResult::Stored},
+        {"text one over", true, textSize - 1, false, 0, false, CaptureResult::TooLarge},
+        {"text over without IgnoreText", false, 1, false, 0, false, CaptureResult::Stored},
+        {"image limit does not bind text", false, 0, true, 1, false, CaptureResult::Stored},
+        {"image at the limit", false, 0, true, imageSize, true, CaptureResult::Stored},
+        {"image one over", false, 0, true, imageSize - 1, true, CaptureResult::TooLarge},
+        {"image over without IgnoreImage", false, 0, false, 1, true, CaptureResult::Stored},
+        {"text limit does not bind images", true, 1, false, 0, true, CaptureResult::Stored},
+    };
+    for (const Case& c : cases) {
+        settings.ignoreText = c.ignoreText;
+        settings.textSize = c.textLimit;
+        settings.ignoreImage = c.ignoreImage;
+        settings.imageSize = c.imageLimit;
+        pipeline.LastCapturedText.clear();
+        clipboard.clear();
+        if (c.image)
+            clipboard.setBitmap(picture(30, 20));
+        else
+            clipboard.setText("twenty words of text");
+        EXPECT_EQ(copy(), c.result) << c.label;
+    }
+}
+
+TEST_F(CaptureFixture, ShutGateCountsAndPassesOnButReadsNothing) {
+    clipboard.setText("hello");
+    pipeline.setCaptureOn(false);
+    EXPECT_EQ(copy(), CaptureResult::CaptureOff);
+    pipeline.setCaptureOn(true);
+    windows.setForeground(kMain);
+    EXPECT_EQ(copy(), CaptureResult::OwnWindow);
+    windows.setForeground(kEditor);
+    host.copying = true;
+    EXPECT_EQ(copy(), CaptureResult::OwnWrite);
+    EXPECT_EQ(pipeline.CopyCount, 3);
+    EXPECT_EQ(chain.count(FakeClipboardViewerChain::Kind::PassOnDraw), 3);
+    EXPECT_TRUE(clipboard.fetches().isEmpty());
+    EXPECT_EQ(host.saves, 0);
+    // Hidden in the tray or shown, a copy in another window is captured.
+    host.copying = false;
+    EXPECT_EQ(copy(), CaptureResult::Stored);
+}
+
+TEST_F(CaptureFixture, PasswordIsNeitherStoredCountedNorRemembered) {
+    EXPECT_EQ(copyText("visible"), CaptureResult::Stored);
+    clipboard.clear();
+    clipboard.setText("s3cret");
+    clipboard.setPasswordHint(true);
+    const qsizetype fetched = clipboard.fetches().size();
+    EXPECT_EQ(copy(), CaptureResult::Password);
+    EXPECT_EQ(clips().size(), 1u);
+    EXPECT_EQ(pipeline.CopyCount, 1);
+    EXPECT_EQ(pipeline.LastCapturedText, "visible");
+    EXPECT_EQ(chain.count(FakeClipboardViewerChain::Kind::PassOnDraw), 2);
+    EXPECT_EQ(clipboard.fetches().size(), fetched);
+    EXPECT_EQ(editCache.plainText(), "visible");
+    EXPECT_EQ(rules.asked.size(), 1);
+}
+
+TEST_F(CaptureFixture, SourceAddressAndHtmlNote) {
+    const QByteArray block =
+        "Version:0.9\r\nStartHTML:00000079\r\nEndHTML:00000101\r\nSourceURL:https://ex.org/a\r\n"
+        "<p>Hello <b>web</b></p>";
+    ASSERT_EQ(block.indexOf("<p>"), 79);
+    constexpr WindowHandle kFirefox = 3, kNetscape = 4, kIe = 5, kOpera = 6, kAlt = 7;
+    windows.addWindow({kFirefox, "Page - Mozilla Firefox", "firefox-esr"});
+    windows.addWindow({kNetscape, "Page - Netscape", "netscape"});
+    windows.addWindow({kIe, "Page - Microsoft Internet Explorer", "iexplore.exe"});
+    windows.addWindow({kOpera, "Page", "/usr/lib/x86_64-linux-gnu/opera/opera"});
+    windows.addWindow({kAlt, "Page - Surfer", "surfer"});
+    settings.altIE = "Surfer";
+    pipeline.BrowserURL = "http://asked.example/";
+
+    struct Case {
+        const char* label;
+        WindowHandle window;
+        bool withBlock;
+        QString text;
+        QString url;
+    };
+    const std::vector<Case> cases = {
+        {"SourceURL kept", kFirefox, true, "Hello web", "https://ex.org/a"},
+        {"Netscape takes the browser's answer", kNetscape, true, "Hello web 2",
+         "http://asked.example/"},
+        {"Opera takes the browser's answer", kOpera, true, "Hello web 3", "http://asked.example/"},
+        {"IE keeps SourceURL", kIe, true, "Hello web 4", "https://ex.org/a"},
+        {"IE without SourceURL", kIe, false, "plain", "http://asked.example/"},
+        {"AltIE without SourceURL", kAlt, false, "plain 2", "http://asked.example/"},
+        {"other window without SourceURL", kFirefox, false, "plain 3", ""},
+        {"address in the text", kFirefox, false, "https://t.example/x more", "https://t.example/x"},
+        {"SourceURL before the text's address", kFirefox, true, "https://t.example/y",
+         "https://ex.org/a"},
+    };
+    for (const Case& c : cases) {
+        windows.setForeground(c.window);
+        clipboard.clear();
+        if (c.withBlock)
+            clipboard.setHtmlFormat(block);
+        clipboard.setText(c.text);
+        ASSERT_EQ(copy(), CaptureResult::Stored) << c.label;
+        const StoredClip clip = clips().back();
+        EXPECT_EQ(clip.record.url, c.url) << c.label;
+        EXPECT_EQ(rules.asked.back().url, c.url) << c.label;
+        EXPECT_EQ(clip.note, c.withBlock ? "<p>Hello <b>web</b></p>" : "") << c.label;
+    }
+}
+
+TEST_F(CaptureFixture, RuleOutcomeFilesPromptsAndRewrites) {
+    struct AcceptingPrompt : ClipCommentsPrompt {
+        int asked = 0;
+        std::optional<QString> askComments() override {
+            ++asked;
+            return QString("my note");
+        }
+    } prompt;
+    creator.setCommentsPrompt(&prompt);
+
+    rules.outcome = RuleOutcome{kWorkCategory, false, true, {}, "secret\r", "[hidden]\r"};
+    EXPECT_EQ(copyText("the secret plan"), CaptureResult::Stored);
+    StoredClip clip = clips().back();
+    EXPECT_EQ(clip.record.category, kWorkCategory);
+    EXPECT_EQ(clip.record.name, "the [hidden] plan");
+    EXPECT_EQ(clip.note, "my note");
+    EXPECT_EQ(prompt.asked, 1);
+    // The rewritten text is stored; the size is the one measured before.
+    EditCache stored;
+    stored.load(clip.content);
+    EXPECT_EQ(stored.plainText(), "the [hidden] plan");
+    EditCache probe;
+    probe.setMode(EditCache::Mode::Rich);
+    probe.setPlainText("the secret plan", settings.defFont, settings.defSize);
+    EXPECT_EQ(clip.record.size, QString::number(probe.size()));
+    EXPECT_EQ(rules.asked.back().window, "notes.txt - Editor");
+    EXPECT_EQ(rules.asked.back().typeCode, kTypeCodeText);
+
+    // A search list that cannot be applied stores nothing.
+    rules.replaceFails = true;
+    EXPECT_EQ(copyText("another secret"), CaptureResult::RuleFailed);
+    EXPECT_EQ(clips().size(), 1u);
+
+    // Bitmaps are not rewritten.
+    clipboard.clear();
+    clipboard.setBitmap(picture(2, 2));
+    EXPECT_EQ(copy(), CaptureResult::Stored);
+
+    // Without rules the default category takes the clip.
+    pipeline.setRules(nullptr);
+    EXPECT_EQ(copyText("no rules"), CaptureResult::Stored);
+    EXPECT_EQ(clips().back().record.category, kDefault);
+}
+
+TEST_F(CaptureFixture, SoundAfterStoringWhenPlayWavIsOn) {
+    settings.wavFile = "/usr/share/sounds/copy.wav";
+    EXPECT_EQ(copyText("quiet"), CaptureResult::Stored);
+    EXPECT_TRUE(sound.played().isEmpty());
+    settings.playWav = true;
+    EXPECT_EQ(copyText("loud"), CaptureResult::Stored);
+    EXPECT_EQ(copyText("loud"), CaptureResult::Duplicate);
+    EXPECT_EQ(sound.played(), QStringList{"/usr/share/sounds/copy.wav"});
+}
+
+TEST_F(CaptureFixture, ChainChangesAndReconnect) {
+    // The window after us leaves: it is replaced, the message goes no further.
+    pipeline.ClipboardHook({WM_CHANGECBCHAIN, kNext, 88});
+    using Kind = FakeClipboardViewerChain::Kind;
+    using Call = FakeClipboardViewerChain::Call;
+    EXPECT_EQ(chain.calls(), (QList<Call>{{Kind::Leave, 88}, {Kind::Join, kNext}}));
+    EXPECT_EQ(pipeline.NextViewer, kNext);
+
+    // Another window leaves: passed on unchanged, then re-joined.
+    chain.clearCalls();
+    chain.setNextViewerOnJoin(99);
+    EXPECT_FALSE(pipeline.ClipboardHook({WM_CHANGECBCHAIN, 55, 56}));
+    EXPECT_EQ(chain.calls(), (QList<Call>{{Kind::PassOnChainChange, kNext, 55, 56},
+                                          {Kind::Leave, kNext},
+                                          {Kind::Join, 99}}));
+    EXPECT_EQ(pipeline.NextViewer, 99u);
+
+    // A change notification through the hook captures and goes on to the new next viewer.
+    chain.clearCalls();
+    clipboard.setText("via hook");
+    EXPECT_FALSE(pipeline.ClipboardHook({WM_DRAWCLIPBOARD}));
+    EXPECT_EQ(chain.calls(), (QList<Call>{{Kind::PassOnDraw, 99}}));
+    EXPECT_EQ(clips().size(), 1u);
+
+    // Leaving at shutdown stops the timer.
+    chain.clearCalls();
+    pipeline.leaveChain();
+    EXPECT_EQ(chain.calls(), (QList<Call>{{Kind::Leave, 99}}));
+    EXPECT_FALSE(host.timerOn);
+}
+
+TEST_F(CaptureFixture, CaptureSwitchWritesCaptureOff) {
+    EXPECT_TRUE(pipeline.captureOn());
+    EXPECT_FALSE(pipeline.mnuCapOnClick());
+    EXPECT_EQ(backend.readString("CaptureOff"), "1");
+    EXPECT_TRUE(pipeline.mnuCapOnClick());
+    EXPECT_EQ(backend.readString("CaptureOff"), "0");
+    EXPECT_EQ(backend.writes().size(), 2);
+}
+
+TEST_F(CaptureFixture, NestedCaptureLeavesTheTimerOffUntilTheOuterEnds) {
+    struct NestingHost : RecordingHost {
+        std::function<void()> onProcess;
+        void processPendingEvents() override {
+            RecordingHost::processPendingEvents();
+            if (onProcess) {
+                auto run = std::move(onProcess);
+                onProcess = nullptr;
+                run();
+            }
+        }
+    };
+    // Swap in a host whose event processing delivers a second notification.
+    NestingHost nesting;
+    CapturePipeline nested{{clipboard, chain, windows, browser, sound, creator, editCache,
+                            imageCache, nesting, messages, settings, backend}};
+    nested.setRules(&rules);
+    bool timerOnInside = true;
+    nesting.onProcess = [&] {
+        clipboard.clear();
+        clipboard.setText("second");
+        nested.CaptureClipboard();
+        timerOnInside = nesting.timerOn;
+    };
+    clipboard.setText("first");
+    EXPECT_EQ(nested.CaptureClipboard(), CaptureResult::Stored);
+    EXPECT_FALSE(timerOnInside);
+    EXPECT_TRUE(nesting.timerOn);
+    EXPECT_EQ(clips().size(), 2u);
+    EXPECT_EQ(chain.count(FakeClipboardViewerChain::Kind::PassOnDraw), 2);
+}
+
+TEST_F(CaptureFixture, TimerAsksTheBrowserInFront) {
+    constexpr WindowHandle kIe = 5, kOpera = 6, kNetscape = 4, kAlt = 7;
+    windows.addWindow({kIe, "Start - Microsoft Internet Explorer", "iexplore.exe"});
+    windows.addWindow({kOpera, "Start", "C:\\Program Files\\Opera\\OPERA.EXE"});
+    windows.addWindow({kNetscape, "Start - Netscape", "netscape"});
+    windows.addWindow({kAlt, "Start - Surfer", "surfer"});
+    browser.setAnsweringServices({"Iexplore", "Opera"});
+
+    // The main window in front: only the cache tuning.
+    windows.setForeground(kMain);
+    pipeline.Timer1Timer();
+    EXPECT_TRUE(browser.calls().isEmpty());
+    EXPECT_EQ(host.tunings, 1);
+
+    // Internet Explorer answers: the timer waits for the reply.
+    windows.setForeground(kIe);
+    pipeline.Timer1Timer();
+    EXPECT_EQ(browser.calls(),
+              (QStringList{"open Iexplore WWW_GetWindowInfo", "request 0xFFFFFFFF"}));
+    EXPECT_FALSE(host.timerOn);
+    EXPECT_EQ(host.tunings, 2);
+    browser.deliverReply(R"("http://ie.example/","Start")");
+    EXPECT_EQ(pipeline.BrowserURL, "http://ie.example/");
+    EXPECT_EQ(browser.calls().back(), "close");
+    EXPECT_TRUE(host.timerOn);
+
+    // Opera by its executable; Netscape does not answer: the timer stays on.
+    browser = FakeBrowserInquiry{};
+    browser.setAnsweringServices({"Opera"});
+    browser.setReplyHandler([this](const QString& r) { pipeline.DDERequestResponse(r); });
+    windows.setForeground(kOpera);
+    pipeline.Timer1Timer();
+    ASSERT_FALSE(browser.calls().isEmpty());
+    EXPECT_EQ(browser.calls().first(), "open Opera WWW_GetWindowInfo");
+    browser.deliverReply("no quote at all");
+    EXPECT_EQ(pipeline.BrowserURL, "");
+    windows.setForeground(kNetscape);
+    pipeline.Timer1Timer();
+    EXPECT_TRUE(browser.calls().contains("open Netscape WWW_GetWindowInfo"));
+    EXPECT_TRUE(host.timerOn);
+
+    // The "AltIE" browser: its address bar, never while "AltIE" is empty.
+    windows.setForeground(kAlt);
+    pipeline.Timer1Timer();
+    EXPECT_TRUE(windows.addressBarQueries().isEmpty());
+    settings.altIE = "Surfer";
+    windows.addWindow({kAlt, "Start - Surfer", "surfer", {}, true, {"https://alt.example/p"}});
+    pipeline.Timer1Timer();
+    EXPECT_EQ(windows.addressBarQueries(), QStringList{"Start - Surfer"});
+    EXPECT_EQ(pipeline.BrowserURL, "https://alt.example/p");
+    EXPECT_FALSE(pipeline.AddressBarBusy);
+
+    // A reply arriving during a capture leaves the timer to the capture.
+    struct ReplyingRules : ScriptedRules {
+        std::function<void()> during;
+        RuleOutcome ApplyRules(const QString& n, const QString& w, int t, const QString& x,
+                               const QString& u) override {
+            if (during)
+                during();
+            return ScriptedRules::ApplyRules(n, w, t, x, u);
+        }
+    } replying;
+    bool timerDuring = true;
+    replying.during = [&] {
+        pipeline.DDERequestResponse(R"("http://late/")");
+        timerDuring = host.timerOn;
+    };
+    pipeline.setRules(&replying);
+    windows.setForeground(kEditor);
+    EXPECT_EQ(copyText("during"), CaptureResult::Stored);
+    EXPECT_FALSE(timerDuring);
+    EXPECT_TRUE(host.timerOn);
+}
