@@ -28,6 +28,14 @@ struct MatchDataFree {
 struct MatchContextFree {
     void operator()(pcre2_match_context* p) const { pcre2_match_context_free(p); }
 };
+struct JitStackFree {
+    void operator()(pcre2_jit_stack* p) const { pcre2_jit_stack_free(p); }
+};
+
+// Stack of the compiled matcher: deep enough for nested groups over long texts, bounded like
+// the heap of the interpreter.
+constexpr PCRE2_SIZE kJitStackStart = 32 * 1024;
+constexpr PCRE2_SIZE kJitStackMax = 16 * 1024 * 1024;
 
 QString engineMessage(int code) {
     PCRE2_UCHAR buffer[256];
@@ -52,6 +60,9 @@ public:
         pcre2_set_match_limit(context_.get(), kMatchLimit);
         pcre2_set_depth_limit(context_.get(), kDepthLimit);
         pcre2_set_heap_limit(context_.get(), kHeapLimitKiB);
+        jitStack_.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
+        if (jitStack_)
+            pcre2_jit_stack_assign(context_.get(), nullptr, jitStack_.get());
     }
 
     // Every non-overlapping match of pattern in subject, left to right, replaced by the
@@ -67,6 +78,9 @@ public:
         if (!code)
             throw RuleExpressionError(RuleExpressionError::Kind::InvalidPattern,
                                       engineMessage(error), pattern, qsizetype(errorOffset));
+        // Compiled to machine code where the platform allows, the same search runs many times
+        // faster; where it cannot be, the interpreter runs it with the same results and limits.
+        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
         std::unique_ptr<pcre2_match_data, MatchDataFree> match(
             pcre2_match_data_create_from_pattern(code.get(), nullptr));
         if (!match)
@@ -111,7 +125,8 @@ public:
 private:
     static bool isLimit(int rc) {
         return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
-               rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_NOMEMORY;
+               rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_NOMEMORY ||
+               rc == PCRE2_ERROR_JIT_STACKLIMIT;
     }
 
     static PCRE2_SIZE nextCharacter(const QByteArray& subject, PCRE2_SIZE at) {
@@ -122,6 +137,7 @@ private:
     }
 
     std::unique_ptr<pcre2_match_context, MatchContextFree> context_;
+    std::unique_ptr<pcre2_jit_stack, JitStackFree> jitStack_;
 };
 
 } // namespace

@@ -27,6 +27,8 @@ TEST(ReplaceByListTest, Rewrites) {
         {"LF is part of a string", "a\nab", "a\n\r", "-\r", "-ab"},
         {"surplus replacements ignored", "ab", "a\r", "x\ry\rz\r", "xb"},
         {"empty matches between characters", "abc", "x*\r", "-\r", "-a-b-c-"},
+        {"empty match after a match", "baaac", "a*\r", "X\r", "XbXXcX"},
+        {"non-empty match where an empty one was", "aXb", "(?=X)|X\r", "-\r", "a--b"},
         {"dot is one character", "\u00e4b", "^.b$\r", "X\r", "X"},
         {"non-ASCII replacement", "a", "a\r", "\u00e9\u20ac\r", "\u00e9\u20ac"},
         {"no lists", "text", "", "", "text"},
@@ -59,13 +61,23 @@ TEST(ReplaceByListTest, InvalidExpressionIsReportedWithTheEngineText) {
     }
 }
 
-TEST(ReplaceByListTest, CatastrophicBacktrackingEndsWithAnError) {
-    const QString text = QString(1024, QChar('a')) + QStringLiteral("b");
-    for (const QString& search : {QStringLiteral("(a+)+$\r"), QStringLiteral("^(a|aa)*$\r"),
-                                  QStringLiteral("(.*a){20}$\r")}) {
+TEST(ReplaceByListTest, RunawaySearchEndsWithAnError) {
+    const QString clip = QString(1024, QChar('a')) + QStringLiteral("b");
+    const QString huge(4 << 20, QChar('a'));
+    struct Case {
+        QString search;
+        QString text;
+    };
+    const Case cases[] = {
+        {"(a+)+$\r", clip},
+        {"^(a|aa)*$\r", clip},
+        {"(.*a){20}$\r", clip},
+        {"(?:(a)|b)*c\r", huge}, // one nested repetition per character
+    };
+    for (const Case& c : cases) {
         try {
-            ReplaceByList(text, search, "x\r");
-            ADD_FAILURE() << "no limit for " << search.toStdString();
+            ReplaceByList(c.text, c.search, "x\r");
+            ADD_FAILURE() << "no limit for " << c.search.toStdString();
         } catch (const RuleExpressionError& e) {
             EXPECT_EQ(e.kind(), RuleExpressionError::Kind::LimitExceeded) << e.what();
         }
