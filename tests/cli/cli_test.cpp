@@ -194,6 +194,16 @@ DetailRecord parseRecord(const std::string& stored) {
 // ---- add, list, show -----------------------------------------------------------------------
 
 TEST_F(CliTest, AddedClipsListNewestFirstAndShowInEveryFormat) {
+    const DetailRecord old{homeKey_,
+                           QStringLiteral("old"),
+                           QStringLiteral("3"),
+                           QStringLiteral("01/01/2020 00:00:00"),
+                           QStringLiteral("w"),
+                           QStringLiteral("Text"),
+                           QString()};
+    putClips({{"20200101000000001", old, "old", QStringLiteral("old note")}});
+    const test::Items oldNotes = readStoreFile(storePath(StoreId::NoteData));
+
     const QByteArray text = "Hello, \"world\"\nsecond line \xc3\xbcn\xc3\xaf\n";
     const CliRun first = run({"add", "--category", workKey_}, text);
     ASSERT_EQ(first.exitCode, 0) << first.err.constData();
@@ -211,9 +221,22 @@ TEST_F(CliTest, AddedClipsListNewestFirstAndShowInEveryFormat) {
 
     const test::Items details = readStoreFile(storePath(StoreId::Details));
     const test::Items contents = readStoreFile(storePath(StoreId::ClipData));
-    ASSERT_EQ(details.size(), 2u);
-    ASSERT_EQ(contents.size(), 2u);
-    EXPECT_TRUE(readStoreFile(storePath(StoreId::NoteData)).empty());
+    ASSERT_EQ(details.size(), 3u);
+    ASSERT_EQ(contents.size(), 3u);
+    // Clips stored before stay as they were.
+    EXPECT_EQ(parseRecord(details.at("20200101000000001")), old);
+    EXPECT_EQ(contents.at("20200101000000001"), "old");
+    EXPECT_EQ(readStoreFile(storePath(StoreId::NoteData)), oldNotes);
+    // Only the store files and the tree, owner-only; no temporary file is left beside them.
+    QStringList expectedFiles{QStringLiteral("cats.dat")};
+    for (const StoreFile& f : kStoreFiles) {
+        expectedFiles.append(QString::fromLatin1(f.fileName));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(storePath(f.id)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f.fileName;
+    }
+    expectedFiles.sort();
+    EXPECT_EQ(QDir(dataDir_).entryList(QDir::Files | QDir::Hidden, QDir::Name), expectedFiles);
 
     const DetailRecord r1 = parseRecord(details.at(key1.toStdString()));
     const std::string& content1 = contents.at(key1.toStdString());
@@ -240,9 +263,9 @@ TEST_F(CliTest, AddedClipsListNewestFirstAndShowInEveryFormat) {
         QStringList args;
         QByteArray out;
     } lists[] = {
-        {{"list"}, line(key2, r2) + line(key1, r1)},
+        {{"list"}, line(key2, r2) + line(key1, r1) + line("20200101000000001", old)},
         {{"list", workKey_}, line(key1, r1)},
-        {{"list", homeKey_}, line(key2, r2)},
+        {{"list", homeKey_}, line(key2, r2) + line("20200101000000001", old)},
         {{"list", projectsKey_}, ""},
     };
     for (const auto& c : lists) {
@@ -265,7 +288,6 @@ TEST_F(CliTest, AddedClipsListNewestFirstAndShowInEveryFormat) {
     const CliRun note = run({"show", key1, "--format", "note"});
     EXPECT_EQ(note.exitCode, 0);
     EXPECT_EQ(note.out, "");
-    // Keys ignore case like every store key.
     EXPECT_EQ(run({"show", key2}).out, "https://example.org/page and more words");
     EXPECT_TRUE(tmpEmpty());
 }
