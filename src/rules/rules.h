@@ -116,8 +116,9 @@ int UpgradeRuleRecords(qdb::TQDB& rules);
 int UpgradeRuleRecords(const QString& dataDir);
 
 // Points every rule whose target category (trimmed) is oldCategoryKey to newCategoryKey; all
-// other bytes of those records stay as they are. Returns the number of records changed. Store
-// errors end the visit and are swallowed.
+// other bytes of those records stay as they are. An empty old key, the mark of the rules that
+// ignore clips, changes nothing. Returns the number of records changed. Store errors end the
+// visit and are swallowed.
 int RetargetRules(qdb::TQDB& rules, const QString& oldCategoryKey, const QString& newCategoryKey);
 
 // ---- Evaluation ---------------------------------------------------------------------------
