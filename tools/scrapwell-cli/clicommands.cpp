@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <sys/stat.h>
@@ -72,10 +73,11 @@ QString storePath(const QString& dataDir, StoreId id) {
     return dataDir + QLatin1Char('/') + QString::fromLatin1(storeFile(id).fileName);
 }
 
-// The engine would make an empty store in place of a missing file.
+// The engine would make an empty store in place of a missing file. Other failures are left to
+// the engine, which names them.
 void requireStoreFile(const QString& path) {
     struct stat st {};
-    if (::stat(local(path).c_str(), &st) != 0)
+    if (::stat(local(path).c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
         throw qdb::EQDBFileError("Could not find the file " + local(path));
 }
 
@@ -109,7 +111,8 @@ struct ClipRow {
 };
 
 // Newest first. Keys start with the time to the second; within a second the tick count
-// decides as a number (a text order would put tick 1000 before tick 999).
+// decides as a number (a text order would put tick 1000 before tick 999). Keys of another form
+// come after those of their second.
 bool newerFirst(const ClipRow& a, const ClipRow& b) {
     const QStringView sa = QStringView(a.key).left(14), sb = QStringView(b.key).left(14);
     if (sa != sb)
@@ -117,7 +120,9 @@ bool newerFirst(const ClipRow& a, const ClipRow& b) {
     bool okA = false, okB = false;
     const qulonglong ta = QStringView(a.key).mid(14).toULongLong(&okA);
     const qulonglong tb = QStringView(b.key).mid(14).toULongLong(&okB);
-    if (okA && okB && ta != tb)
+    if (okA != okB)
+        return okA;
+    if (okA && ta != tb)
         return ta > tb;
     return a.key > b.key;
 }
@@ -402,7 +407,9 @@ int addCommand(const QString& dataDir, const CommandLine& line, SettingsBackend&
         QString font = settings.readString(QStringLiteral("DefFont"));
         if (font.isEmpty())
             font = QStringLiteral("Arial");
-        const int size = settingToInt(settings.readString(QStringLiteral("DefSize"))).value_or(10);
+        int size = settingToInt(settings.readString(QStringLiteral("DefSize"))).value_or(10);
+        if (size <= 0)
+            size = 10;
         buffer.setDefaultFont(font, size, Qt::black);
         buffer.setText(decodeStoredText(input));
 
