@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     std::unique_ptr<QCoreApplication> app;
     if (needsGui(*parsed.command)) {
-        if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
+        // The tool shows no window; fonts and the document layout work without a display, and
+        // a stale DISPLAY must not stop a rescue.
+        if (!std::getenv("QT_QPA_PLATFORM"))
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
     } else {
