@@ -25,6 +25,9 @@ TfrmMain::TfrmMain(MainWindowServices services, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    // No capture or timer work while the stores close.
+    if (capture_)
+        capture_->leaveChain();
     // The stores write their files here; the ones that failed to open do nothing.
     if (maintenance_)
         maintenance_->closeStores();
@@ -121,6 +124,7 @@ void TfrmMain::createMenus() {
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuPack = tools->addAction(QStringLiteral("&Pack Data"), this, [this] { mnuPackClick(); });
+    createCaptureMenus(tools);
 }
 
 QString TfrmMain::statusPanelText(int panel) const {
@@ -141,9 +145,9 @@ void TfrmMain::splashProgress(int percentage) {
         services_.splashProgress(percentage);
 }
 
-// ---- Effects of LoadSettings on the controls. Controls this build does not have (sound
-// player, tree auto-expansion, Magic Paste and capture menus, Paste Picker hotkey, spell checker,
-// image viewer) take nothing from these calls.
+// ---- Effects of LoadSettings on the controls. Controls this build does not have (tree
+// auto-expansion, Magic Paste menus, Paste Picker hotkey, spell checker, image viewer) take
+// nothing from these calls; the capture hands "WavFile" to the sound player at each sound.
 
 void TfrmMain::applySoundFile(const QString&) {}
 
@@ -160,7 +164,11 @@ void TfrmMain::applyLinkColour(int urlColor) {
 
 void TfrmMain::applyAutoExpand(bool) {}
 void TfrmMain::applyMagicPaste(bool) {}
-void TfrmMain::applyCapture(bool) {}
+void TfrmMain::applyCapture(bool on) {
+    mnuCapOn->setChecked(on);
+    if (capture_)
+        capture_->setCaptureOn(on);
+}
 void TfrmMain::applyShowLinks(bool) {}
 void TfrmMain::registerPastePickerHotkey() {}
 void TfrmMain::applySpellLanguage(int) {}

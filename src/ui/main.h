@@ -2,8 +2,10 @@
 // TfrmMain: the main window. It owns the six stores, the hidden conversion buffers and the
 // state shared by the window's parts. The class is split into files by concern:
 // main.cpp (panes and settings effects), main_create.cpp (start-up), main_tree.cpp (category
-// tree), main_list.cpp (clip list and viewer), main_close.cpp (shutdown).
+// tree), main_list.cpp (clip list and viewer), main_capture.cpp (clipboard capture and Timer1),
+// main_close.cpp (shutdown).
 
+#include "capture/capturepipeline.h"
 #include "capture/clipcreation.h"
 #include "content/editcache.h"
 #include "content/imagecache.h"
@@ -31,10 +33,25 @@ class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QAction;
+class QMenu;
+class QTimer;
 
 namespace scrapwell {
 
 class ClipListModel;
+class ClipboardNotifier;
+struct CaptureDesktop;
+
+// The desktop services of the capture. Tests pass scripted ones; the entry passes none, and
+// the main window uses the session's clipboard and windows.
+struct CaptureServicesOverride {
+    ClipboardNotifier& notifier;
+    ClipboardReader& clipboard;
+    ClipboardViewerChain& chain;
+    DesktopWindows& windows;
+    BrowserInquiry& browser;
+    SoundPlayer& sound;
+};
 
 inline const QString kApplicationTitle = QStringLiteral("Scrapwell");
 inline const QString kDataDirMissingMessage =
@@ -54,13 +71,16 @@ struct MainWindowServices {
     LoadSettingsOptions settingsOptions;
     // Time and tick count of new clip keys; the system clock when null.
     const ClipClock* clock = nullptr;
+    // The capture's desktop services; the session's own when null.
+    CaptureServicesOverride* captureDesktop = nullptr;
 };
 
 class TfrmMain : public QMainWindow,
                  public SettingsApplier,
                  public CategoryRecordListener,
                  public ClipListView,
-                 public StoreProgressDisplay {
+                 public StoreProgressDisplay,
+                 public CaptureHost {
     Q_OBJECT
 public:
     // Builds the panes and runs FormCreate.
@@ -94,6 +114,13 @@ public:
     bool BulkOperation = false;
     bool DraggingClips = false;
     bool CopyingClip = false;
+
+    // ---- Clipboard capture and Timer1 (main_capture.cpp) ----
+    // Null until the stores are open.
+    CapturePipeline* capture() { return capture_.get(); }
+    QTimer* Timer1 = nullptr;
+    QAction* mnuCapOn = nullptr;
+    QAction* mnuReconnect = nullptr;
 
     // ---- Shutdown (main_close.cpp) ----
     // The close request: writes the tree file and the layout, then backs up and packs the
@@ -158,6 +185,15 @@ public:
     // StoreProgressDisplay
     void setStatusText(const QString& text) override;
 
+    // CaptureHost (processPendingEvents is shared with ClipListView)
+    void setTimerEnabled(bool on) override;
+    WindowHandle mainWindow() override;
+    bool copyingClip() override { return CopyingClip; }
+    QString defaultCategoryKey() override { return DefaultCategoryKey; }
+    void saveStores() override;
+    void resetShownItem() override { ShownItemIndex = -1; }
+    void tuneStoreCaches() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -178,6 +214,12 @@ private:
     void Save1Click();
     void BackupDatabase1Click();
     void mnuPackClick();
+    void createCaptureMenus(QMenu* tools);
+    // Joins the chain, connects the clipboard notifications and starts Timer1 (start-up, once
+    // the stores and the tree are there).
+    void startCapture();
+    void mnuCapOnClick();
+    void ReconnecttoClipboardChain1Click();
 
     MainWindowServices services_;
     SystemClipClock systemClock_;
@@ -185,6 +227,10 @@ private:
     std::unique_ptr<DataStores> stores_;
     std::unique_ptr<StoreMaintenance> maintenance_;
     std::unique_ptr<ClipCreator> clipCreator_;
+    // Shared only so that its type can stay in main_capture.cpp.
+    std::shared_ptr<CaptureDesktop> captureDesktop_;
+    std::unique_ptr<CaptureRules> captureRules_;
+    std::unique_ptr<CapturePipeline> capture_;
     QLabel* statusPanels_[3] = {};
     // Layout read at start-up; the pane sizes are applied once the window is laid out.
     std::optional<WindowLayout> pendingLayout_;

@@ -45,6 +45,7 @@ void TfrmMain::FormCreate() {
         splashProgress(10);
         splashProgress(80);
         LoadCategoryTree();
+        startCapture();
         BulkOperation = false;
         DraggingClips = false;
         splashProgress(90);

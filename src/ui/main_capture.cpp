@@ -1,0 +1,145 @@
+// Clipboard capture in the main window: the session's clipboard and windows, the rules of the
+// data directory, Timer1 and the capture menu items.
+
+#include "model/storecache.h"
+#include "platform/qt/qtclipboard.h"
+#include "platform/qt/qtsoundplayer.h"
+#include "platform/x11/x11clipboardchain.h"
+#include "platform/x11/x11desktopwindows.h"
+#include "rules/rules.h"
+#include "ui/main.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <array>
+
+namespace scrapwell {
+
+// The session's desktop services, owned by the main window when no others were given.
+struct CaptureDesktop {
+    QtClipboardNotifier notifier;
+    QtClipboardReader clipboard;
+    X11ClipboardViewerChain chain;
+    X11DesktopWindows windows;
+    EmptyBrowserInquiry browser;
+    QtSoundPlayer sound;
+    CaptureServicesOverride services{notifier, clipboard, chain, windows, browser, sound};
+};
+
+namespace {
+
+// The rules of the open stores; a search list that cannot be applied is shown to the user.
+class StoreCaptureRules : public CaptureRules {
+public:
+    StoreCaptureRules(DataStores& stores, SettingsBackend& settings, UserMessages& messages)
+        : stores_(stores), settings_(settings), messages_(messages) {}
+
+    RuleOutcome ApplyRules(const QString& name, const QString& window, int typeCode,
+                           const QString& text, const QString& url) override {
+        RuleContext context;
+        context.rules = &stores_.Rules;
+        context.categories = &stores_.Categories;
+        context.dataDir = stores_.dataDir();
+        context.settings = &settings_;
+        return scrapwell::ApplyRules(context, name, window, typeCode, text, url);
+    }
+
+    std::optional<QString> ReplaceByList(const QString& text, const QString& searchList,
+                                         const QString& replaceList) override {
+        try {
+            return scrapwell::ReplaceByList(text, searchList, replaceList);
+        } catch (const RuleExpressionError& e) {
+            messages_.showMessage(e.message(), MessageIcon::Error);
+            return std::nullopt;
+        }
+    }
+
+private:
+    DataStores& stores_;
+    SettingsBackend& settings_;
+    UserMessages& messages_;
+};
+
+} // namespace
+
+void TfrmMain::createCaptureMenus(QMenu* tools) {
+    mnuCapOn = tools->addAction(kCaptureOnCaption, this, [this] { mnuCapOnClick(); });
+    mnuCapOn->setObjectName(QStringLiteral("mnuCapOn"));
+    mnuCapOn->setStatusTip(kCaptureOnHint);
+    mnuCapOn->setCheckable(true);
+    mnuCapOn->setChecked(true);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuReconnect =
+        help->addAction(kReconnectCaption, this, [this] { ReconnecttoClipboardChain1Click(); });
+    mnuReconnect->setStatusTip(kReconnectHint);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        // Nothing of the capture runs once the close has begun.
+        if (closed())
+            Timer1->stop();
+        else if (capture_)
+            capture_->Timer1Timer();
+    });
+}
+
+void TfrmMain::startCapture() {
+    CaptureServicesOverride* desktop = services_.captureDesktop;
+    if (!desktop) {
+        captureDesktop_ = std::make_shared<CaptureDesktop>();
+        desktop = &captureDesktop_->services;
+    }
+    captureRules_ =
+        std::make_unique<StoreCaptureRules>(*stores_, services_.settings, services_.messages);
+    capture_ = std::make_unique<CapturePipeline>(
+        CaptureServices{desktop->clipboard, desktop->chain, desktop->windows, desktop->browser,
+                        desktop->sound, *clipCreator_, EditCache, ImageCache, *this,
+                        services_.messages, settings_, services_.settings});
+    capture_->setRules(captureRules_.get());
+    capture_->setCaptureOn(mnuCapOn->isChecked());
+    capture_->joinChain();
+    connect(&desktop->notifier, &ClipboardNotifier::clipboardChanged, this, [this] {
+        if (capture_ && !closed())
+            capture_->ClipboardHook({WM_DRAWCLIPBOARD});
+    });
+    Timer1->start();
+}
+
+void TfrmMain::mnuCapOnClick() {
+    if (capture_)
+        mnuCapOn->setChecked(capture_->mnuCapOnClick());
+}
+
+void TfrmMain::ReconnecttoClipboardChain1Click() {
+    if (capture_)
+        capture_->ReconnecttoClipboardChain1Click();
+}
+
+void TfrmMain::setTimerEnabled(bool on) {
+    if (on && !closed())
+        Timer1->start();
+    else
+        Timer1->stop();
+}
+
+WindowHandle TfrmMain::mainWindow() {
+    return WindowHandle(internalWinId());
+}
+
+void TfrmMain::saveStores() {
+    maintenance_->tbSaveClick(settings_.saveWhen);
+}
+
+void TfrmMain::tuneStoreCaches() {
+    // Every store but the rules.
+    TQDBCache categories(stores_->Categories), details(stores_->Details),
+        clipData(stores_->ClipData), notes(stores_->NoteData), hotKeys(stores_->HotKeys);
+    const std::array<CacheTunable*, 5> tuned{&categories, &details, &clipData, &notes, &hotKeys};
+    scrapwell::tuneStoreCaches(settings_.cacheSize, tuned);
+}
+
+} // namespace scrapwell

@@ -1,0 +1,164 @@
+// The capture wired into the main window: clipboard notifications, Timer1 and the capture menu
+// item, with a scripted clipboard and desktop on the offscreen platform.
+
+#include "platform/fake/fakebrowserinquiry.h"
+#include "platform/fake/fakeclipboard.h"
+#include "platform/fake/fakeclipboardchain.h"
+#include "platform/fake/fakedesktopwindows.h"
+#include "platform/fake/fakesoundplayer.h"
+#include "scriptedmessages.h"
+#include "settings/settingsbackend.h"
+#include "testprofile.h"
+#include "ui/cliplistmodel.h"
+#include "ui/main.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace scrapwell {
+namespace {
+
+constexpr WindowHandle kEditor = 500;
+
+class MainWindowCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        windows.addWindow({kEditor, "letter.txt - Editor", "gedit"});
+        windows.setForeground(kEditor);
+    }
+    std::unique_ptr<TfrmMain> start() {
+        auto w = std::make_unique<TfrmMain>(
+            MainWindowServices{settings, messages, {}, {}, nullptr, &desktop});
+        EXPECT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        return w;
+    }
+    void copyText(const QString& text) {
+        clipboard.clear();
+        clipboard.setText(text);
+        notifier.notifyChange();
+    }
+    std::vector<DetailRecord> clips() {
+        return test::detailRecords(profile.dataFile(QStringLiteral("scrapwell.qdb")));
+    }
+
+    test::TestProfile profile;
+    QSettingsBackend settings;
+    ScriptedUserMessages messages;
+    FakeClipboardNotifier notifier;
+    FakeClipboardReader clipboard;
+    FakeClipboardViewerChain chain;
+    FakeDesktopWindows windows;
+    FakeBrowserInquiry browser;
+    FakeSoundPlayer sound;
+    CaptureServicesOverride desktop{notifier, clipboard, chain, windows, browser, sound};
+};
+
+TEST_F(MainWindowCaptureTest, NotificationBecomesAClipOnTopOfTheList) {
+    auto w = start();
+    w->show();
+    ASSERT_NE(w->capture(), nullptr);
+    EXPECT_EQ(chain.count(FakeClipboardViewerChain::Kind::Join), 1);
+    ASSERT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->Timer1->interval(), 500);
+    const int rowsBefore = w->clipList->rowCount();
+
+    copyText("Dear reader,\tthanks");
+    ASSERT_EQ(w->clipList->rowCount(), rowsBefore + 1);
+    const ClipListRow& row = w->clipList->row(0);
+    EXPECT_EQ(row.caption, "Dear reader, thanks");
+    EXPECT_EQ(row.window, "letter.txt - Editor");
+    EXPECT_EQ(row.type, "Text");
+    EXPECT_EQ(w->capture()->CopyCount, 1);
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->ShownItemIndex, -1);
+
+    // Copied inside the main window: no clip.
+    windows.setForeground(w->mainWindow());
+    ASSERT_NE(w->mainWindow(), kNoWindow);
+    copyText("inside");
+    EXPECT_EQ(w->clipList->rowCount(), rowsBefore + 1);
+    w->close();
+
+    // Stored in the default category, in the files the stores wrote at the end of the run.
+    w.reset();
+    const std::vector<DetailRecord> stored = clips();
+    ASSERT_EQ(stored.size(), std::size_t(rowsBefore + 1));
+    EXPECT_EQ(stored.back().name, "Dear reader, thanks");
+    EXPECT_EQ(stored.back().category, settings.readString("DefCat").trimmed());
+}
+
+TEST_F(MainWindowCaptureTest, CaptureMenuItemSwitchesAndIsRemembered) {
+    {
+        auto w = start();
+        ASSERT_TRUE(w->mnuCapOn->isCheckable());
+        EXPECT_TRUE(w->mnuCapOn->isChecked());
+        EXPECT_EQ(w->mnuCapOn->text(), "Capture O&n");
+        w->mnuCapOn->trigger();
+        EXPECT_FALSE(w->mnuCapOn->isChecked());
+        EXPECT_EQ(settings.readString("CaptureOff"), "1");
+        const int rows = w->clipList->rowCount();
+        copyText("not while off");
+        EXPECT_EQ(w->clipList->rowCount(), rows);
+        EXPECT_EQ(w->capture()->CopyCount, 1);
+        w->close();
+    }
+    {
+        // The next run starts with capture off.
+        auto w = start();
+        EXPECT_FALSE(w->mnuCapOn->isChecked());
+        EXPECT_FALSE(w->capture()->captureOn());
+        w->mnuCapOn->trigger();
+        EXPECT_TRUE(w->mnuCapOn->isChecked());
+        EXPECT_EQ(settings.readString("CaptureOff"), "0");
+        copyText("on again");
+        w->close();
+    }
+    QStringList names;
+    for (const DetailRecord& clip : clips())
+        names.append(clip.name);
+    EXPECT_TRUE(names.contains("on again"));
+    EXPECT_FALSE(names.contains("not while off"));
+}
+
+TEST_F(MainWindowCaptureTest, NothingIsCapturedOnceTheCloseBegan) {
+    auto w = start();
+    w->show();
+    w->close();
+    copyText("after close");
+    EXPECT_EQ(w->capture()->CopyCount, 0);
+    // The next tick finds the close begun and stops the timer.
+    QTimer wait;
+    wait.setSingleShot(true);
+    QObject::connect(&wait, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+    wait.start(700);
+    QCoreApplication::exec();
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_TRUE(browser.calls().isEmpty());
+}
+
+TEST_F(MainWindowCaptureTest, TimerTickAsksTheBrowserInFront) {
+    auto w = start();
+    windows.addWindow({600, "Home - Microsoft Internet Explorer", "iexplore.exe"});
+    windows.setForeground(600);
+    browser.setAnsweringServices({"Iexplore"});
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(2000);
+    QObject::connect(w->Timer1, &QTimer::timeout, [&] {
+        if (!browser.calls().isEmpty())
+            QCoreApplication::exit(0);
+    });
+    ASSERT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(browser.calls().first(), "open Iexplore WWW_GetWindowInfo");
+    EXPECT_FALSE(w->Timer1->isActive());
+    browser.deliverReply(R"("http://home.example/","Home")");
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->capture()->BrowserURL, "http://home.example/");
+    w->close();
+}
+
+} // namespace
+} // namespace scrapwell
