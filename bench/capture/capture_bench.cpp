@@ -1,0 +1,144 @@
+// One clipboard change through the whole capture, against a scripted clipboard and real stores
+// in a temporary folder: reading, conversion, clip creation and the save after each capture.
+
+#include "capture/capturepipeline.h"
+#include "capture/capturetext.h"
+#include "capture/clipcreation.h"
+#include "content/editcache.h"
+#include "content/imagecache.h"
+#include "data/datastores.h"
+#include "data/storemaintenance.h"
+#include "platform/fake/fakeclipboard.h"
+#include "platform/fake/fakeclipboardchain.h"
+#include "platform/fake/fakedesktopwindows.h"
+#include "platform/fake/fakesoundplayer.h"
+#include "settings/loadsettings.h"
+#include "settings/settingsbackend.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+
+using namespace scrapwell;
+
+namespace {
+
+struct SilentMessages : UserMessages {
+    void showMessage(const QString&, MessageIcon, const QString&) override {}
+    bool askYesNo(const QString&, const QString&, MessageIcon) override { return false; }
+    std::optional<QString> askText(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseFile(FileDialogMode, const QString&, const QString&,
+                                      const QString&) override {
+        return std::nullopt;
+    }
+};
+
+// The main window's part: the save after each capture, as "SaveWhen" 1 does it.
+struct BenchHost : CaptureHost {
+    StoreMaintenance* maintenance = nullptr;
+    void setTimerEnabled(bool) override {}
+    WindowHandle mainWindow() override { return 1; }
+    bool copyingClip() override { return false; }
+    QString defaultCategoryKey() override { return QStringLiteral("000001000000Scrapwell"); }
+    void processPendingEvents() override {}
+    void saveStores() override { maintenance->tbSaveClick(1); }
+    void resetShownItem() override {}
+    void tuneStoreCaches() override {}
+};
+
+struct Rig {
+    Rig() {
+        stores.open(dir.path());
+        host.maintenance = &maintenance;
+        windows.addWindow({2, QStringLiteral("notes.txt - Editor"), QStringLiteral("gedit")});
+        windows.setForeground(2);
+    }
+    QTemporaryDir dir;
+    DataStores stores;
+    EditCache editCache;
+    ImageCache imageCache;
+    SilentMessages messages;
+    MemorySettingsBackend backend;
+    StoreMaintenance maintenance{stores, messages, backend};
+    SystemClipClock clock;
+    ClipCreator creator{
+        {stores.Details, stores.ClipData, stores.NoteData}, editCache, imageCache, messages, clock};
+    FakeClipboardReader clipboard;
+    FakeClipboardViewerChain chain;
+    FakeDesktopWindows windows;
+    EmptyBrowserInquiry browser;
+    FakeSoundPlayer sound;
+    BenchHost host;
+    LoadedSettings settings;
+    CapturePipeline pipeline{{clipboard, chain, windows, browser, sound, creator, editCache,
+                              imageCache, host, messages, settings, backend}};
+};
+
+QString prose(qsizetype size) {
+    static const char* const words[] = {"clipboard", "capture", "paste", "history", "window",
+                                        "store",     "rules",   "name",  "café",    "日本語"};
+    QString text;
+    for (int i = 0; text.size() < size; ++i)
+        text += QString::fromUtf8(words[i % 10]) + (i % 13 == 12 ? "\n" : " ");
+    return text.left(size);
+}
+
+void BM_CaptureText(benchmark::State& state) {
+    Rig rig;
+    const QString text = prose(state.range(0));
+    qint64 n = 0;
+    for (auto _ : state) {
+        rig.clipboard.clear();
+        // A different text each time: no duplicates.
+        rig.clipboard.setText(QString::number(++n) + text);
+        if (rig.pipeline.CaptureClipboard() != CaptureResult::Stored)
+            state.SkipWithError("not stored");
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CaptureText)->Arg(100)->Arg(4 << 10)->Arg(64 << 10)->Unit(benchmark::kMillisecond);
+
+void BM_CaptureBitmap(benchmark::State& state) {
+    Rig rig;
+    QImage image(int(state.range(0)), int(state.range(0)) * 9 / 16, QImage::Format_RGB32);
+    image.fill(QColor(30, 90, 160));
+    rig.clipboard.setBitmap(image);
+    for (auto _ : state)
+        if (rig.pipeline.CaptureClipboard() != CaptureResult::Stored)
+            state.SkipWithError("not stored");
+}
+BENCHMARK(BM_CaptureBitmap)->Arg(640)->Arg(1920)->Unit(benchmark::kMillisecond);
+
+void BM_ReadHtmlFormat(benchmark::State& state) {
+    const QByteArray html = "<html><body>" + prose(state.range(0)).toUtf8() + "</body></html>";
+    const QByteArray block = "Version:0.9\r\nStartHTML:00000105\r\nEndHTML:00000000\r\n"
+                             "SourceURL:https://example.org/a/long/page/address\r\n" +
+                             html;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readHtmlFormat(block));
+    state.SetBytesProcessed(state.iterations() * block.size());
+}
+BENCHMARK(BM_ReadHtmlFormat)->Arg(4 << 10)->Arg(1 << 20);
+
+void BM_MakeClipName(benchmark::State& state) {
+    const QString text = prose(1 << 20);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MakeClipName(text));
+}
+BENCHMARK(BM_MakeClipName);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
