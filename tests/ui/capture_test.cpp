@@ -6,6 +6,7 @@
 #include "platform/fake/fakeclipboardchain.h"
 #include "platform/fake/fakedesktopwindows.h"
 #include "platform/fake/fakesoundplayer.h"
+#include "rules/rules.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
 #include "testprofile.h"
@@ -157,6 +158,44 @@ TEST_F(MainWindowCaptureTest, TimerTickAsksTheBrowserInFront) {
     browser.deliverReply(R"("http://home.example/","Home")");
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(w->capture()->BrowserURL, "http://home.example/");
+    w->close();
+}
+
+TEST_F(MainWindowCaptureTest, RulesOfTheDataDirectoryIgnoreAndRewrite) {
+    auto w = start();
+    w->show();
+    const QString home = w->DefaultCategoryKey;
+    const auto addRule = [&](const QString& name, const QString& value, const QString& category,
+                             const QString& search, const QString& replace) {
+        RuleRecord rule;
+        rule.field1 = kFieldText;
+        rule.op1 = kOpContains;
+        rule.value1 = value;
+        rule.targetCategory = category;
+        rule.searchList = search;
+        rule.replaceList = replace;
+        const QByteArray bytes = serializeRuleRecord(rule);
+        w->stores().Rules.AddItem(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                  name.toStdString());
+    };
+    addRule("drop secrets", "secret", {}, {}, {});
+    addRule("rewrite", "colour", home, "colou?r\r", "hue\r");
+    addRule("broken", "broken", home, "(\r", "x\r");
+    ASSERT_TRUE(writeRuleOrder(w->dataDir(), {"drop secrets", "rewrite", "broken"}));
+
+    const std::size_t before = w->stores().Details.ItemCount();
+    copyText("a secret note");
+    EXPECT_EQ(std::size_t(w->stores().Details.ItemCount()), before);
+
+    copyText("the colour red");
+    ASSERT_EQ(std::size_t(w->stores().Details.ItemCount()), before + 1);
+    EXPECT_EQ(w->clipList->row(0).caption, "the hue red");
+    EXPECT_EQ(w->EditCache.plainText(), "the hue red");
+
+    messages.clear();
+    copyText("broken expression");
+    EXPECT_EQ(std::size_t(w->stores().Details.ItemCount()), before + 1);
+    ASSERT_EQ(messages.messages().size(), 1);
     w->close();
 }
 
