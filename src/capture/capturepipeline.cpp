@@ -135,8 +135,10 @@ CaptureResult CapturePipeline::capture(Capture& c) {
 
     // First opening: the source of the copy.
     if (s_.clipboard.open()) {
+        // The contents changed since the first look: a secret is not counted either.
         if (s_.clipboard.passwordHint()) {
             s_.clipboard.close();
+            --CopyCount;
             return CaptureResult::Password;
         }
         try {
@@ -196,8 +198,10 @@ CaptureResult CapturePipeline::readBranch(Capture& c) {
     ClipboardReader& clipboard = s_.clipboard;
     if (!clipboard.open())
         return CaptureResult::NotReadable;
-    if (clipboard.passwordHint())
+    if (clipboard.passwordHint()) {
+        --CopyCount;
         return CaptureResult::Password;
+    }
 
     EditCache& edit = s_.editCache;
     c.savedMode = edit.mode();

@@ -561,6 +561,34 @@ TEST_F(CaptureFixture, PasswordIsNeitherStoredCountedNorRemembered) {
     EXPECT_EQ(rules.asked.size(), 1);
 }
 
+TEST_F(CaptureFixture, PasswordSeenOnlyAtALaterOpeningIsNotCountedEither) {
+    // The owner changed between the openings; the later look finds the secret.
+    struct LateSecret : FakeClipboardReader {
+        int opens = 0;
+        int secretFrom = 0;
+        bool open() override {
+            if (++opens >= secretFrom)
+                setPasswordHint(true);
+            return FakeClipboardReader::open();
+        }
+    };
+    for (int secretFrom : {2, 3}) {
+        LateSecret reader;
+        reader.secretFrom = secretFrom;
+        reader.setText("s3cret");
+        chain.clearCalls();
+        CapturePipeline late{{reader, chain, windows, browser, sound, creator, editCache,
+                              imageCache, host, messages, settings, backend}};
+        late.LastCapturedText = "before";
+        EXPECT_EQ(late.CaptureClipboard(), CaptureResult::Password) << secretFrom;
+        EXPECT_EQ(late.CopyCount, 0) << secretFrom;
+        EXPECT_EQ(late.LastCapturedText, "before") << secretFrom;
+        EXPECT_FALSE(reader.fetches().contains(ClipboardFormat::Text)) << secretFrom;
+        EXPECT_EQ(chain.count(FakeClipboardViewerChain::Kind::PassOnDraw), 1) << secretFrom;
+    }
+    EXPECT_TRUE(clips().empty());
+}
+
 TEST_F(CaptureFixture, SourceAddressAndHtmlNote) {
     const QByteArray block =
         "Version:0.9\r\nStartHTML:00000079\r\nEndHTML:00000101\r\nSourceURL:https://ex.org/a\r\n"
