@@ -1,4 +1,5 @@
 #include "capture/capturepipeline.h"
+#include "capture/capturetext.h"
 #include "capture/clipcreation.h"
 #include "content/editcache.h"
 #include "content/imagecache.h"
@@ -442,6 +443,15 @@ TEST_F(CaptureFixture, EachBranchFormsNameSizeTextAndContent) {
     EXPECT_EQ(rules.asked[3].typeCode, kTypeCodeRtf);
     EXPECT_TRUE(rules.asked[3].text.startsWith("Bold words"));
     EXPECT_EQ(rich.record.size, QString::number(rich.content.size()));
+}
+
+TEST_F(CaptureFixture, LongFileNamesAreKeptWhole) {
+    // Linux paths run past the 254 characters a Windows file list held.
+    const QString deep = "/srv/" + QString(300, QLatin1Char('d')) + "/file.txt";
+    clipboard.setFiles({deep, "/tmp/short"});
+    ASSERT_EQ(copy(), CaptureResult::Stored);
+    EXPECT_EQ(rules.asked.back().text, deep + "\r\n/tmp/short\r\n");
+    EXPECT_EQ(clips().back().record.name, MakeClipName(deep).left(200));
 }
 
 TEST_F(CaptureFixture, DuplicatesAreTextsOnly) {
