@@ -75,6 +75,11 @@ TEST_F(MainWindowCaptureTest, NotificationBecomesAClipOnTopOfTheList) {
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(w->ShownItemIndex, -1);
 
+    chain.clearCalls();
+    w->mnuReconnect->trigger();
+    EXPECT_EQ(chain.count(FakeClipboardViewerChain::Kind::Leave), 1);
+    EXPECT_EQ(chain.count(FakeClipboardViewerChain::Kind::Join), 1);
+
     // Copied inside the main window: no clip.
     windows.setForeground(w->mainWindow());
     ASSERT_NE(w->mainWindow(), kNoWindow);
@@ -144,6 +149,8 @@ TEST_F(MainWindowCaptureTest, TimerTickAsksTheBrowserInFront) {
     windows.addWindow({600, "Home - Microsoft Internet Explorer", "iexplore.exe"});
     windows.setForeground(600);
     browser.setAnsweringServices({"Iexplore"});
+    const int detailsCache = w->stores().Details.CacheSize();
+    const int rulesCache = w->stores().Rules.CacheSize();
     QTimer giveUp;
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
@@ -154,6 +161,9 @@ TEST_F(MainWindowCaptureTest, TimerTickAsksTheBrowserInFront) {
     });
     ASSERT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(browser.calls().first(), "open Iexplore WWW_GetWindowInfo");
+    // The tick tuned the caches of the stores, all but the rules.
+    EXPECT_EQ(std::abs(w->stores().Details.CacheSize() - detailsCache), 1024);
+    EXPECT_EQ(w->stores().Rules.CacheSize(), rulesCache);
     EXPECT_FALSE(w->Timer1->isActive());
     browser.deliverReply(R"("http://home.example/","Home")");
     EXPECT_TRUE(w->Timer1->isActive());
