@@ -1,11 +1,13 @@
-// The scrapwell executable on a private X server: text that xclip puts on the clipboard becomes
-// a clip in the store files the application writes when SIGTERM ends it.
+// The scrapwell executable on a private X server: texts and a picture that xclip puts on the
+// clipboard become clips in the store files the application writes when SIGTERM ends it.
 
 #include "testprofile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -69,13 +71,13 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     }
     void TearDown() override {
-        for (QProcess* p : {&app, &xclipFirst, &xclipSecond})
+        for (QProcess* p : {&app, &xclipFirst, &xclipSecond, &xclipThird})
             stop(*p);
         stop(xvfb);
     }
 
     // xclip owns the clipboard in the foreground until another owner takes it.
-    void offer(QProcess& xclip, const QByteArray& text) {
+    void offer(QProcess& xclip, const QByteArray& text, const QString& type = {}) {
         // From a file: a pipe would need this process's event loop to be written.
         const QString file = profile.tmpDir() + QStringLiteral("/offer%1.txt").arg(++offers);
         QFile out(file);
@@ -83,7 +85,10 @@ protected:
         out.write(text);
         out.close();
         xclip.setProcessEnvironment(env);
-        xclip.start(QStringLiteral("xclip"), {"-quiet", "-selection", "clipboard", "-i", file});
+        QStringList arguments{"-quiet", "-selection", "clipboard"};
+        if (!type.isEmpty())
+            arguments << "-t" << type;
+        xclip.start(QStringLiteral("xclip"), arguments << "-i" << file);
         ASSERT_TRUE(xclip.waitForStarted(5000));
         // Time for the application to be told, to read and to store.
         QThread::msleep(2000);
@@ -96,10 +101,11 @@ protected:
     QProcess app;
     QProcess xclipFirst;
     QProcess xclipSecond;
+    QProcess xclipThird;
     int offers = 0;
 };
 
-TEST_F(X11CaptureTest, TextFromXclipIsStoredAtTheEndOfTheRun) {
+TEST_F(X11CaptureTest, CopiesFromXclipAreStoredAtTheEndOfTheRun) {
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(QStringLiteral(SCRAPWELL_EXECUTABLE), {});
@@ -117,22 +123,34 @@ TEST_F(X11CaptureTest, TextFromXclipIsStoredAtTheEndOfTheRun) {
     offer(xclipFirst, "Copied from a terminal\tvia xclip");
     // A second owner takes over; its text is captured too.
     offer(xclipSecond, "https://example.org/page second copy");
+    // A picture.
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 40));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    offer(xclipThird, png, QStringLiteral("image/png"));
 
     ::kill(pid_t(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(30000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
 
-    std::vector<DetailRecord> text;
+    std::vector<DetailRecord> text, pictures;
     for (const DetailRecord& record :
          test::detailRecords(profile.dataFile(QStringLiteral("scrapwell.qdb"))))
-        if (record.type == QLatin1String("Text") &&
-            record.name != QLatin1String("Welcome to Scrapwell"))
+        if (record.type == QLatin1String("Bitmap"))
+            pictures.push_back(record);
+        else if (record.type == QLatin1String("Text") &&
+                 record.name != QLatin1String("Welcome to Scrapwell"))
             text.push_back(record);
     ASSERT_EQ(text.size(), 2u);
     EXPECT_EQ(text[0].name, "Copied from a terminal via xclip");
     EXPECT_EQ(text[0].url, "");
     EXPECT_EQ(text[1].name, "https://example.org/page second copy");
     EXPECT_EQ(text[1].url, "https://example.org/page");
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].name, "Image 64 x 48");
 
     // The contents are there under the same keys.
     const auto details = test::storeItems(profile.dataFile(QStringLiteral("scrapwell.qdb")));
