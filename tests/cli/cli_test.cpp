@@ -241,8 +241,8 @@ TEST_F(CliTest, AddedClipsListNewestFirstAndShowInEveryFormat) {
     const DetailRecord r1 = parseRecord(details.at(key1.toStdString()));
     const std::string& content1 = contents.at(key1.toStdString());
     EXPECT_EQ(r1.category, workKey_);
-    // The name as the capture makes it: line ends and non-ASCII letters become spaces.
-    EXPECT_EQ(r1.name, QStringLiteral("Hello, \"world\"  second line  n"));
+    // Named as a capture names it: line breaks become spaces, letters beyond ASCII stay.
+    EXPECT_EQ(r1.name, QStringLiteral("Hello, \"world\"  second line ünï"));
     EXPECT_EQ(r1.type, QStringLiteral("Text"));
     EXPECT_EQ(r1.window, QStringLiteral("scrapwell-cli"));
     EXPECT_EQ(r1.url, QString());

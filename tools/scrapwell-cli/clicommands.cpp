@@ -1,5 +1,6 @@
 #include "clicommands.h"
 
+#include "capture/capturetext.h"
 #include "capture/clipcreation.h"
 #include "cliexport.h"
 #include "content/editcache.h"
@@ -413,7 +414,7 @@ int addCommand(const QString& dataDir, const CommandLine& line, SettingsBackend&
         buffer.setDefaultFont(font, size, Qt::black);
         buffer.setText(decodeStoredText(input));
 
-        const QString derivedName = makeClipName(buffer.plainText(), 200);
+        const QString derivedName = MakeClipName(buffer.plainText());
         const QString name = line.name ? nameFromOption(*line.name) : derivedName;
         ImageCache image;
         ConsoleMessages messages;
@@ -422,7 +423,7 @@ int addCommand(const QString& dataDir, const CommandLine& line, SettingsBackend&
                             messages, clock);
         const AddClipResult result = creator.AddClip(
             name, QString::number(buffer.size()), false, QString(), category,
-            urlFromName(derivedName), QStringLiteral("Text"), QStringLiteral("scrapwell-cli"));
+            urlFromText(derivedName), QStringLiteral("Text"), QStringLiteral("scrapwell-cli"));
         if (result.outcome != AddClipResult::Outcome::Added)
             throw CliFailure(kExitFailed, QStringLiteral("The clip was not added."));
         key = result.key;
@@ -445,30 +446,6 @@ int addCommand(const QString& dataDir, const CommandLine& line, SettingsBackend&
 }
 
 } // namespace
-
-QString makeClipName(const QString& text, int limit) {
-    QString name;
-    int count = 0;
-    for (const char32_t c : text.toUcs4()) {
-        if (count++ == limit)
-            break;
-        if (c < 32 || c > 126)
-            name += QLatin1Char(' ');
-        else
-            name += QChar(char16_t(c));
-    }
-    return name;
-}
-
-QString urlFromName(const QString& name) {
-    for (const char* scheme : {"http://", "mailto:", "https://", "ftp://"}) {
-        if (name.startsWith(QLatin1String(scheme))) {
-            const qsizetype space = name.indexOf(QLatin1Char(' '));
-            return space < 0 ? name : name.left(space);
-        }
-    }
-    return {};
-}
 
 int runCommand(const CommandLine& line, SettingsBackend& settings) {
     try {

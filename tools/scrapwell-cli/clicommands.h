@@ -36,11 +36,4 @@ private:
 // exit status.
 int runCommand(const CommandLine& line, SettingsBackend& settings);
 
-// The clip name of a captured text: its first limit characters, each below 32 or above 126
-// made a space.
-QString makeClipName(const QString& text, int limit);
-// The address a name starts with ("http://", "https://", "ftp://", "mailto:"), up to the
-// first space; empty when it starts otherwise.
-QString urlFromName(const QString& name);
-
 } // namespace scrapwell::cli
