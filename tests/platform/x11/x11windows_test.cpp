@@ -1,0 +1,174 @@
+// The desktop's windows under openbox: the helper's window and plain xcb windows of the test.
+#include "children.h"
+#include "platform/x11/x11desktopwindows.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+using namespace scrapwell;
+using namespace scrapwell::test;
+
+namespace {
+
+// Windows made on a connection of their own, as another program would. One connection for
+// the whole run: a new one could be given the ids of windows the window manager has not let
+// go of yet.
+class RawWindows {
+public:
+    static RawWindows& instance() {
+        static RawWindows windows;
+        return windows;
+    }
+    ~RawWindows() { xcb_disconnect(c_); }
+    bool ok() const { return !xcb_connection_has_error(c_); }
+    void destroyAll() {
+        for (uint32_t id : made_)
+            xcb_destroy_window(c_, id);
+        made_.clear();
+        xcb_flush(c_);
+    }
+
+    // A window with WM_NAME only (Latin-1, as old clients set it), under parent (the root by
+    // default), mapped unless told otherwise.
+    uint32_t create(const QByteArray& latin1Name, uint32_t parent = 0, bool map = true) {
+        const uint32_t id = xcb_generate_id(c_);
+        made_.push_back(id);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, parent ? parent : root_, 10, 10, 120, 60, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        setString(id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, latin1Name);
+        if (map)
+            xcb_map_window(c_, id);
+        xcb_flush(c_);
+        return id;
+    }
+    void setString(uint32_t window, uint32_t property, uint32_t type, const QByteArray& value) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, property, type, 8,
+                            uint32_t(value.size()), value.constData());
+        xcb_flush(c_);
+    }
+    void setCardinal(uint32_t window, const char* property, uint32_t value) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_CARDINAL,
+                            32, 1, &value);
+        xcb_flush(c_);
+    }
+    uint32_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr);
+        const uint32_t a = reply ? reply->atom : 0;
+        free(reply);
+        return a;
+    }
+
+private:
+    RawWindows() : c_(xcb_connect(nullptr, nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    }
+
+    xcb_connection_t* c_;
+    uint32_t root_ = 0;
+    std::vector<uint32_t> made_;
+};
+
+class X11Windows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(windows.connected());
+        ASSERT_TRUE(raw.ok());
+    }
+    void TearDown() override { raw.destroyAll(); }
+    // The managed windows, for failure messages.
+    std::string describeWindows() {
+        std::string text = "windows:";
+        for (WindowHandle w : windows.topLevelWindows())
+            text += " " + std::to_string(w) + " \"" + windows.windowTitle(w).toStdString() + "\"";
+        return text;
+    }
+    X11DesktopWindows windows;
+    RawWindows& raw = RawWindows::instance();
+};
+
+TEST_F(X11Windows, HelperWindowInFrontWithTitleClassAndExecutable) {
+    const QString title = QStringLiteral("Scrapwell test \u2713 \u00dcn\u00efcode \u65e5\u672c");
+    Child helper;
+    ASSERT_TRUE(helper.startHelper({QStringLiteral("window"), title}));
+    const qint64 id = helper.waitReady();
+    ASSERT_GT(id, 0);
+
+    ASSERT_TRUE(waitUntil([&] { return windows.foregroundWindow() == WindowHandle(id); }))
+        << "in front: " << windows.foregroundWindow() << ", helper: " << id;
+    EXPECT_EQ(windows.windowTitle(WindowHandle(id)), title);
+    EXPECT_EQ(windows.windowClass(WindowHandle(id)), QStringLiteral("platform_x11_helper"));
+    EXPECT_EQ(windows.processOfWindow(WindowHandle(id)), helper.pid());
+    EXPECT_EQ(windows.ExeOfWindow(WindowHandle(id)),
+              QFileInfo(QStringLiteral(SCRAPWELL_X11_HELPER)).fileName());
+    EXPECT_EQ(windows.HandleFromTitle(title), WindowHandle(id));
+
+    helper.end();
+    EXPECT_TRUE(waitUntil([&] { return windows.foregroundWindow() != WindowHandle(id); }));
+    EXPECT_EQ(windows.windowTitle(WindowHandle(id)), QString());
+    EXPECT_EQ(windows.ExeOfWindow(WindowHandle(id)), QString());
+    EXPECT_EQ(windows.HandleFromTitle(title), kNoWindow);
+}
+
+TEST_F(X11Windows, HandleFromTitleMatchesExactlyAndSkipsHiddenWindows) {
+    const uint32_t latin1 = raw.create("Caf\xe9 window");
+    const uint32_t hidden = raw.create("Hidden window", 0, false);
+    const uint32_t parent = raw.create("Parent window");
+    const uint32_t child = raw.create("Child window", parent);
+    const uint32_t hiddenChild = raw.create("Hidden child", parent, false);
+    ASSERT_TRUE(waitUntil(
+        [&] { return windows.HandleFromTitle(QStringLiteral("Caf\u00e9 window")) == latin1; }));
+    EXPECT_EQ(windows.windowTitle(latin1), QStringLiteral("Caf\u00e9 window"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return windows.HandleFromTitle(QStringLiteral("Parent window")) == parent; }));
+    EXPECT_EQ(windows.HandleFromTitle(QStringLiteral("Child window")), child);
+
+    EXPECT_EQ(windows.windowTitle(hidden), QStringLiteral("Hidden window"));
+    EXPECT_EQ(windows.HandleFromTitle(QStringLiteral("Hidden window")), kNoWindow);
+    EXPECT_EQ(windows.HandleFromTitle(QStringLiteral("Hidden child")), kNoWindow);
+    EXPECT_NE(hiddenChild, 0u);
+    EXPECT_EQ(windows.HandleFromTitle(QStringLiteral("caf\u00e9 window")), kNoWindow);
+    EXPECT_EQ(windows.HandleFromTitle(QStringLiteral("Caf\u00e9")), kNoWindow);
+    EXPECT_EQ(windows.HandleFromTitle(QString()), kNoWindow);
+}
+
+TEST_F(X11Windows, ProcessOfAnotherMachineIsNotLookedUp) {
+    const uint32_t local = raw.create("Local process");
+    raw.setCardinal(local, "_NET_WM_PID", uint32_t(QCoreApplication::applicationPid()));
+    const uint32_t remote = raw.create("Remote process");
+    raw.setCardinal(remote, "_NET_WM_PID", uint32_t(QCoreApplication::applicationPid()));
+    raw.setString(remote, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, "elsewhere.invalid");
+    const uint32_t none = raw.create("No process");
+
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    ASSERT_TRUE(waitUntil([&] { return windows.ExeOfWindow(local) == self; }));
+    EXPECT_EQ(windows.ExeOfWindow(remote), QString());
+    EXPECT_EQ(windows.ExeOfWindow(none), QString());
+    EXPECT_EQ(windows.ExeOfWindow(kNoWindow), QString());
+    EXPECT_EQ(windows.ExeOfWindow(0xFFFFFFFFFFull), QString());
+}
+
+TEST_F(X11Windows, AddressFromAChildWindowOrTheTitle) {
+    const uint32_t browser = raw.create("Example page - Browser");
+    raw.create("Back", browser);
+    raw.create("https://example.com/a/long/path...", browser);
+    raw.create("http://example.org/x - Viewer");
+    const uint32_t other = raw.create("Other program");
+    raw.create("http://other.example/", other);
+    ASSERT_TRUE(waitUntil([&] {
+        return windows.HandleFromTitle(QStringLiteral("Other program")) == other;
+    })) << describeWindows();
+
+    const QString before = QStringLiteral("http://before.example/");
+    EXPECT_EQ(windows.UrlFromAddressBar(QStringLiteral("Example page - Browser"), before),
+              QStringLiteral("https://example.com/a/long/path."));
+    EXPECT_EQ(windows.UrlFromAddressBar(QStringLiteral("http://example.org/x - Viewer"), before),
+              QStringLiteral("http://example.org/x"));
+    EXPECT_EQ(windows.UrlFromAddressBar(QStringLiteral("No such window"), before), before);
+}
+
+} // namespace
