@@ -105,6 +105,14 @@ TEST_F(MimeReader, TextEndsAtNulAndIsFetchedOnce) {
     EXPECT_EQ(reader.text(), QStringLiteral("abc"));
     EXPECT_EQ(reader.text(), QStringLiteral("abc"));
     EXPECT_EQ(reader.fetchedFormats(), QStringList{QStringLiteral("text/plain")});
+
+    // Text is UTF-8: a NUL in the second byte does not make it UTF-16.
+    offer(QStringLiteral("text/plain"), QByteArray("a\0bc", 4));
+    ASSERT_TRUE(reader.open());
+    EXPECT_EQ(reader.text(), QStringLiteral("a"));
+    offer(QStringLiteral("text/plain"), QByteArray("\0abc", 4));
+    ASSERT_TRUE(reader.open());
+    EXPECT_FALSE(reader.text().has_value());
 }
 
 TEST_F(MimeReader, ImageIsReadFromOneFormatOnly) {

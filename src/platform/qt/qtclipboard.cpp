@@ -145,7 +145,9 @@ std::optional<QString> QtClipboardReader::text() {
     const std::optional<QByteArray> data = fetch(kPlainText);
     if (!data)
         return std::nullopt;
-    QString text = decodeClipboardText(*data);
+    // Qt hands text/plain over as UTF-8 whatever the owner sent.
+    const qsizetype nul = data->indexOf('\0');
+    QString text = QString::fromUtf8(nul >= 0 ? data->left(nul) : *data);
     if (text.isEmpty())
         return std::nullopt;
     return text;

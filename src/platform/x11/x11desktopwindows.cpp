@@ -25,12 +25,20 @@ struct FreeDeleter {
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
+// Takes the error of a request, so that a window that went away does not reach the Qt
+// connection's event queue (and its log) as an error event.
+struct Swallow {
+    xcb_generic_error_t* error = nullptr;
+    ~Swallow() { std::free(error); }
+    operator xcb_generic_error_t**() { return &error; }
+};
+
 Reply<xcb_get_property_reply_t> getProperty(xcb_connection_t* c, uint32_t window, uint32_t property,
                                             uint32_t type) {
     if (!c || !window || !property)
         return nullptr;
     const auto cookie = xcb_get_property(c, 0, window, property, type, 0, kMaxPropertyUnits);
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, Swallow()));
     if (reply && reply->type == XCB_ATOM_NONE)
         return nullptr;
     return reply;
@@ -94,7 +102,7 @@ X11DesktopWindows::X11DesktopWindows() {
     for (int i = 0; i < AtomCount; ++i)
         cookies[i] = xcb_intern_atom(conn_, 0, uint16_t(strlen(kNames[i])), kNames[i]);
     for (int i = 0; i < AtomCount; ++i) {
-        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(conn_, cookies[i], nullptr));
+        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(conn_, cookies[i], Swallow()));
         atoms_[i] = reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
     }
 }
@@ -107,16 +115,16 @@ X11DesktopWindows::~X11DesktopWindows() {
 bool X11DesktopWindows::exists(uint32_t window) {
     if (!conn_ || !window)
         return false;
-    Reply<xcb_get_window_attributes_reply_t> reply(
-        xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, window), nullptr));
+    Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
+        conn_, xcb_get_window_attributes(conn_, window), Swallow()));
     return reply != nullptr;
 }
 
 bool X11DesktopWindows::isMapped(uint32_t window) {
     if (!conn_)
         return false;
-    Reply<xcb_get_window_attributes_reply_t> reply(
-        xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, window), nullptr));
+    Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
+        conn_, xcb_get_window_attributes(conn_, window), Swallow()));
     return reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
 }
 
@@ -132,7 +140,7 @@ WindowHandle X11DesktopWindows::foregroundWindow() {
     }
     // No window manager: the window with the input focus.
     Reply<xcb_get_input_focus_reply_t> focus(
-        xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+        xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), Swallow()));
     if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
         focus->focus == root_)
         return kNoWindow;
@@ -179,7 +187,7 @@ QList<WindowHandle> X11DesktopWindows::topLevelWindows() {
         return result;
     }
     Reply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root_), nullptr));
+        xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root_), Swallow()));
     if (!tree)
         return result;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -203,7 +211,7 @@ QList<uint32_t> X11DesktopWindows::descendants(uint32_t window, int& budget) {
         if (level.depth >= kMaxDepth)
             continue;
         Reply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(conn_, xcb_query_tree(conn_, level.window), nullptr));
+            xcb_query_tree_reply(conn_, xcb_query_tree(conn_, level.window), Swallow()));
         if (!tree)
             continue;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
