@@ -171,4 +171,24 @@ TEST_F(X11Windows, AddressFromAChildWindowOrTheTitle) {
     EXPECT_EQ(windows.UrlFromAddressBar(QStringLiteral("No such window"), before), before);
 }
 
+TEST_F(X11Windows, ProgramWithoutGuiOpensItsOwnConnection) {
+    const QString title = QStringLiteral("Probe target \u00e9");
+    Child helper;
+    ASSERT_TRUE(helper.startHelper({QStringLiteral("window"), title}));
+    const qint64 id = helper.waitReady();
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(waitUntil([&] { return windows.HandleFromTitle(title) == WindowHandle(id); }))
+        << describeWindows();
+
+    QProcess probe;
+    probe.start(QStringLiteral(SCRAPWELL_X11_PROBE), {title});
+    ASSERT_TRUE(probe.waitForFinished(kWaitMs));
+    ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.at(0).toLongLong(), id);
+    EXPECT_EQ(lines.at(1), title);
+    EXPECT_EQ(lines.at(2), QFileInfo(QStringLiteral(SCRAPWELL_X11_HELPER)).fileName());
+}
+
 } // namespace
