@@ -36,7 +36,9 @@ public:
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 
-    // IsClipboardFormatAvailable: offered by the owner (the data is not fetched).
+    // IsClipboardFormatAvailable: offered by the owner. Text that only names the files of
+    // the file list (file managers offer both) does not count: such a copy is a file list,
+    // as on desktops where it comes without text.
     virtual bool hasFormat(ClipboardFormat format) const = 0;
 
     // The RTF document's bytes.

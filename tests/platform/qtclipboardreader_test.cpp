@@ -150,6 +150,37 @@ TEST_F(MimeReader, FileDropNeedsLocalFiles) {
     EXPECT_EQ(reader.files(), (QStringList{QStringLiteral("/x"), QStringLiteral("/y")}));
 }
 
+TEST_F(MimeReader, FileManagerCopyIsAFileListNotText) {
+    struct Case {
+        const char* name;
+        QByteArray uriList;
+        QByteArray gnomeFiles;
+        QByteArray text;
+        bool isText;
+    };
+    const Case cases[] = {
+        {"pathsAsText", "file:///tmp/a%20b\r\nfile:///tmp/c\r\n", {}, "/tmp/a b\n/tmp/c\n", false},
+        {"addressesAsText", {}, "copy\nfile:///tmp/a%20b", "file:///tmp/a%20b", false},
+        {"otherText", "file:///tmp/c\r\n", {}, "/tmp/c and more", true},
+        {"moreFilesInTheText", "file:///tmp/c\r\n", {}, "/tmp/c\n/tmp/d", true},
+        {"webAddresses", "https://example.com/\r\n", {}, "https://example.com/", true},
+    };
+    for (const Case& c : cases) {
+        QMimeData data;
+        if (!c.uriList.isEmpty())
+            data.setData(QStringLiteral("text/uri-list"), c.uriList);
+        if (!c.gnomeFiles.isEmpty())
+            data.setData(QStringLiteral("x-special/gnome-copied-files"), c.gnomeFiles);
+        data.setData(QStringLiteral("text/plain"), c.text);
+        source = &data;
+        ASSERT_TRUE(reader.open()) << c.name;
+        EXPECT_EQ(reader.hasFormat(ClipboardFormat::Text), c.isText) << c.name;
+        EXPECT_EQ(reader.text().has_value(), c.isText) << c.name;
+        EXPECT_EQ(reader.hasFormat(ClipboardFormat::FileDrop), QByteArray(c.name) != "webAddresses")
+            << c.name;
+    }
+}
+
 TEST_F(MimeReader, PasswordHintAndOwnership) {
     mime.setText(QStringLiteral("hunter2"));
     ASSERT_TRUE(reader.open());

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
+#include <QUrl>
 
 namespace scrapwell {
 
@@ -80,6 +81,7 @@ void QtClipboardReader::close() {
     cache_.clear();
     fetched_.clear();
     files_.reset();
+    textIsFileList_.reset();
 }
 
 QString QtClipboardReader::firstOffered(const QStringList& candidates) const {
@@ -124,7 +126,9 @@ bool QtClipboardReader::hasFormat(ClipboardFormat format) const {
     case ClipboardFormat::RichText:
         return !firstOffered(kRichTextFormats).isEmpty();
     case ClipboardFormat::Text:
-        return formats_.contains(kPlainText);
+        // File managers offer the paths of copied files as text too; the copy is a file
+        // list all the same, as it is where the file list comes without text.
+        return formats_.contains(kPlainText) && !textIsFileList();
     case ClipboardFormat::Bitmap:
         return !imageFormat().isEmpty();
     case ClipboardFormat::FileDrop:
@@ -142,6 +146,8 @@ std::optional<QByteArray> QtClipboardReader::richText() {
 }
 
 std::optional<QString> QtClipboardReader::text() {
+    if (textIsFileList())
+        return std::nullopt;
     const std::optional<QByteArray> data = fetch(kPlainText);
     if (!data)
         return std::nullopt;
@@ -187,6 +193,35 @@ std::optional<QStringList> QtClipboardReader::localFiles() const {
         files_ = files.isEmpty() ? std::nullopt : std::optional<QStringList>(files);
     }
     return *files_;
+}
+
+bool QtClipboardReader::textIsFileList() const {
+    if (!textIsFileList_) {
+        textIsFileList_ = false;
+        if (!formats_.contains(kPlainText) ||
+            (!formats_.contains(kUriList) && !formats_.contains(kGnomeFiles)))
+            return false;
+        const std::optional<QStringList> files = localFiles();
+        const std::optional<QByteArray> text = files ? fetch(kPlainText) : std::nullopt;
+        if (!text)
+            return false;
+        const qsizetype nul = text->indexOf('\0');
+        QString lines = QString::fromUtf8(nul >= 0 ? text->left(nul) : *text);
+        lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        bool any = false;
+        for (const QString& raw : lines.split(QLatin1Char('\n'))) {
+            const QString line = raw.trimmed();
+            if (line.isEmpty())
+                continue;
+            const QUrl url(line);
+            const QString path = url.isLocalFile() ? url.toLocalFile() : line;
+            if (!files->contains(path))
+                return false;
+            any = true;
+        }
+        textIsFileList_ = any;
+    }
+    return *textIsFileList_;
 }
 
 std::optional<QStringList> QtClipboardReader::files() {

@@ -50,6 +50,8 @@ private:
     // The owner's bytes of format, fetched once per snapshot; nothing when not delivered.
     std::optional<QByteArray> fetch(const QString& format) const;
     std::optional<QStringList> localFiles() const;
+    // text/plain only names the files of the file list (a file manager's copy).
+    bool textIsFileList() const;
 
     std::function<const QMimeData*()> source_;
     std::function<bool()> owned_;
@@ -58,6 +60,7 @@ private:
     mutable QHash<QString, std::optional<QByteArray>> cache_;
     mutable QStringList fetched_;
     mutable std::optional<std::optional<QStringList>> files_;
+    mutable std::optional<bool> textIsFileList_;
 };
 
 } // namespace scrapwell

@@ -92,6 +92,22 @@ TEST_F(X11Clipboard, UriListFromXclipGivesLocalFiles) {
               (QStringList{QStringLiteral("/tmp/a b.txt"), QStringLiteral("/etc/hosts")}));
 }
 
+TEST_F(X11Clipboard, FileManagerCopyIsAFileList) {
+    ASSERT_TRUE(owner.startHelper(
+        {QStringLiteral("offer"),
+         QStringLiteral("x-special/gnome-copied-files=") +
+             file(QStringLiteral("g"), "copy\nfile:///home/u/caf%C3%A9.txt\nfile:///home/u/b"),
+         QStringLiteral("text/uri-list=") +
+             file(QStringLiteral("u"), "file:///home/u/caf%C3%A9.txt\r\nfile:///home/u/b\r\n"),
+         QStringLiteral("text/plain=") +
+             file(QStringLiteral("t"), "/home/u/caf\xc3\xa9.txt\n/home/u/b")}));
+    ASSERT_EQ(owner.waitReady(), 0);
+    ASSERT_TRUE(openWith(ClipboardFormat::FileDrop));
+    EXPECT_EQ(reader.files(),
+              (QStringList{QStringLiteral("/home/u/caf\u00e9.txt"), QStringLiteral("/home/u/b")}));
+    EXPECT_FALSE(reader.hasFormat(ClipboardFormat::Text));
+}
+
 TEST_F(X11Clipboard, HtmlWithFirefoxSourceAddressFromAQtOwner) {
     const QString url = QStringLiteral("https://example.com/w\u00e4g?x=1");
     QByteArray mozUrl(reinterpret_cast<const char*>(url.utf16()), url.size() * 2);
