@@ -3,11 +3,16 @@
 
 #include "platform/soundplayer.h"
 
+#include <QByteArray>
 #include <memory>
 
 class QSoundEffect;
 
 namespace scrapwell {
+
+// The start of a file is a RIFF WAVE with uncompressed samples (PCM or float) that has
+// sound data: what QSoundEffect plays. Files that are not are never handed to it.
+bool isPlayableWave(const QByteArray& head);
 
 class QtSoundPlayer : public SoundPlayer {
 public:
