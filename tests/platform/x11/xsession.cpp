@@ -39,9 +39,16 @@ pid_t spawn(const QStringList& command) {
     return pid;
 }
 
-bool running(pid_t pid) {
+// Whether the child still runs; one that ended is reaped and forgotten, so that its number,
+// which the system may give to another process, is never signalled.
+bool running(pid_t& pid) {
     int status = 0;
-    return pid > 0 && waitpid(pid, &status, WNOHANG) == 0;
+    if (pid <= 0)
+        return false;
+    if (waitpid(pid, &status, WNOHANG) == 0)
+        return true;
+    pid = -1;
+    return false;
 }
 
 void end(pid_t& pid) {
