@@ -17,6 +17,7 @@
 #include "platform/messages.h"
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
+#include "ui/getcomments.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -73,6 +74,8 @@ struct MainWindowServices {
     const ClipClock* clock = nullptr;
     // The capture's desktop services; the session's own when null.
     CaptureServicesOverride* captureDesktop = nullptr;
+    // Asks for the comments of a prompting rule; the TfrmGetComments dialog when null.
+    ClipCommentsPrompt* commentsPrompt = nullptr;
 };
 
 class TfrmMain : public QMainWindow,
@@ -227,6 +230,7 @@ private:
     std::unique_ptr<DataStores> stores_;
     std::unique_ptr<StoreMaintenance> maintenance_;
     std::unique_ptr<ClipCreator> clipCreator_;
+    GetCommentsPrompt commentsPrompt_;
     // Shared only so that its type can stay in main_capture.cpp.
     std::shared_ptr<CaptureDesktop> captureDesktop_;
     std::unique_ptr<CaptureRules> captureRules_;

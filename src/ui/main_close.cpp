@@ -4,10 +4,16 @@
 #include "ui/main.h"
 
 #include <QCloseEvent>
+#include <QTimer>
 
 namespace scrapwell {
 
 bool TfrmMain::FormCloseQuery() {
+    // No capture and no timer work may start while the stores are written and packed.
+    if (capture_)
+        capture_->leaveChain();
+    if (Timer1)
+        Timer1->stop();
     // Store progress stays silent from here on.
     BulkOperation = true;
     if (!DatabaseFailed) {

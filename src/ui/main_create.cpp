@@ -82,6 +82,8 @@ bool TfrmMain::openStores() {
         ClipStores{stores_->Details, stores_->ClipData, stores_->NoteData}, EditCache, ImageCache,
         services_.messages, clock);
     clipCreator_->setListView(this);
+    clipCreator_->setCommentsPrompt(services_.commentsPrompt ? services_.commentsPrompt
+                                                             : &commentsPrompt_);
     return true;
 }
 

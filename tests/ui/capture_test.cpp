@@ -1,6 +1,7 @@
 // The capture wired into the main window: clipboard notifications, Timer1 and the capture menu
 // item, with a scripted clipboard and desktop on the offscreen platform.
 
+#include "model/note.h"
 #include "platform/fake/fakebrowserinquiry.h"
 #include "platform/fake/fakeclipboard.h"
 #include "platform/fake/fakeclipboardchain.h"
@@ -11,10 +12,15 @@
 #include "settings/settingsbackend.h"
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
+#include "ui/getcomments.h"
 #include "ui/main.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -206,6 +212,69 @@ TEST_F(MainWindowCaptureTest, RulesOfTheDataDirectoryIgnoreAndRewrite) {
     copyText("broken expression");
     EXPECT_EQ(std::size_t(w->stores().Details.ItemCount()), before + 1);
     ASSERT_EQ(messages.messages().size(), 1);
+    w->close();
+}
+
+TEST_F(MainWindowCaptureTest, PromptingRuleAsksForCommentsInItsDialog) {
+    auto w = start();
+    w->show();
+    RuleRecord rule;
+    rule.field1 = kFieldText;
+    rule.op1 = kOpContains;
+    rule.value1 = "remember";
+    rule.targetCategory = w->DefaultCategoryKey;
+    rule.prompt = true;
+    const QByteArray bytes = serializeRuleRecord(rule);
+    w->stores().Rules.AddItem(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                              "ask");
+    ASSERT_TRUE(writeRuleOrder(w->dataDir(), {"ask"}));
+
+    // Answers the dialog once its modal loop runs; cancels when pressOk is false. The capture
+    // processes pending events before it asks, so wait for the dialog rather than the next turn
+    // of the event loop.
+    QString caption, label;
+    QTimer poll;
+    poll.setInterval(5);
+    const auto answerWith = [&](const QString& text, bool pressOk) {
+        poll.disconnect();
+        QObject::connect(&poll, &QTimer::timeout, [&, text, pressOk] {
+            auto* dialog = dynamic_cast<TfrmGetComments*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            caption = dialog->windowTitle();
+            label = dialog->Label->text();
+            EXPECT_TRUE(dialog->Memo->toPlainText().isEmpty());
+            EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+            dialog->Memo->setPlainText(text);
+            if (pressOk)
+                dialog->btnOK->click();
+            else
+                dialog->reject();
+        });
+        poll.start();
+    };
+    const auto noteOfTopClip = [&]() -> std::optional<QString> {
+        qdb::TQDB& notes = w->stores().NoteData;
+        if (!notes.LocateKey(w->clipList->row(0).clipKey.toStdString()))
+            return std::nullopt;
+        std::string note;
+        notes.ReadItem(note);
+        return decodeNote(QByteArrayView(note.data(), qsizetype(note.size())));
+    };
+
+    answerWith("met at the fair\nphone her", true);
+    copyText("remember Anna");
+    EXPECT_EQ(caption, "Scrapwell Comments");
+    EXPECT_EQ(label, "This clip matches a rule with an action to prompt for comments");
+    EXPECT_EQ(w->clipList->row(0).caption, "remember Anna");
+    EXPECT_EQ(noteOfTopClip(), QString("met at the fair\nphone her"));
+
+    // Closing the dialog any other way keeps the clip without a note.
+    answerWith("not kept", false);
+    copyText("remember Bob");
+    EXPECT_EQ(w->clipList->row(0).caption, "remember Bob");
+    EXPECT_EQ(noteOfTopClip(), std::nullopt);
     w->close();
 }
 
