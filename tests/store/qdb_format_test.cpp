@@ -209,19 +209,22 @@ TEST_F(FormatTest, NoMoreFileHandles) {
     std::vector<int> taken;
     for (int fd; (fd = ::dup(0)) >= 0;)
         taken.push_back(fd);
-    std::string message;
+    // The error is only copied while no handle is free: the sanitizers' checks of a virtual
+    // call need a handle of their own.
+    std::optional<qdb::EQDBFileError> caught;
     {
         TQDB db;
         try {
             db.SetFileName(path("s.qdb"));
         } catch (const qdb::EQDBFileError& e) {
-            message = e.what();
+            caught.emplace(e);
         }
     }
     for (const int fd : taken)
         ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &old);
-    EXPECT_EQ(message, "No more file handles are available");
+    ASSERT_TRUE(caught.has_value());
+    EXPECT_STREQ(caught->what(), "No more file handles are available");
 }
 
 TEST_F(FormatTest, MissingTempFolderIsAFileError) {
