@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <malloc.h>
 #include <random>
@@ -31,10 +32,17 @@ fs::path benchDir() {
     return path;
 }
 
-// Keys shaped like clip keys: date, time and a tick count.
+// Clip keys as captures make them: local date and time ("YYYYMMDDhhnnss") and the milliseconds
+// since boot, here for a clip every 13 seconds from the start of 2026, ascending with i.
 std::string clipKey(int i) {
-    char key[32];
-    std::snprintf(key, sizeof key, "20261213%06d%d", i / 1000, 1000000 + i);
+    const std::time_t start = 1767225600; // 2026-01-01 00:00:00 UTC
+    const std::time_t when = start + std::time_t{13} * i;
+    std::tm tm{};
+    gmtime_r(&when, &tm);
+    const unsigned long long tick = 3600000ull + 13000ull * i + (i * 7919ull) % 1000;
+    char key[40];
+    std::snprintf(key, sizeof key, "%04d%02d%02d%02d%02d%02d%llu", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tick);
     return key;
 }
 
