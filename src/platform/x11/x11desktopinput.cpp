@@ -1,0 +1,385 @@
+#include "platform/x11/x11desktopinput.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace scrapwell {
+
+namespace {
+
+// Other programs' windows may go away at any moment: their errors are not fatal here.
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+class QuietErrors {
+public:
+    explicit QuietErrors(Display* d) : display_(d) {
+        XSync(display_, False);
+        previous_ = XSetErrorHandler(ignoreErrors);
+    }
+    ~QuietErrors() {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+
+private:
+    Display* display_;
+    XErrorHandler previous_;
+};
+
+Atom atom(Display* d, const char* name) {
+    return XInternAtom(d, name, False);
+}
+
+unsigned long windowProperty(Display* d, Window w, Atom property, Atom type, bool* found) {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned long value = 0;
+    *found = false;
+    if (XGetWindowProperty(d, w, property, 0, 1, False, type, &actualType, &format, &count, &after,
+                           &data) == Success &&
+        data && count > 0 && format == 32) {
+        value = reinterpret_cast<unsigned long*>(data)[0];
+        *found = true;
+    }
+    if (data)
+        XFree(data);
+    return value;
+}
+
+KeySym namedKeySym(NamedKey key) {
+    switch (key) {
+    case NamedKey::Home:
+        return XK_Home;
+    case NamedKey::End:
+        return XK_End;
+    case NamedKey::Up:
+        return XK_Up;
+    case NamedKey::Down:
+        return XK_Down;
+    case NamedKey::Left:
+        return XK_Left;
+    case NamedKey::Right:
+        return XK_Right;
+    case NamedKey::PageUp:
+        return XK_Page_Up;
+    case NamedKey::PageDown:
+        return XK_Page_Down;
+    case NamedKey::Insert:
+        return XK_Insert;
+    case NamedKey::Delete:
+        return XK_Delete;
+    case NamedKey::Backspace:
+        return XK_BackSpace;
+    case NamedKey::Tab:
+        return XK_Tab;
+    case NamedKey::Clear:
+        return XK_Clear;
+    case NamedKey::Return:
+        return XK_Return;
+    case NamedKey::Pause:
+        return XK_Pause;
+    case NamedKey::CapsLock:
+        return XK_Caps_Lock;
+    case NamedKey::Escape:
+        return XK_Escape;
+    case NamedKey::ShiftKey:
+        return XK_Shift_L;
+    case NamedKey::CtrlKey:
+        return XK_Control_L;
+    case NamedKey::AltKey:
+        return XK_Alt_L;
+    default:
+        return XK_F1 + (int(key) - int(NamedKey::F1));
+    }
+}
+
+KeySym modifierKeySym(KeyModifier modifier) {
+    switch (modifier) {
+    case KeyModifier::Shift:
+        return XK_Shift_L;
+    case KeyModifier::Ctrl:
+        return XK_Control_L;
+    case KeyModifier::Alt:
+        return XK_Alt_L;
+    }
+    return NoSymbol;
+}
+
+// Latin-1 characters are their own keysyms; the rest of Unicode is 0x01000000 + code point.
+KeySym characterKeySym(char32_t c) {
+    if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF))
+        return KeySym(c);
+    if (c == U'\n' || c == U'\r')
+        return XK_Return;
+    if (c == U'\t')
+        return XK_Tab;
+    return KeySym(0x01000000 + c);
+}
+
+} // namespace
+
+X11DesktopInput::X11DesktopInput() {
+    // A GUI application on another platform has no X server to type into.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+        QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    if (!qEnvironmentVariableIsSet("DISPLAY"))
+        return;
+    display_ = XOpenDisplay(nullptr);
+    if (!display_)
+        return;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
+        XCloseDisplay(display_);
+        display_ = nullptr;
+        return;
+    }
+    root_ = DefaultRootWindow(display_);
+    // An unmapped window whose property changes tell the server's time.
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    timeWindow_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                                CWEventMask, &attributes);
+    int minKey = 0, maxKey = 0, perKey = 0;
+    XDisplayKeycodes(display_, &minKey, &maxKey);
+    KeySym* map = XGetKeyboardMapping(display_, KeyCode(minKey), maxKey - minKey + 1, &perKey);
+    if (map) {
+        for (int k = maxKey; k >= minKey; --k) {
+            bool empty = true;
+            for (int i = 0; i < perKey; ++i)
+                empty = empty && map[(k - minKey) * perKey + i] == NoSymbol;
+            if (empty)
+                spareKeys_.push_back(unsigned(k));
+        }
+        XFree(map);
+    }
+    // A few are enough for one string; the rest stay free for other programs.
+    if (spareKeys_.size() > 8)
+        spareKeys_.resize(8);
+}
+
+X11DesktopInput::~X11DesktopInput() {
+    if (!display_)
+        return;
+    restoreSpareKeys();
+    XDestroyWindow(display_, timeWindow_);
+    XCloseDisplay(display_);
+}
+
+unsigned long X11DesktopInput::serverTime() {
+    const Atom property = atom(display_, "_SCRAPWELL_TIME");
+    XChangeProperty(display_, timeWindow_, property, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display_, timeWindow_, PropertyChangeMask, &event);
+    return event.xproperty.time;
+}
+
+bool X11DesktopInput::hasWindowManager() {
+    bool found = false;
+    const unsigned long check = windowProperty(
+        display_, root_, atom(display_, "_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, &found);
+    return found && check != 0;
+}
+
+unsigned long X11DesktopInput::activeWindow() {
+    bool found = false;
+    const unsigned long active =
+        windowProperty(display_, root_, atom(display_, "_NET_ACTIVE_WINDOW"), XA_WINDOW, &found);
+    return found ? active : 0;
+}
+
+// The managed window (the one with WM_STATE) at or above window; window itself when none is.
+unsigned long X11DesktopInput::clientWindow(unsigned long window) {
+    const Atom wmState = atom(display_, "WM_STATE");
+    Window current = window;
+    for (int depth = 0; depth < 32 && current && current != root_; ++depth) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool has =
+            XGetWindowProperty(display_, current, wmState, 0, 0, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data) == Success &&
+            type != None;
+        if (data)
+            XFree(data);
+        if (has)
+            return current;
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(display_, current, &rootReturn, &parent, &children, &n))
+            break;
+        if (children)
+            XFree(children);
+        current = parent;
+    }
+    return window;
+}
+
+void X11DesktopInput::MakeWindowActive(WindowHandle window, QPoint* caret) {
+    if (!display_ || window == kNoWindow || window > 0xFFFFFFFFu)
+        return;
+    QuietErrors quiet(display_);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, Window(window), &attributes))
+        return;
+
+    if (caret) {
+        Window rootReturn = 0, child = 0;
+        int x = 0, y = 0, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        if (XQueryPointer(display_, root_, &rootReturn, &child, &x, &y, &wx, &wy, &mask))
+            *caret = QPoint(x, y);
+    }
+
+    const Window client = Window(clientWindow(Window(window)));
+    const unsigned long time = serverTime();
+    if (hasWindowManager()) {
+        // A pager's request (source 2): the window manager honours it even for a window
+        // that is minimised, which it restores.
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = client;
+        event.xclient.message_type = atom(display_, "_NET_ACTIVE_WINDOW");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;
+        event.xclient.data.l[1] = long(time);
+        event.xclient.data.l[2] = long(activeWindow());
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+        XFlush(display_);
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < activationWaitMs_) {
+            if (activeWindow() == client)
+                return;
+            QThread::msleep(10);
+        }
+    }
+    // No window manager, or one that did not comply.
+    XMapRaised(display_, client);
+    XSync(display_, False);
+    XGetWindowAttributes(display_, client, &attributes);
+    if (attributes.map_state == IsViewable)
+        XSetInputFocus(display_, client, RevertToParent, time);
+    XFlush(display_);
+}
+
+bool X11DesktopInput::findKey(unsigned long keysym, KeyStroke* stroke) {
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    if (!code)
+        return false;
+    // Group 1 only: levels 1 and 2, then 3 and 4 (AltGr).
+    for (int index = 0; index < 4; ++index) {
+        if (XkbKeycodeToKeysym(display_, code, 0, index) == keysym) {
+            stroke->keycode = code;
+            stroke->shift = (index % 2) == 1;
+            stroke->level3 = index >= 2;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool X11DesktopInput::strokeForCharacter(char32_t character, KeyStroke* stroke) {
+    const KeySym keysym = characterKeySym(character);
+    if (findKey(keysym, stroke))
+        return true;
+    if (const auto it = lent_.constFind(character); it != lent_.constEnd()) {
+        *stroke = {it.value(), false, false};
+        return true;
+    }
+    if (lent_.size() >= qsizetype(spareKeys_.size()))
+        return false;
+    // No key has it: lend a keycode without symbols for as long as this string is typed.
+    const unsigned code = spareKeys_[size_t(lent_.size())];
+    KeySym syms[2] = {keysym, keysym};
+    XChangeKeyboardMapping(display_, int(code), 2, syms, 1);
+    XSync(display_, False);
+    lent_.insert(character, code);
+    *stroke = {code, false, false};
+    return true;
+}
+
+void X11DesktopInput::restoreSpareKeys() {
+    if (lent_.isEmpty())
+        return;
+    // The target reads its keys after the mapping is given back only when it lags far
+    // behind; a short wait lets it catch up.
+    XSync(display_, False);
+    QThread::msleep(50);
+    for (const unsigned code : std::as_const(lent_)) {
+        KeySym none = NoSymbol;
+        XChangeKeyboardMapping(display_, int(code), 1, &none, 1);
+    }
+    XSync(display_, False);
+    lent_.clear();
+}
+
+void X11DesktopInput::press(unsigned keycode, bool down) {
+    XTestFakeKeyEvent(display_, keycode, down ? True : False, CurrentTime);
+}
+
+void X11DesktopInput::tap(unsigned keycode) {
+    press(keycode, true);
+    press(keycode, false);
+}
+
+void X11DesktopInput::TypeKeys(const QByteArray& keys) {
+    if (!display_)
+        return;
+    const KeyCode shiftKey = XKeysymToKeycode(display_, XK_Shift_L);
+    KeyCode level3Key = XKeysymToKeycode(display_, XK_ISO_Level3_Shift);
+    if (!level3Key)
+        level3Key = XKeysymToKeycode(display_, XK_Mode_switch);
+    for (const KeyAction& action : decodeKeyString(keys)) {
+        switch (action.kind) {
+        case KeyAction::Kind::Press:
+        case KeyAction::Kind::Release:
+            if (const KeyCode code = XKeysymToKeycode(display_, modifierKeySym(action.modifier)))
+                press(code, action.kind == KeyAction::Kind::Press);
+            break;
+        case KeyAction::Kind::Key:
+            if (const KeyCode code = XKeysymToKeycode(display_, namedKeySym(action.key)))
+                tap(code);
+            break;
+        case KeyAction::Kind::Character: {
+            KeyStroke stroke;
+            // A character no key gives and no spare key can take is left out.
+            if (!strokeForCharacter(action.character, &stroke))
+                break;
+            const bool shift = action.impliedModifiers && stroke.shift && shiftKey;
+            const bool level3 = action.impliedModifiers && stroke.level3 && level3Key;
+            if (shift)
+                press(shiftKey, true);
+            if (level3)
+                press(level3Key, true);
+            tap(stroke.keycode);
+            if (level3)
+                press(level3Key, false);
+            if (shift)
+                press(shiftKey, false);
+            break;
+        }
+        }
+        XFlush(display_);
+        processPendingEvents();
+    }
+    restoreSpareKeys();
+    XFlush(display_);
+}
+
+} // namespace scrapwell
