@@ -4,6 +4,7 @@
 #include "capture/clipcreation.h"
 #include "content/editcache.h"
 #include "content/imagecache.h"
+#include "platform/keystring.h"
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
 
@@ -40,10 +41,14 @@ struct CapturePipeline::Capture {
 
 CapturePipeline::CapturePipeline(CaptureServices services) : s_(services) {
     s_.browser.setReplyHandler([this](const QString& reply) { DDERequestResponse(reply); });
+    if (s_.input)
+        s_.input->setPendingEventsHandler([this] { s_.host.processPendingEvents(); });
 }
 
 CapturePipeline::~CapturePipeline() {
     s_.browser.setReplyHandler({});
+    if (s_.input)
+        s_.input->setPendingEventsHandler({});
 }
 
 void CapturePipeline::joinChain() {
@@ -162,10 +167,26 @@ CaptureResult CapturePipeline::capture(Capture& c) {
 
     // Close-out, on every path after the gate; CaptureClipboard passes on what is left.
     s_.clipboard.close();
+    if (s_.input && !c.outcome.pasteWindow.isEmpty()) {
+        const WindowHandle target = s_.windows.HandleFromTitle(c.outcome.pasteWindow);
+        if (target != kNoWindow)
+            PasteIntoWindow(target);
+    }
     s_.host.processPendingEvents();
     s_.host.saveStores();
     s_.host.resetShownItem();
     return result;
+}
+
+void CapturePipeline::PasteIntoWindow(WindowHandle target) {
+    if (!s_.input || target == kNoWindow)
+        return;
+    const WindowHandle previous = s_.windows.foregroundWindow();
+    s_.input->MakeWindowActive(target, nullptr);
+    s_.input->TypeKeys(pasteKeysFor(s_.windows.windowClass(target)));
+    // Nothing to go back to when no window was in front.
+    if (previous != kNoWindow && previous != target)
+        s_.input->MakeWindowActive(previous, nullptr);
 }
 
 bool CapturePipeline::isOpera(WindowHandle window) {

@@ -6,6 +6,7 @@
 #include "platform/browserinquiry.h"
 #include "platform/clipboardchain.h"
 #include "platform/clipboardreader.h"
+#include "platform/desktopinput.h"
 #include "platform/desktopwindows.h"
 #include "platform/messages.h"
 #include "platform/soundplayer.h"
@@ -94,6 +95,8 @@ struct CaptureServices {
     const LoadedSettings& settings;
     // Where "CaptureOff" is written.
     SettingsBackend& settingsBackend;
+    // Activation and typing of the rules' paste into a window; no paste when null.
+    DesktopInput* input = nullptr;
 };
 
 // What one notification did, for the status of the application and for tests.
@@ -145,6 +148,10 @@ public:
     // ---- Source detection ----
     void Timer1Timer();
     void DDERequestResponse(const QString& reply);
+
+    // A rule's paste: the clipboard is pasted into target (Shift+Insert for a terminal,
+    // Ctrl+V otherwise) and the window that was in front is activated again.
+    void PasteIntoWindow(WindowHandle target);
 
     WindowHandle NextViewer = kNoWindow;
     qint32 CopyCount = 0;

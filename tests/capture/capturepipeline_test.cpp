@@ -9,8 +9,10 @@
 #include "platform/fake/fakebrowserinquiry.h"
 #include "platform/fake/fakeclipboard.h"
 #include "platform/fake/fakeclipboardchain.h"
+#include "platform/fake/fakedesktopinput.h"
 #include "platform/fake/fakedesktopwindows.h"
 #include "platform/fake/fakesoundplayer.h"
+#include "platform/keystring.h"
 #include "scriptedmessages.h"
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
@@ -164,8 +166,9 @@ public:
     ScriptedRules rules;
     LoadedSettings settings;
     MemorySettingsBackend backend;
+    FakeDesktopInput input{&windows};
     CapturePipeline pipeline{{clipboard, chain, windows, browser, sound, creator, editCache,
-                              imageCache, host, messages, settings, backend}};
+                              imageCache, host, messages, settings, backend, &input}};
 };
 
 QImage picture(int width, int height, QColor colour = QColor(20, 120, 220)) {
@@ -846,3 +849,104 @@ TEST_F(CaptureFixture, TimerAsksTheBrowserInFront) {
     EXPECT_FALSE(timerDuring);
     EXPECT_TRUE(host.timerOn);
 }
+
+namespace {
+
+using Call = FakeDesktopInput::Call;
+constexpr WindowHandle kTarget = 5;
+constexpr WindowHandle kTerminal = 6;
+
+TEST_F(CaptureFixture, RulePasteGoesIntoTheNamedWindowAndBackToTheOneInFront) {
+    windows.addWindow({kTarget, "Log - Editor", "gedit", "Gedit"});
+    windows.addWindow({kTerminal, "user@host: ~", "gnome-terminal-server", "Gnome-terminal"});
+    windows.addWindow({9, "Log - Editor (2)", "gedit", "Gedit"});
+    struct Case {
+        const char* label;
+        QString pasteWindow;
+        WindowHandle inFront;
+        std::function<void(CaptureFixture&)> arrange;
+        QList<Call> expected;
+    };
+    const Case cases[] = {
+        {"Ctrl+V into the window of exactly that title, then back",
+         "Log - Editor",
+         kEditor,
+         {},
+         {{Call::Kind::Activate, kTarget, {}},
+          {Call::Kind::Type, kTarget, kCtrlVKeys},
+          {Call::Kind::Activate, kEditor, {}}}},
+        {"a terminal gets Shift+Insert",
+         "user@host: ~",
+         kEditor,
+         {},
+         {{Call::Kind::Activate, kTerminal, {}},
+          {Call::Kind::Type, kTerminal, kShiftInsertKeys},
+          {Call::Kind::Activate, kEditor, {}}}},
+        {"no window in front: nothing to go back to",
+         "Log - Editor",
+         kNoWindow,
+         {},
+         {{Call::Kind::Activate, kTarget, {}}, {Call::Kind::Type, kTarget, kCtrlVKeys}}},
+        {"the target already in front is not activated twice",
+         "Log - Editor",
+         kTarget,
+         {},
+         {{Call::Kind::Activate, kTarget, {}}, {Call::Kind::Type, kTarget, kCtrlVKeys}}},
+        {"a clip the rule ignores is still pasted (the close-out follows every path)",
+         "Log - Editor",
+         kEditor,
+         [](CaptureFixture& f) { f.rules.outcome.ignore = true; },
+         {{Call::Kind::Activate, kTarget, {}},
+          {Call::Kind::Type, kTarget, kCtrlVKeys},
+          {Call::Kind::Activate, kEditor, {}}}},
+        {"no window has that title: nothing activated, nothing typed",
+         "Log - Edit",
+         kEditor,
+         {},
+         {}},
+        {"the title differs in case only", "log - editor", kEditor, {}, {}},
+        {"no paste window", "", kEditor, {}, {}},
+        {"a duplicate never reaches the rules",
+         "Log - Editor",
+         kEditor,
+         [](CaptureFixture& f) { f.pipeline.LastCapturedText = QStringLiteral("payload"); },
+         {}},
+    };
+    for (const Case& c : cases) {
+        rules.outcome = RuleOutcome{kWorkCategory};
+        rules.outcome.pasteWindow = c.pasteWindow;
+        pipeline.LastCapturedText.clear();
+        windows.setForeground(c.inFront);
+        input.clearCalls();
+        if (c.arrange)
+            c.arrange(*this);
+        copyText(QStringLiteral("payload"));
+        EXPECT_EQ(input.calls(), c.expected) << c.label;
+    }
+}
+
+TEST_F(CaptureFixture, RulePasteProcessesTheHostsEventsBetweenKeys) {
+    windows.addWindow({kTarget, "Log - Editor", "gedit", "Gedit"});
+    rules.outcome.pasteWindow = QStringLiteral("Log - Editor");
+    bool openWhileTyping = false;
+    int passedOnBeforeTyping = -1;
+    input.setPendingEventsHandler([&] {
+        openWhileTyping = openWhileTyping || clipboard.isOpen();
+        if (passedOnBeforeTyping < 0)
+            passedOnBeforeTyping = chain.count(FakeClipboardViewerChain::Kind::PassOnDraw);
+    });
+    // The pipeline hands its own handler to the input: a fresh one shows that.
+    CapturePipeline own{{clipboard, chain, windows, browser, sound, creator, editCache, imageCache,
+                         host, messages, settings, backend, &input}};
+    own.setRules(&rules);
+    host.processed = 0;
+    clipboard.setText(QStringLiteral("typed"));
+    EXPECT_EQ(own.CaptureClipboard(), CaptureResult::Stored);
+    // One round per key of Ctrl+V, and the close-out's own.
+    EXPECT_EQ(host.processed, kCtrlVKeys.size() + 1);
+    EXPECT_FALSE(openWhileTyping);
+    ASSERT_EQ(input.calls().size(), 3);
+    EXPECT_EQ(windows.foregroundWindow(), kEditor);
+}
+
+} // namespace
