@@ -147,6 +147,9 @@ int UpgradeRuleRecords(const QString& dataDir) {
     qdb::TQDB rules;
     rules.SetFileName(QFile::encodeName(path).toStdString());
     const int changed = UpgradeRuleRecords(rules);
+    // This runs at every start: a file with nothing to widen is left as it is.
+    if (changed == 0)
+        rules.SetReadOnly(true);
     // Closing writes the file; errors of that step reach the caller instead of the destructor.
     rules.SetFileName(std::string());
     return changed;

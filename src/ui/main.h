@@ -15,6 +15,7 @@
 #include "model/categorytree.h"
 #include "model/clipkey.h"
 #include "platform/messages.h"
+#include "rules/rules.h"
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
 #include "ui/getcomments.h"
@@ -123,7 +124,9 @@ public:
     CapturePipeline* capture() { return capture_.get(); }
     QTimer* Timer1 = nullptr;
     QAction* mnuCapOn = nullptr;
+    QAction* mnuRulesOn = nullptr;
     QAction* mnuReconnect = nullptr;
+    const RulesSwitch& rulesSwitch() const { return rulesSwitch_; }
 
     // ---- Shutdown (main_close.cpp) ----
     // The close request: writes the tree file and the layout, then backs up and packs the
@@ -222,6 +225,7 @@ private:
     // the stores and the tree are there).
     void startCapture();
     void mnuCapOnClick();
+    void mnuRulesOnClick();
     void ReconnecttoClipboardChain1Click();
 
     MainWindowServices services_;
@@ -233,6 +237,8 @@ private:
     GetCommentsPrompt commentsPrompt_;
     // Shared only so that its type can stay in main_capture.cpp.
     std::shared_ptr<CaptureDesktop> captureDesktop_;
+    // On at every start, never stored.
+    RulesSwitch rulesSwitch_;
     std::unique_ptr<CaptureRules> captureRules_;
     std::unique_ptr<CapturePipeline> capture_;
     QLabel* statusPanels_[3] = {};

@@ -32,8 +32,9 @@ namespace {
 // The rules of the open stores; a search list that cannot be applied is shown to the user.
 class StoreCaptureRules : public CaptureRules {
 public:
-    StoreCaptureRules(DataStores& stores, SettingsBackend& settings, UserMessages& messages)
-        : stores_(stores), settings_(settings), messages_(messages) {}
+    StoreCaptureRules(DataStores& stores, SettingsBackend& settings, UserMessages& messages,
+                      const RulesSwitch& rulesSwitch)
+        : stores_(stores), settings_(settings), messages_(messages), rulesSwitch_(rulesSwitch) {}
 
     RuleOutcome ApplyRules(const QString& name, const QString& window, int typeCode,
                            const QString& text, const QString& url) override {
@@ -42,6 +43,7 @@ public:
         context.categories = &stores_.Categories;
         context.dataDir = stores_.dataDir();
         context.settings = &settings_;
+        context.rulesSwitch = &rulesSwitch_;
         return scrapwell::ApplyRules(context, name, window, typeCode, text, url);
     }
 
@@ -59,6 +61,7 @@ private:
     DataStores& stores_;
     SettingsBackend& settings_;
     UserMessages& messages_;
+    const RulesSwitch& rulesSwitch_;
 };
 
 } // namespace
@@ -69,6 +72,12 @@ void TfrmMain::createCaptureMenus(QMenu* tools) {
     mnuCapOn->setStatusTip(kCaptureOnHint);
     mnuCapOn->setCheckable(true);
     mnuCapOn->setChecked(true);
+
+    mnuRulesOn = tools->addAction(kRulesOnCaption, this, [this] { mnuRulesOnClick(); });
+    mnuRulesOn->setObjectName(QStringLiteral("mnuRulesOn"));
+    mnuRulesOn->setStatusTip(kRulesOnHint);
+    mnuRulesOn->setCheckable(true);
+    mnuRulesOn->setChecked(rulesSwitch_.enabled());
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuReconnect =
@@ -93,8 +102,8 @@ void TfrmMain::startCapture() {
         captureDesktop_ = std::make_shared<CaptureDesktop>();
         desktop = &captureDesktop_->services;
     }
-    captureRules_ =
-        std::make_unique<StoreCaptureRules>(*stores_, services_.settings, services_.messages);
+    captureRules_ = std::make_unique<StoreCaptureRules>(*stores_, services_.settings,
+                                                        services_.messages, rulesSwitch_);
     capture_ = std::make_unique<CapturePipeline>(
         CaptureServices{desktop->clipboard, desktop->chain, desktop->windows, desktop->browser,
                         desktop->sound, *clipCreator_, EditCache, ImageCache, *this,
@@ -112,6 +121,10 @@ void TfrmMain::startCapture() {
 void TfrmMain::mnuCapOnClick() {
     if (capture_)
         mnuCapOn->setChecked(capture_->mnuCapOnClick());
+}
+
+void TfrmMain::mnuRulesOnClick() {
+    mnuRulesOn->setChecked(rulesSwitch_.toggle());
 }
 
 void TfrmMain::ReconnecttoClipboardChain1Click() {

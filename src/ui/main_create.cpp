@@ -15,8 +15,10 @@ void TfrmMain::FormCreate() {
         // Data of an older version is converted before anything reads it; on the very first
         // start there is no data directory yet and nothing to convert.
         const QString chosenDataDir = services_.settings.readString(QStringLiteral("DataDir"));
-        if (!chosenDataDir.isEmpty())
+        if (!chosenDataDir.isEmpty()) {
             UpgradeDataFiles(chosenDataDir, services_.settings);
+            UpgradeRuleRecords(chosenDataDir);
+        }
 
         // No web pane in this build: the tab pane keeps "Clip" and "Comments".
         WebBrowserAvailable = false;

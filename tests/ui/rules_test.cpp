@@ -1,0 +1,196 @@
+// The rules in the main window: the "&Rules Enabled" switch in front of the capture's rule
+// step, and the widening of old rule records when the application starts.
+
+#include "platform/fake/fakebrowserinquiry.h"
+#include "platform/fake/fakeclipboard.h"
+#include "platform/fake/fakeclipboardchain.h"
+#include "platform/fake/fakedesktopwindows.h"
+#include "platform/fake/fakesoundplayer.h"
+#include "rules/rules.h"
+#include "scriptedmessages.h"
+#include "settings/settingsbackend.h"
+#include "testprofile.h"
+#include "ui/main.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+
+namespace scrapwell {
+namespace {
+
+constexpr WindowHandle kEditor = 500;
+
+class MainWindowRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        windows.addWindow({kEditor, "notes.txt - Editor", "gedit"});
+        windows.setForeground(kEditor);
+    }
+    std::unique_ptr<TfrmMain> start() {
+        return std::make_unique<TfrmMain>(
+            MainWindowServices{settings, messages, {}, {}, nullptr, &desktop});
+    }
+    void copyText(const QString& text) {
+        clipboard.clear();
+        clipboard.setText(text);
+        notifier.notifyChange();
+    }
+    static void addRule(TfrmMain& w, const QString& name, const RuleRecord& rule,
+                        RuleLayout layout = RuleLayout::Full) {
+        const QByteArray bytes = serializeRuleRecord(rule, layout);
+        w.stores().Rules.AddItem(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                 name.toStdString());
+    }
+    static RuleRecord ignoring(const QString& word) {
+        RuleRecord rule;
+        rule.field1 = kFieldText;
+        rule.op1 = kOpContains;
+        rule.value1 = word;
+        return rule; // no target category: the clip is ignored
+    }
+    QStringList storedNames() {
+        QStringList names;
+        for (const DetailRecord& clip :
+             test::detailRecords(profile.dataFile(QStringLiteral("scrapwell.qdb"))))
+            names.append(clip.name);
+        return names;
+    }
+
+    test::TestProfile profile;
+    QSettingsBackend settings;
+    ScriptedUserMessages messages;
+    FakeClipboardNotifier notifier;
+    FakeClipboardReader clipboard;
+    FakeClipboardViewerChain chain;
+    FakeDesktopWindows windows;
+    FakeBrowserInquiry browser;
+    FakeSoundPlayer sound;
+    CaptureServicesOverride desktop{notifier, clipboard, chain, windows, browser, sound};
+};
+
+TEST_F(MainWindowRulesTest, RulesEnabledItemSwitchesTheCapturesRulesAndIsNotRemembered) {
+    {
+        auto w = start();
+        ASSERT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        w->show();
+        ASSERT_NE(w->mnuRulesOn, nullptr);
+        EXPECT_EQ(w->mnuRulesOn->text(), "&Rules Enabled");
+        EXPECT_EQ(w->mnuRulesOn->statusTip(), "Enable/Disable rules");
+        ASSERT_TRUE(w->mnuRulesOn->isCheckable());
+        EXPECT_TRUE(w->mnuRulesOn->isChecked());
+        // In the Tools menu, right after "Capture O&n".
+        const QList<QAction*> tools =
+            w->mnuCapOn->associatedObjects().isEmpty()
+                ? QList<QAction*>{}
+                : qobject_cast<QMenu*>(w->mnuCapOn->associatedObjects().first())->actions();
+        const qsizetype capOn = tools.indexOf(w->mnuCapOn);
+        ASSERT_GE(capOn, 0);
+        ASSERT_LT(capOn + 1, tools.size());
+        EXPECT_EQ(tools[capOn + 1], w->mnuRulesOn);
+
+        addRule(*w, "drop secrets", ignoring("secret"));
+        ASSERT_TRUE(writeRuleOrder(w->dataDir(), {"drop secrets"}));
+
+        copyText("first secret");
+        w->mnuRulesOn->trigger();
+        EXPECT_FALSE(w->mnuRulesOn->isChecked());
+        EXPECT_FALSE(w->rulesSwitch().enabled());
+        copyText("second secret");
+        w->mnuRulesOn->trigger();
+        EXPECT_TRUE(w->mnuRulesOn->isChecked());
+        EXPECT_TRUE(w->rulesSwitch().enabled());
+        copyText("third secret");
+        w->mnuRulesOn->trigger(); // off when the run ends
+        w->close();
+    }
+    const QStringList names = storedNames();
+    EXPECT_FALSE(names.contains("first secret"));
+    EXPECT_TRUE(names.contains("second secret"));
+    EXPECT_FALSE(names.contains("third secret"));
+
+    // The next run starts with the rules on again.
+    auto w = start();
+    ASSERT_FALSE(w->StartupFailed);
+    EXPECT_TRUE(w->mnuRulesOn->isChecked());
+    EXPECT_TRUE(w->rulesSwitch().enabled());
+    copyText("fourth secret");
+    w->close();
+    w.reset();
+    EXPECT_FALSE(storedNames().contains("fourth secret"));
+}
+
+TEST_F(MainWindowRulesTest, StartWidensRuleRecordsOfAnOlderLayout) {
+    {
+        auto w = start();
+        ASSERT_FALSE(w->StartupFailed);
+        RuleRecord old = ignoring("secret");
+        addRule(*w, "short", old, RuleLayout::Short);
+        old.value1 = QStringLiteral("private");
+        old.searchList = QStringLiteral("a\r");
+        addRule(*w, "old", old, RuleLayout::Old);
+        ASSERT_TRUE(writeRuleOrder(w->dataDir(), {"short", "old"}));
+        w->close();
+    }
+    const QString rulesFile = profile.dataFile(QStringLiteral("rules.qdb"));
+    std::map<std::string, std::size_t> sizes;
+    for (const auto& [key, content] : test::storeItems(rulesFile))
+        sizes[key] = content.size();
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes["short"], 566u);
+    EXPECT_EQ(sizes["old"], 716u);
+
+    {
+        auto w = start();
+        ASSERT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        // The widened rules still decide.
+        copyText("a private matter");
+        copyText("my secret");
+        copyText("plain words");
+        w->close();
+    }
+    for (const auto& [key, content] : test::storeItems(rulesFile)) {
+        EXPECT_EQ(content.size(), std::size_t(kRuleRecordSize)) << key;
+        const RuleRecord read = parseRuleRecord(QByteArray::fromStdString(content));
+        EXPECT_EQ(read.value1, key == "short" ? "secret" : "private") << key;
+    }
+    const QStringList names = storedNames();
+    EXPECT_TRUE(names.contains("plain words"));
+    EXPECT_FALSE(names.contains("my secret"));
+    EXPECT_FALSE(names.contains("a private matter"));
+}
+
+TEST_F(MainWindowRulesTest, DamagedRulesFileIsShownAndEndsTheStart) {
+    {
+        auto w = start();
+        ASSERT_FALSE(w->StartupFailed);
+        w->close();
+    }
+    const QString rulesFile = profile.dataFile(QStringLiteral("rules.qdb"));
+    {
+        QFile f(rulesFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("this is not a store file at all");
+    }
+    const QByteArray detailsBefore = test::fileBytes(profile.dataFile("scrapwell.qdb"));
+    const QByteArray iniBefore = test::fileBytes(profile.iniFile());
+    messages.clear();
+
+    auto w = start();
+    EXPECT_TRUE(w->StartupFailed);
+    // The store's own words first, then the notice every failed start gives.
+    ASSERT_EQ(messages.shown().size(), 2) << messages.messages().join('|').toStdString();
+    EXPECT_EQ(messages.shown()[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(messages.shown()[0].text.contains("rules.qdb is corrupt"));
+    EXPECT_EQ(messages.shown()[1].text, kDatabaseProblemMessage);
+    EXPECT_EQ(w->capture(), nullptr);
+    w.reset();
+    EXPECT_EQ(test::fileBytes(rulesFile), QByteArray("this is not a store file at all"));
+    EXPECT_EQ(test::fileBytes(profile.dataFile("scrapwell.qdb")), detailsBefore);
+    EXPECT_EQ(test::fileBytes(profile.iniFile()), iniBefore);
+}
+
+} // namespace
+} // namespace scrapwell
