@@ -1,0 +1,212 @@
+// Activation and typing under openbox, into line edits of helper processes.
+#include "children.h"
+#include "platform/keystring.h"
+#include "platform/x11/x11desktopinput.h"
+#include "platform/x11/x11desktopwindows.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <memory>
+#include <xcb/xcb.h>
+
+using namespace scrapwell;
+using namespace scrapwell::test;
+
+namespace {
+
+// The line-edit helper: its window and every text it reported.
+class EditHelper {
+public:
+    ~EditHelper() {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+    // Starts it and waits for its window; 0 when that fails.
+    WindowHandle start(const QString& title, const QString& clipboard = {}) {
+        QStringList args{title};
+        if (!clipboard.isEmpty())
+            args.append(clipboard);
+        process_.start(QStringLiteral(SCRAPWELL_X11_INPUT_HELPER), args);
+        if (!process_.waitForStarted(kWaitMs))
+            return kNoWindow;
+        waitUntil([&] {
+            read();
+            return window_ != kNoWindow || process_.state() == QProcess::NotRunning;
+        });
+        return window_;
+    }
+    // The last text the line edit had; empty before any change.
+    QString text() {
+        read();
+        return text_;
+    }
+    // Waits until the line edit holds expected.
+    bool waitForText(const QString& expected) {
+        return waitUntil([&] { return text() == expected; });
+    }
+
+private:
+    void read() {
+        buffer_ += process_.readAllStandardOutput();
+        qsizetype end;
+        while ((end = buffer_.indexOf('\n')) >= 0) {
+            const QByteArray line = buffer_.left(end);
+            buffer_.remove(0, end + 1);
+            if (line.startsWith("ready "))
+                window_ = line.mid(6).toULongLong();
+            else if (line.startsWith("text "))
+                text_ = QString::fromUtf8(QByteArray::fromHex(line.mid(5)));
+        }
+    }
+
+    QProcess process_;
+    QByteArray buffer_;
+    WindowHandle window_ = kNoWindow;
+    QString text_;
+};
+
+class X11Input : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(input.connected());
+        ASSERT_TRUE(windows.connected());
+        input.setPendingEventsHandler([] { QCoreApplication::processEvents(); });
+    }
+    // Activates window and waits until the window manager has it in front.
+    bool activate(WindowHandle window, QPoint* caret = nullptr) {
+        input.MakeWindowActive(window, caret);
+        return waitUntil([&] { return windows.foregroundWindow() == window; });
+    }
+    X11DesktopInput input;
+    X11DesktopWindows windows;
+};
+
+TEST_F(X11Input, TypesTextExactlyIntoTheActiveWindow) {
+    EditHelper edit;
+    const WindowHandle window = edit.start(QStringLiteral("Typing target"));
+    ASSERT_NE(window, kNoWindow);
+    ASSERT_TRUE(activate(window)) << "in front: " << windows.foregroundWindow();
+
+    const QByteArray keys = "Hello World 0123456789 !@#$%^&*()_+-={}[]:\";'<>?,./~`|\\";
+    input.TypeKeys(keys);
+    EXPECT_TRUE(edit.waitForText(QString::fromLatin1(keys))) << qPrintable(edit.text());
+
+    // Named keys and an explicit Shift: Home, then Shift held over End selects the line,
+    // which the next letter replaces; the letter under Shift gets no second Shift.
+    input.TypeKeys(QByteArray("\xF0\xFA\xF1\xFB"
+                              "x"
+                              "\xFA"
+                              "y"
+                              "\xFB"));
+    EXPECT_TRUE(edit.waitForText(QStringLiteral("xY"))) << qPrintable(edit.text());
+
+    // Backspace as a virtual-key code.
+    input.TypeKeys(QByteArray("\x08"));
+    EXPECT_TRUE(edit.waitForText(QStringLiteral("x"))) << qPrintable(edit.text());
+}
+
+TEST_F(X11Input, CharacterWithoutAKeyIsTypedThroughASpareKeycode) {
+    EditHelper edit;
+    const WindowHandle window = edit.start(QStringLiteral("Spare key target"));
+    ASSERT_NE(window, kNoWindow);
+    ASSERT_TRUE(activate(window));
+    // A-umlaut and the pound sign have no key in the server's US layout.
+    input.TypeKeys(QByteArray("a\xC4"
+                              "b\xA3"
+                              "c\xC4"));
+    EXPECT_TRUE(edit.waitForText(QStringLiteral("a\u00C4b\u00A3c\u00C4")))
+        << qPrintable(edit.text());
+}
+
+TEST_F(X11Input, MakeWindowActiveBringsAnotherWindowToTheFrontAndReportsThePointer) {
+    EditHelper first, second;
+    const WindowHandle a = first.start(QStringLiteral("First window"));
+    ASSERT_NE(a, kNoWindow);
+    const WindowHandle b = second.start(QStringLiteral("Second window"));
+    ASSERT_NE(b, kNoWindow);
+    ASSERT_TRUE(activate(b));
+
+    QCursor::setPos(123, 77);
+    ASSERT_TRUE(waitUntil([] { return QCursor::pos() == QPoint(123, 77); }));
+    QPoint caret(-1, -1);
+    ASSERT_TRUE(activate(a, &caret)) << "in front: " << windows.foregroundWindow();
+    EXPECT_EQ(caret, QPoint(123, 77));
+    // The keys go to the window now in front.
+    input.TypeKeys("one");
+    EXPECT_TRUE(first.waitForText(QStringLiteral("one")));
+    ASSERT_TRUE(activate(b));
+    input.TypeKeys("two");
+    EXPECT_TRUE(second.waitForText(QStringLiteral("two")));
+    EXPECT_EQ(first.text(), QStringLiteral("one"));
+
+    // A window that is gone: nothing happens, the caret is left alone.
+    QPoint untouched(5, 5);
+    input.MakeWindowActive(0x7FFFFFF, &untouched);
+    EXPECT_EQ(untouched, QPoint(5, 5));
+    EXPECT_EQ(windows.foregroundWindow(), b);
+}
+
+TEST_F(X11Input, MinimisedWindowIsRestoredAndActivated) {
+    EditHelper edit, other;
+    const WindowHandle window = edit.start(QStringLiteral("Minimised window"));
+    ASSERT_NE(window, kNoWindow);
+    const WindowHandle front = other.start(QStringLiteral("Window in front"));
+    ASSERT_NE(front, kNoWindow);
+    ASSERT_TRUE(activate(front));
+
+    // Iconify through the window manager (ICCCM WM_CHANGE_STATE), as a user's click would.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const char name[] = "WM_CHANGE_STATE";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    ASSERT_TRUE(atom);
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = uint32_t(window);
+    event.type = atom->atom;
+    event.data.data32[0] = 3; // IconicState
+    free(atom);
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    const auto mapped = [&] {
+        xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+            c, xcb_get_window_attributes(c, uint32_t(window)), nullptr);
+        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(reply);
+        return viewable;
+    };
+    EXPECT_TRUE(waitUntil([&] { return !mapped(); })) << "not minimised";
+
+    ASSERT_TRUE(activate(window)) << "in front: " << windows.foregroundWindow();
+    EXPECT_TRUE(mapped());
+    input.TypeKeys("back");
+    EXPECT_TRUE(edit.waitForText(QStringLiteral("back")));
+    xcb_disconnect(c);
+}
+
+TEST_F(X11Input, CtrlVPastesTheClipboard) {
+    const QString text = QStringLiteral("pasted by Ctrl+V");
+    EditHelper edit;
+    const WindowHandle window = edit.start(QStringLiteral("Paste target"), text);
+    ASSERT_NE(window, kNoWindow);
+    ASSERT_TRUE(activate(window));
+    input.TypeKeys(kCtrlVKeys);
+    EXPECT_TRUE(edit.waitForText(text)) << qPrintable(edit.text());
+    // Ctrl is up again: a plain v types a v.
+    input.TypeKeys("v");
+    EXPECT_TRUE(edit.waitForText(text + QLatin1Char('v'))) << qPrintable(edit.text());
+}
+
+} // namespace
