@@ -72,6 +72,25 @@ private:
     QString text_;
 };
 
+// Every keysym of every keycode of the server's keyboard mapping.
+std::vector<uint32_t> keyboardMapping() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    std::vector<uint32_t> symbols;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+        c,
+        xcb_get_keyboard_mapping(c, setup->min_keycode,
+                                 uint8_t(setup->max_keycode - setup->min_keycode + 1)),
+        nullptr);
+    if (reply) {
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+        symbols.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(reply));
+        free(reply);
+    }
+    xcb_disconnect(c);
+    return symbols;
+}
+
 class X11Input : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -117,12 +136,16 @@ TEST_F(X11Input, CharacterWithoutAKeyIsTypedThroughASpareKeycode) {
     const WindowHandle window = edit.start(QStringLiteral("Spare key target"));
     ASSERT_NE(window, kNoWindow);
     ASSERT_TRUE(activate(window));
+    const std::vector<uint32_t> layout = keyboardMapping();
+    ASSERT_FALSE(layout.empty());
     // A-umlaut and the pound sign have no key in the server's US layout.
     input.TypeKeys(QByteArray("a\xC4"
                               "b\xA3"
                               "c\xC4"));
     EXPECT_TRUE(edit.waitForText(QStringLiteral("a\u00C4b\u00A3c\u00C4")))
         << qPrintable(edit.text());
+    // The lent keycodes are given back.
+    EXPECT_TRUE(keyboardMapping() == layout);
 }
 
 TEST_F(X11Input, MakeWindowActiveBringsAnotherWindowToTheFrontAndReportsThePointer) {
