@@ -1,22 +1,34 @@
-// The scrapwell executable on a private X server: texts and a picture that xclip puts on the
-// clipboard become clips in the store files the application writes when SIGTERM ends it.
+// The scrapwell executable on a private X server with openbox: what xclip and a small Qt
+// owner put on the clipboard while a test window is in front becomes clips in the store
+// files the application writes when SIGTERM ends it.
 
+#include "content/rtfreader.h"
+#include "model/note.h"
 #include "testprofile.h"
+#include "x11/xsession.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTextDocument>
 #include <QThread>
+#include <QUrl>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <list>
+#include <map>
+#include <set>
 
 namespace scrapwell {
 namespace {
+
+const QString kWindowTitle = QStringLiteral("Report draft - Test Editor");
 
 bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
     QElapsedTimer clock;
@@ -39,90 +51,182 @@ void stop(QProcess& process) {
     }
 }
 
+// A stored clip with its content and note, read from the files the application wrote.
+struct StoredClip {
+    DetailRecord record;
+    QByteArray content;
+    QString note;
+};
+
 class X11CaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xclip", "xdotool"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
-        // A display number nobody uses; Xvfb refuses one that is taken.
-        for (int n = 140; n < 200 && display.isEmpty(); ++n) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
-                QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                continue;
-            xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), "-screen", "0",
-                                                "1280x800x24", "-nolisten", "tcp"});
-            if (!xvfb.waitForStarted(5000))
-                continue;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            if (waitUntil(
-                    [&] {
-                        return QFileInfo::exists(socket) || xvfb.state() == QProcess::NotRunning;
-                    },
-                    10000) &&
-                xvfb.state() == QProcess::Running)
-                display = QStringLiteral(":%1").arg(n);
-            else
-                stop(xvfb);
-        }
-        ASSERT_FALSE(display.isEmpty()) << "no X server could be started";
+        // The test command installs these; a missing one is a broken set-up, not a pass.
+        for (const char* tool : {"Xvfb", "xclip", "xdotool", "openbox", "xauth"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                << tool << " is not installed";
+        QString error;
+        ASSERT_TRUE(session.start(&error)) << error.toStdString();
         env = profile.environment();
-        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("DISPLAY"), session.display());
+        env.insert(QStringLiteral("XAUTHORITY"), QString::fromLocal8Bit(qgetenv("XAUTHORITY")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     }
     void TearDown() override {
-        for (QProcess* p : {&app, &xclipFirst, &xclipSecond, &xclipThird})
-            stop(*p);
-        stop(xvfb);
+        stop(app);
+        for (QProcess& p : children)
+            stop(p);
+        session.stop();
     }
 
-    // xclip owns the clipboard in the foreground until another owner takes it.
-    void offer(QProcess& xclip, const QByteArray& text, const QString& type = {}) {
-        // From a file: a pipe would need this process's event loop to be written.
-        const QString file = profile.tmpDir() + QStringLiteral("/offer%1.txt").arg(++offers);
+    QProcess& child() {
+        QProcess& p = children.emplace_back();
+        p.setProcessEnvironment(env);
+        return p;
+    }
+
+    // Runs a short tool to its end; its standard output.
+    QByteArray run(const QString& program, const QStringList& arguments) {
+        QProcess& p = child();
+        p.start(program, arguments);
+        EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+        EXPECT_EQ(p.exitCode(), 0)
+            << program.toStdString() << ' ' << arguments.join(' ').toStdString();
+        return p.readAllStandardOutput().trimmed();
+    }
+
+    void startApplication() {
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(SCRAPWELL_EXECUTABLE), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        // The window shows once the capture is connected.
+        run(QStringLiteral("xdotool"),
+            {"search", "--sync", "--onlyvisible", "--name", "^Scrapwell$"});
+        ASSERT_EQ(app.state(), QProcess::Running);
+    }
+
+    QString writeFile(const QByteArray& bytes) {
+        const QString file = profile.tmpDir() + QStringLiteral("/offer%1").arg(++files);
         QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(text);
-        out.close();
-        xclip.setProcessEnvironment(env);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return file;
+    }
+
+    // The next line the offering program prints, empty after a long wait.
+    static QByteArray nextLine(QProcess& p) {
+        p.waitForStarted(10000);
+        QElapsedTimer clock;
+        clock.start();
+        while (!p.canReadLine() && clock.elapsed() < 60000 && p.state() == QProcess::Running)
+            p.waitForReadyRead(1000);
+        return p.canReadLine() ? p.readLine().trimmed() : QByteArray();
+    }
+
+    // Brings a window of the test's own in front, as the source of the copies.
+    void showSourceWindow() {
+        QProcess& p = child();
+        p.start(QStringLiteral(X11OFFER_EXECUTABLE), {"window", kWindowTitle});
+        const QByteArray ready = nextLine(p);
+        ASSERT_TRUE(ready.startsWith("ready "))
+            << ready.toStdString() << p.readAllStandardError().toStdString();
+        const QString id = QString::fromLatin1(ready.mid(6));
+        run(QStringLiteral("xdotool"), {"windowactivate", "--sync", id});
+        ASSERT_TRUE(waitUntil(
+            [&] { return run(QStringLiteral("xdotool"), {"getactivewindow"}) == id.toLatin1(); },
+            30000));
+    }
+
+    // xclip owns the clipboard until another owner takes it.
+    void offerWithXclip(const QByteArray& bytes, const QString& type = {}) {
+        // From a file: a pipe would need this process's event loop to be written.
+        const QString file = writeFile(bytes);
         QStringList arguments{"-quiet", "-selection", "clipboard"};
         if (!type.isEmpty())
             arguments << "-t" << type;
+        QProcess& xclip = child();
         xclip.start(QStringLiteral("xclip"), arguments << "-i" << file);
         ASSERT_TRUE(xclip.waitForStarted(5000));
-        // Time for the application to be told, to read and to store.
+        // xclip does not tell when it was read: time for the application to read and store.
         QThread::msleep(2000);
     }
 
+    // The offering program owns the clipboard with these formats; returns once the
+    // application has fetched each format of awaited.
+    void offer(const std::map<QString, QByteArray>& formats, const std::set<QString>& awaited) {
+        QStringList arguments{"offer"};
+        for (const auto& [format, bytes] : formats)
+            arguments << format + QLatin1Char('=') + writeFile(bytes);
+        QProcess& p = child();
+        p.start(QStringLiteral(X11OFFER_EXECUTABLE), arguments);
+        // The application may fetch before the owner has said it is ready.
+        std::set<QString> left = awaited;
+        bool ready = false;
+        while (!ready || !left.empty()) {
+            const QByteArray line = nextLine(p);
+            ASSERT_FALSE(line.isEmpty())
+                << (ready ? "not fetched: " + left.begin()->toStdString() : "owner not ready")
+                << p.readAllStandardError().toStdString();
+            if (line.startsWith("served "))
+                left.erase(QString::fromUtf8(line.mid(7)));
+            else if (line == "ready 0")
+                ready = true;
+        }
+        // The fetch is done; storing follows in the same turn of the application's loop.
+        QThread::msleep(500);
+    }
+
+    void endApplication() {
+        ::kill(pid_t(app.processId()), SIGTERM);
+        ASSERT_TRUE(app.waitForFinished(30000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    }
+
+    // The clips other than the welcome clip, oldest first.
+    std::vector<StoredClip> storedClips() {
+        std::map<std::string, std::string> contents, notes;
+        for (auto& [key, bytes] : test::storeItems(profile.dataFile("clipdata.qdb")))
+            contents[key] = bytes;
+        for (auto& [key, bytes] : test::storeItems(profile.dataFile("notes.qdb")))
+            notes[key] = bytes;
+        std::vector<StoredClip> out;
+        for (const auto& [key, bytes] : test::storeItems(profile.dataFile("scrapwell.qdb"))) {
+            StoredClip clip;
+            clip.record = parseDetailRecord(QByteArray::fromStdString(bytes));
+            if (clip.record.name == QLatin1String("Welcome to Scrapwell"))
+                continue;
+            EXPECT_TRUE(contents.count(key)) << key;
+            clip.content = QByteArray::fromStdString(contents[key]);
+            if (notes.count(key))
+                clip.note = decodeNote(QByteArray::fromStdString(notes[key]));
+            out.push_back(clip);
+        }
+        return out;
+    }
+
+    static QString plainText(const QByteArray& content) {
+        QTextDocument doc;
+        if (isRtf(content) && readRtf(content, doc))
+            return doc.toPlainText();
+        return QString::fromUtf8(content);
+    }
+
     test::TestProfile profile;
+    test::XSession session;
     QProcessEnvironment env;
-    QString display;
-    QProcess xvfb;
     QProcess app;
-    QProcess xclipFirst;
-    QProcess xclipSecond;
-    QProcess xclipThird;
-    int offers = 0;
+    std::list<QProcess> children;
+    int files = 0;
 };
 
 TEST_F(X11CaptureTest, CopiesFromXclipAreStoredAtTheEndOfTheRun) {
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(QStringLiteral(SCRAPWELL_EXECUTABLE), {});
-    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_NO_FATAL_FAILURE(showSourceWindow());
 
-    // The window shows once the capture is connected.
-    QProcess search;
-    search.setProcessEnvironment(env);
-    search.start(QStringLiteral("xdotool"),
-                 {"search", "--sync", "--onlyvisible", "--name", "^Scrapwell$"});
-    ASSERT_TRUE(search.waitForFinished(30000));
-    ASSERT_EQ(search.exitCode(), 0);
-    ASSERT_EQ(app.state(), QProcess::Running);
-
-    offer(xclipFirst, "Copied from a terminal\tvia xclip");
+    offerWithXclip("Copied from a terminal\tvia xclip");
     // A second owner takes over; its text is captured too.
-    offer(xclipSecond, "https://example.org/page second copy");
+    offerWithXclip("https://example.org/page second copy");
     // A picture.
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(QColor(200, 40, 40));
@@ -130,37 +234,88 @@ TEST_F(X11CaptureTest, CopiesFromXclipAreStoredAtTheEndOfTheRun) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(picture.save(&buffer, "PNG"));
-    offer(xclipThird, png, QStringLiteral("image/png"));
+    offerWithXclip(png, QStringLiteral("image/png"));
+    ASSERT_NO_FATAL_FAILURE(endApplication());
 
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(30000));
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    const std::vector<StoredClip> clips = storedClips();
+    ASSERT_EQ(clips.size(), 3u);
+    EXPECT_EQ(clips[0].record.type, "Text");
+    EXPECT_EQ(clips[0].record.name, "Copied from a terminal via xclip");
+    EXPECT_EQ(plainText(clips[0].content), "Copied from a terminal\tvia xclip");
+    EXPECT_EQ(clips[0].record.url, "");
+    EXPECT_EQ(clips[1].record.type, "Text");
+    EXPECT_EQ(clips[1].record.name, "https://example.org/page second copy");
+    EXPECT_EQ(clips[1].record.url, "https://example.org/page");
+    EXPECT_EQ(clips[2].record.type, "Bitmap");
+    EXPECT_EQ(clips[2].record.name, "Image 64 x 48");
+    const QImage stored = QImage::fromData(clips[2].content, "BMP");
+    EXPECT_EQ(stored.size(), QSize(64, 48));
+    EXPECT_EQ(stored.pixelColor(10, 10), QColor(200, 40, 40));
+    for (const StoredClip& clip : clips) {
+        EXPECT_EQ(clip.record.window, kWindowTitle) << clip.record.name.toStdString();
+        EXPECT_EQ(clip.record.size, QString::number(clip.content.size()))
+            << clip.record.name.toStdString();
+        EXPECT_EQ(clip.note, "") << clip.record.name.toStdString();
+    }
+}
 
-    std::vector<DetailRecord> text, pictures;
-    for (const DetailRecord& record :
-         test::detailRecords(profile.dataFile(QStringLiteral("scrapwell.qdb"))))
-        if (record.type == QLatin1String("Bitmap"))
-            pictures.push_back(record);
-        else if (record.type == QLatin1String("Text") &&
-                 record.name != QLatin1String("Welcome to Scrapwell"))
-            text.push_back(record);
-    ASSERT_EQ(text.size(), 2u);
-    EXPECT_EQ(text[0].name, "Copied from a terminal via xclip");
-    EXPECT_EQ(text[0].url, "");
-    EXPECT_EQ(text[1].name, "https://example.org/page second copy");
-    EXPECT_EQ(text[1].url, "https://example.org/page");
-    ASSERT_EQ(pictures.size(), 1u);
-    EXPECT_EQ(pictures[0].name, "Image 64 x 48");
+TEST_F(X11CaptureTest, FileListsPagesWithTheirAddressAndNoSecrets) {
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_NO_FATAL_FAILURE(showSourceWindow());
 
-    // The contents are there under the same keys.
-    const auto details = test::storeItems(profile.dataFile(QStringLiteral("scrapwell.qdb")));
-    const auto contents = test::storeItems(profile.dataFile(QStringLiteral("clipdata.qdb")));
-    int found = 0;
-    for (const auto& [key, content] : contents)
-        if (QByteArray::fromStdString(content).contains("via xclip"))
-            ++found;
-    EXPECT_EQ(found, 1);
-    EXPECT_EQ(contents.size(), details.size());
+    // Two files as a file manager copies them: file: addresses, the space escaped.
+    const QString folder = profile.tmpDir() + QStringLiteral("/copied files");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList paths{folder + QStringLiteral("/report one.txt"),
+                            folder + QStringLiteral("/chart.png")};
+    QByteArray uriList;
+    for (const QString& path : paths) {
+        QFile(path).open(QIODevice::WriteOnly);
+        uriList += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+    }
+    ASSERT_TRUE(uriList.contains("report%20one.txt"));
+    ASSERT_NO_FATAL_FAILURE(offer({{"text/uri-list", uriList}}, {"text/uri-list"}));
+
+    // A password manager's copy.
+    ASSERT_NO_FATAL_FAILURE(
+        offer({{"text/plain", "hunter2 not to be kept"}, {"x-kde-passwordManagerHint", "secret"}},
+              {"x-kde-passwordManagerHint"}));
+
+    // A part of a page as Firefox offers it: the address in UTF-16 beside the HTML.
+    const QString address = QStringLiteral("https://news.example.org/article?id=7");
+    const QByteArray html = "<p>Hello <b>web</b> page</p>";
+    QByteArray addressUtf16(reinterpret_cast<const char*>(address.utf16()), address.size() * 2);
+    ASSERT_NO_FATAL_FAILURE(offer({{"text/html", html},
+                                   {"text/plain", "Hello web page"},
+                                   {"text/x-moz-url-priv", addressUtf16}},
+                                  {"text/html", "text/x-moz-url-priv"}));
+    ASSERT_NO_FATAL_FAILURE(endApplication());
+
+    const std::vector<StoredClip> clips = storedClips();
+    ASSERT_EQ(clips.size(), 2u);
+    const StoredClip& files = clips[0];
+    EXPECT_EQ(files.record.type, "Drop F");
+    const QString filesText = paths.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    EXPECT_EQ(files.record.name, QString(filesText).replace(QLatin1String("\r\n"), "  ").trimmed());
+    // The buffer's document keeps the lines; CR LF reads back as one break each.
+    EXPECT_EQ(plainText(files.content).replace(QLatin1String("\r\n"), "\n"),
+              QString(filesText).replace(QLatin1String("\r\n"), "\n"));
+    EXPECT_EQ(files.record.url, "");
+    EXPECT_EQ(files.note, "");
+
+    const StoredClip& page = clips[1];
+    EXPECT_EQ(page.record.type, "Text");
+    EXPECT_EQ(page.record.name, "Hello web page");
+    EXPECT_EQ(plainText(page.content), "Hello web page");
+    EXPECT_EQ(page.record.url, address);
+    EXPECT_TRUE(page.note.contains(QString::fromUtf8(html))) << page.note.toStdString();
+
+    for (const StoredClip& clip : clips) {
+        EXPECT_EQ(clip.record.window, kWindowTitle) << clip.record.name.toStdString();
+        EXPECT_EQ(clip.record.size, QString::number(clip.content.size()))
+            << clip.record.name.toStdString();
+        EXPECT_FALSE(clip.content.contains("hunter2"));
+    }
 }
 
 } // namespace
