@@ -53,6 +53,8 @@ struct CaptureServicesOverride {
     DesktopWindows& windows;
     BrowserInquiry& browser;
     SoundPlayer& sound;
+    // Activation and typing for the rules' paste into a window; no paste when null.
+    DesktopInput* input = nullptr;
 };
 
 inline const QString kApplicationTitle = QStringLiteral("Scrapwell");

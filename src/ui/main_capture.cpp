@@ -5,6 +5,7 @@
 #include "platform/qt/qtclipboard.h"
 #include "platform/qt/qtsoundplayer.h"
 #include "platform/x11/x11clipboardchain.h"
+#include "platform/x11/x11desktopinput.h"
 #include "platform/x11/x11desktopwindows.h"
 #include "rules/rules.h"
 #include "ui/main.h"
@@ -24,7 +25,8 @@ struct CaptureDesktop {
     X11DesktopWindows windows;
     EmptyBrowserInquiry browser;
     QtSoundPlayer sound;
-    CaptureServicesOverride services{notifier, clipboard, chain, windows, browser, sound};
+    X11DesktopInput input;
+    CaptureServicesOverride services{notifier, clipboard, chain, windows, browser, sound, &input};
 };
 
 namespace {
@@ -107,7 +109,7 @@ void TfrmMain::startCapture() {
     capture_ = std::make_unique<CapturePipeline>(
         CaptureServices{desktop->clipboard, desktop->chain, desktop->windows, desktop->browser,
                         desktop->sound, *clipCreator_, EditCache, ImageCache, *this,
-                        services_.messages, settings_, services_.settings});
+                        services_.messages, settings_, services_.settings, desktop->input});
     capture_->setRules(captureRules_.get());
     capture_->setCaptureOn(mnuCapOn->isChecked());
     capture_->joinChain();
