@@ -1,0 +1,212 @@
+// Capture latency on a private X server: from the moment another client takes the clipboard
+// to the clip being in the stores, through the real Qt clipboard reader and notifier and the
+// real capture pipeline in this process. Beside it, the floor: one "xclip -o" transfer of the
+// same content from the same owner, process start included.
+
+#include "../../tests/platform/x11/xsession.h"
+#include "capture/capturepipeline.h"
+#include "capture/clipcreation.h"
+#include "content/editcache.h"
+#include "content/imagecache.h"
+#include "data/datastores.h"
+#include "data/storemaintenance.h"
+#include "platform/fake/fakeclipboardchain.h"
+#include "platform/fake/fakedesktopwindows.h"
+#include "platform/fake/fakesoundplayer.h"
+#include "platform/qt/qtclipboard.h"
+#include "settings/loadsettings.h"
+#include "settings/settingsbackend.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace scrapwell;
+
+namespace {
+
+struct SilentMessages : UserMessages {
+    void showMessage(const QString&, MessageIcon, const QString&) override {}
+    bool askYesNo(const QString&, const QString&, MessageIcon) override { return false; }
+    std::optional<QString> askText(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseFile(FileDialogMode, const QString&, const QString&,
+                                      const QString&) override {
+        return std::nullopt;
+    }
+};
+
+// The main window's part, with the save after each capture ("SaveWhen" 1).
+struct BenchHost : CaptureHost {
+    StoreMaintenance* maintenance = nullptr;
+    void setTimerEnabled(bool) override {}
+    WindowHandle mainWindow() override { return 1; }
+    bool copyingClip() override { return false; }
+    QString defaultCategoryKey() override { return QStringLiteral("000001000000Scrapwell"); }
+    void processPendingEvents() override {}
+    void saveStores() override { maintenance->tbSaveClick(1); }
+    void resetShownItem() override {}
+    void tuneStoreCaches() override {}
+};
+
+LoadedSettings unlimited() {
+    LoadedSettings settings;
+    // Large copies are what is measured, not skipped.
+    settings.textSize = 64 << 20;
+    settings.imageSize = 64 << 20;
+    return settings;
+}
+
+struct Rig {
+    Rig() {
+        stores.open(dir.path());
+        host.maintenance = &maintenance;
+        windows.addWindow({2, QStringLiteral("notes.txt - Editor"), QStringLiteral("gedit")});
+        windows.setForeground(2);
+        QObject::connect(&notifier, &ClipboardNotifier::clipboardChanged,
+                         [this] { pipeline.CaptureClipboard(); });
+    }
+    QTemporaryDir dir;
+    DataStores stores;
+    EditCache editCache;
+    ImageCache imageCache;
+    SilentMessages messages;
+    MemorySettingsBackend backend;
+    StoreMaintenance maintenance{stores, messages, backend};
+    SystemClipClock clock;
+    ClipCreator creator{
+        {stores.Details, stores.ClipData, stores.NoteData}, editCache, imageCache, messages, clock};
+    QtClipboardNotifier notifier;
+    QtClipboardReader clipboard;
+    FakeClipboardViewerChain chain;
+    FakeDesktopWindows windows;
+    EmptyBrowserInquiry browser;
+    FakeSoundPlayer sound;
+    BenchHost host;
+    LoadedSettings settings = unlimited();
+    CapturePipeline pipeline{{clipboard, chain, windows, browser, sound, creator, editCache,
+                              imageCache, host, messages, settings, backend}};
+};
+
+Rig* rig = nullptr;
+QProcess* owner = nullptr;
+int sequence = 0;
+
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QByteArray command(benchmark::State& state) {
+    ++sequence;
+    return state.range(0) == 0
+               ? QByteArray("text %1 %2\n")
+                     .replace("%1", QByteArray::number(state.range(1)))
+                     .replace("%2", QByteArray::number(sequence))
+               : QByteArray("image 1920 1080 ") + QByteArray::number(sequence) + '\n';
+}
+
+// Has the owner take the clipboard with new content and waits until it is stored; the time
+// from the change of owner to the stored clip, in seconds, or a negative value on failure.
+double captureOnce(benchmark::State& state) {
+    const std::size_t before = std::size_t(rig->stores.Details.ItemCount());
+    owner->write(command(state));
+    QElapsedTimer limit;
+    limit.start();
+    std::int64_t stored = 0;
+    while (limit.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (std::size_t(rig->stores.Details.ItemCount()) > before) {
+            stored = nowNs();
+            break;
+        }
+    }
+    while (stored && !owner->canReadLine() && limit.elapsed() < 60000)
+        owner->waitForReadyRead(100);
+    if (!stored || !owner->canReadLine())
+        return -1;
+    const QByteArray line = owner->readLine().trimmed();
+    if (!line.startsWith("t0 "))
+        return -1;
+    return double(stored - line.mid(3).toLongLong()) / 1e9;
+}
+
+// Argument 0: 0 text of argument 1 bytes, 1 a 1920 x 1080 picture.
+void BM_CaptureLatency(benchmark::State& state) {
+    for (auto _ : state) {
+        const double seconds = captureOnce(state);
+        if (seconds < 0) {
+            state.SkipWithError("the copy was not captured");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+// One "xclip -o" of what the owner offers, the same content as the capture reads.
+void BM_XclipTransfer(benchmark::State& state) {
+    if (captureOnce(state) < 0) {
+        state.SkipWithError("the owner did not take the clipboard");
+        return;
+    }
+    const QString target =
+        state.range(0) == 0 ? QStringLiteral("UTF8_STRING") : QStringLiteral("image/png");
+    for (auto _ : state) {
+        QProcess xclip;
+        xclip.setStandardOutputFile(QProcess::nullDevice());
+        const std::int64_t start = nowNs();
+        xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", target});
+        if (!xclip.waitForFinished(60000) || xclip.exitCode() != 0) {
+            state.SkipWithError("xclip failed");
+            return;
+        }
+        state.SetIterationTime(double(nowNs() - start) / 1e9);
+    }
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Args({0, 1 << 10})->Args({0, 1 << 20})->Args({1, 0});
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+}
+BENCHMARK(BM_XclipTransfer)->Apply(sizes);
+BENCHMARK(BM_CaptureLatency)->Apply(sizes);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    test::XSession session;
+    QString error;
+    if (!session.start(&error)) {
+        fprintf(stderr, "no X session: %s\n", qPrintable(error));
+        return 1;
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    QGuiApplication app(argc, argv);
+    Rig theRig;
+    rig = &theRig;
+    QProcess theOwner;
+    theOwner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    theOwner.start(QStringLiteral(CLIPBOARD_OWNER_EXECUTABLE), {});
+    if (!theOwner.waitForStarted(10000)) {
+        fprintf(stderr, "the clipboard owner did not start\n");
+        return 1;
+    }
+    owner = &theOwner;
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    theOwner.closeWriteChannel();
+    if (!theOwner.waitForFinished(10000))
+        theOwner.kill();
+    return 0;
+}
