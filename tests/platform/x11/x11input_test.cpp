@@ -176,6 +176,37 @@ TEST_F(X11Input, MakeWindowActiveBringsAnotherWindowToTheFrontAndReportsThePoint
     EXPECT_EQ(windows.foregroundWindow(), b);
 }
 
+TEST_F(X11Input, ActivatingAChildWindowActivatesItsTopLevelWindow) {
+    EditHelper other;
+    const WindowHandle front = other.start(QStringLiteral("Window in front"));
+    ASSERT_NE(front, kNoWindow);
+    ASSERT_TRUE(activate(front));
+
+    // A top-level window with a titled child, as HandleFromTitle may find one.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t top = xcb_generate_id(c);
+    const xcb_window_t child = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, top, root, 20, 20, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, child, top, 5, 5, 50, 20, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const QByteArray title("Child edit");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, child, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        uint32_t(title.size()), title.constData());
+    xcb_map_window(c, child);
+    xcb_map_window(c, top);
+    xcb_flush(c);
+    ASSERT_TRUE(waitUntil([&] { return windows.topLevelWindows().contains(top); }));
+    ASSERT_EQ(windows.HandleFromTitle(QString::fromLatin1(title)), child);
+
+    input.MakeWindowActive(child, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return windows.foregroundWindow() == top; }))
+        << "in front: " << windows.foregroundWindow();
+    xcb_disconnect(c);
+}
+
 TEST_F(X11Input, MinimisedWindowIsRestoredAndActivated) {
     EditHelper edit, other;
     const WindowHandle window = edit.start(QStringLiteral("Minimised window"));
