@@ -152,22 +152,6 @@ X11DesktopInput::X11DesktopInput() {
     attributes.event_mask = PropertyChangeMask;
     timeWindow_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
                                 CWEventMask, &attributes);
-    int minKey = 0, maxKey = 0, perKey = 0;
-    XDisplayKeycodes(display_, &minKey, &maxKey);
-    KeySym* map = XGetKeyboardMapping(display_, KeyCode(minKey), maxKey - minKey + 1, &perKey);
-    if (map) {
-        for (int k = maxKey; k >= minKey; --k) {
-            bool empty = true;
-            for (int i = 0; i < perKey; ++i)
-                empty = empty && map[(k - minKey) * perKey + i] == NoSymbol;
-            if (empty)
-                spareKeys_.push_back(unsigned(k));
-        }
-        XFree(map);
-    }
-    // A few are enough for one string; the rest stay free for other programs.
-    if (spareKeys_.size() > 8)
-        spareKeys_.resize(8);
 }
 
 X11DesktopInput::~X11DesktopInput() {
@@ -176,6 +160,36 @@ X11DesktopInput::~X11DesktopInput() {
     restoreSpareKeys();
     XDestroyWindow(display_, timeWindow_);
     XCloseDisplay(display_);
+}
+
+void X11DesktopInput::takeEvents() {
+    // Only layout changes matter here; the property changes of the time window were waited
+    // for where they were made.
+    while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == MappingNotify)
+            XRefreshKeyboardMapping(&event.xmapping);
+    }
+}
+
+void X11DesktopInput::findSpareKeys() {
+    spareKeys_.clear();
+    int minKey = 0, maxKey = 0, perKey = 0;
+    XDisplayKeycodes(display_, &minKey, &maxKey);
+    KeySym* map = XGetKeyboardMapping(display_, KeyCode(minKey), maxKey - minKey + 1, &perKey);
+    if (!map)
+        return;
+    // From the top, where layouts leave codes unused; a few are enough for one string and the
+    // rest stay free for other programs.
+    for (int k = maxKey; k >= minKey && spareKeys_.size() < 8; --k) {
+        bool empty = true;
+        for (int i = 0; i < perKey; ++i)
+            empty = empty && map[(k - minKey) * perKey + i] == NoSymbol;
+        if (empty)
+            spareKeys_.push_back(unsigned(k));
+    }
+    XFree(map);
 }
 
 unsigned long X11DesktopInput::serverTime() {
@@ -232,6 +246,7 @@ unsigned long X11DesktopInput::clientWindow(unsigned long window) {
 void X11DesktopInput::MakeWindowActive(WindowHandle window, QPoint* caret) {
     if (!display_ || window == kNoWindow || window > 0xFFFFFFFFu)
         return;
+    takeEvents();
     QuietErrors quiet(display_);
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, Window(window), &attributes))
@@ -341,6 +356,9 @@ void X11DesktopInput::tap(unsigned keycode) {
 void X11DesktopInput::TypeKeys(const QByteArray& keys) {
     if (!display_)
         return;
+    // The layout may have changed since the last string.
+    takeEvents();
+    findSpareKeys();
     const KeyCode shiftKey = XKeysymToKeycode(display_, XK_Shift_L);
     KeyCode level3Key = XKeysymToKeycode(display_, XK_ISO_Level3_Shift);
     if (!level3Key)

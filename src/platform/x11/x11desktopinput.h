@@ -39,6 +39,9 @@ private:
         bool shift = false;
         bool level3 = false;
     };
+    // Reads the events of the connection, keeping the keyboard mapping up to date.
+    void takeEvents();
+    void findSpareKeys();
     unsigned long serverTime();
     unsigned long activeWindow();
     unsigned long clientWindow(unsigned long window);

@@ -148,6 +148,62 @@ TEST_F(X11Input, CharacterWithoutAKeyIsTypedThroughASpareKeycode) {
     EXPECT_TRUE(keyboardMapping() == layout);
 }
 
+// Gives one keycode other symbols until the end of the test.
+class KeyRemap {
+public:
+    KeyRemap() : c_(xcb_connect(nullptr, nullptr)) {}
+    ~KeyRemap() {
+        if (code_)
+            set(code_, saved_);
+        xcb_disconnect(c_);
+    }
+    // The keycode whose first symbol is keysym; 0 for none.
+    uint8_t keycodeOf(uint32_t keysym) {
+        const xcb_setup_t* setup = xcb_get_setup(c_);
+        const std::vector<uint32_t> map = keyboardMapping();
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        const int per = count ? int(map.size()) / count : 0;
+        for (int k = 0; k < count && per; ++k) {
+            if (map[size_t(k * per)] == keysym) {
+                saved_.assign(map.begin() + k * per, map.begin() + (k + 1) * per);
+                return uint8_t(setup->min_keycode + k);
+            }
+        }
+        return 0;
+    }
+    void remap(uint8_t code, std::vector<uint32_t> symbols) {
+        code_ = code;
+        symbols.resize(saved_.size(), 0);
+        set(code, symbols);
+    }
+
+private:
+    void set(uint8_t code, const std::vector<uint32_t>& symbols) {
+        free(xcb_request_check(c_, xcb_change_keyboard_mapping_checked(
+                                       c_, 1, code, uint8_t(symbols.size()), symbols.data())));
+    }
+    xcb_connection_t* c_;
+    uint8_t code_ = 0;
+    std::vector<uint32_t> saved_;
+};
+
+TEST_F(X11Input, LayoutChangedBetweenStringsIsFollowed) {
+    EditHelper edit;
+    const WindowHandle window = edit.start(QStringLiteral("Layout target"));
+    ASSERT_NE(window, kNoWindow);
+    ASSERT_TRUE(activate(window));
+    input.TypeKeys("a");
+    ASSERT_TRUE(edit.waitForText(QStringLiteral("a")));
+
+    // The key of "a" now gives "b": an "a" needs another key.
+    KeyRemap remap;
+    const uint8_t code = remap.keycodeOf('a');
+    ASSERT_NE(code, 0);
+    remap.remap(code, {'b', 'B'});
+    input.TypeKeys("a");
+    EXPECT_TRUE(edit.waitForText(QStringLiteral("aa"))) << qPrintable(edit.text());
+}
+
 TEST_F(X11Input, MakeWindowActiveBringsAnotherWindowToTheFrontAndReportsThePointer) {
     EditHelper first, second;
     const WindowHandle a = first.start(QStringLiteral("First window"));
