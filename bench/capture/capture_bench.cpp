@@ -1,6 +1,7 @@
 // One clipboard change through the whole capture, against a scripted clipboard and real stores
 // in a temporary folder: reading, conversion, clip creation and the save after each capture.
 
+#include "benchhost.h"
 #include "capture/capturepipeline.h"
 #include "capture/capturetext.h"
 #include "capture/clipcreation.h"
@@ -25,31 +26,6 @@ using namespace scrapwell;
 
 namespace {
 
-struct SilentMessages : UserMessages {
-    void showMessage(const QString&, MessageIcon, const QString&) override {}
-    bool askYesNo(const QString&, const QString&, MessageIcon) override { return false; }
-    std::optional<QString> askText(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> chooseFile(FileDialogMode, const QString&, const QString&,
-                                      const QString&) override {
-        return std::nullopt;
-    }
-};
-
-// The main window's part: the save after each capture, as "SaveWhen" 1 does it.
-struct BenchHost : CaptureHost {
-    StoreMaintenance* maintenance = nullptr;
-    void setTimerEnabled(bool) override {}
-    WindowHandle mainWindow() override { return 1; }
-    bool copyingClip() override { return false; }
-    QString defaultCategoryKey() override { return QStringLiteral("000001000000Scrapwell"); }
-    void processPendingEvents() override {}
-    void saveStores() override { maintenance->tbSaveClick(1); }
-    void resetShownItem() override {}
-    void tuneStoreCaches() override {}
-};
-
 struct Rig {
     Rig() {
         stores.open(dir.path());
@@ -61,7 +37,7 @@ struct Rig {
     DataStores stores;
     EditCache editCache;
     ImageCache imageCache;
-    SilentMessages messages;
+    UnattendedMessages messages;
     MemorySettingsBackend backend;
     StoreMaintenance maintenance{stores, messages, backend};
     SystemClipClock clock;

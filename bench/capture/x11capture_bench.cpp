@@ -4,6 +4,7 @@
 // same content from the same owner, process start included.
 
 #include "../../tests/platform/x11/xsession.h"
+#include "benchhost.h"
 #include "capture/capturepipeline.h"
 #include "capture/clipcreation.h"
 #include "content/editcache.h"
@@ -31,31 +32,6 @@ using namespace scrapwell;
 
 namespace {
 
-struct SilentMessages : UserMessages {
-    void showMessage(const QString&, MessageIcon, const QString&) override {}
-    bool askYesNo(const QString&, const QString&, MessageIcon) override { return false; }
-    std::optional<QString> askText(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> chooseFile(FileDialogMode, const QString&, const QString&,
-                                      const QString&) override {
-        return std::nullopt;
-    }
-};
-
-// The main window's part, with the save after each capture ("SaveWhen" 1).
-struct BenchHost : CaptureHost {
-    StoreMaintenance* maintenance = nullptr;
-    void setTimerEnabled(bool) override {}
-    WindowHandle mainWindow() override { return 1; }
-    bool copyingClip() override { return false; }
-    QString defaultCategoryKey() override { return QStringLiteral("000001000000Scrapwell"); }
-    void processPendingEvents() override {}
-    void saveStores() override { maintenance->tbSaveClick(1); }
-    void resetShownItem() override {}
-    void tuneStoreCaches() override {}
-};
-
 LoadedSettings unlimited() {
     LoadedSettings settings;
     // Large copies are what is measured, not skipped.
@@ -77,7 +53,7 @@ struct Rig {
     DataStores stores;
     EditCache editCache;
     ImageCache imageCache;
-    SilentMessages messages;
+    UnattendedMessages messages;
     MemorySettingsBackend backend;
     StoreMaintenance maintenance{stores, messages, backend};
     SystemClipClock clock;

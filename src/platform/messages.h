@@ -31,4 +31,22 @@ public:
                                               const QString& filter = {}) = 0;
 };
 
+// For runs with nobody to answer (command-line tools, benchmarks): every question is declined
+// and every message goes to report().
+class UnattendedMessages : public UserMessages {
+public:
+    void showMessage(const QString& text, MessageIcon, const QString&) override { report(text); }
+    bool askYesNo(const QString&, const QString&, MessageIcon) override { return false; }
+    std::optional<QString> askText(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseFile(FileDialogMode, const QString&, const QString&,
+                                      const QString&) override {
+        return std::nullopt;
+    }
+
+protected:
+    virtual void report(const QString&) {}
+};
+
 } // namespace scrapwell

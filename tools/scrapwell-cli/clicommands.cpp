@@ -57,17 +57,9 @@ void writeErr(const QString& text) {
 }
 
 // Messages of clip creation: there is no one to answer a question here.
-class ConsoleMessages : public UserMessages {
-public:
-    void showMessage(const QString& text, MessageIcon, const QString&) override { writeErr(text); }
-    bool askYesNo(const QString&, const QString&, MessageIcon) override { return false; }
-    std::optional<QString> askText(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> chooseFile(FileDialogMode, const QString&, const QString&,
-                                      const QString&) override {
-        return std::nullopt;
-    }
+class ConsoleMessages : public UnattendedMessages {
+protected:
+    void report(const QString& text) override { writeErr(text); }
 };
 
 QString storePath(const QString& dataDir, StoreId id) {
