@@ -100,9 +100,18 @@ protected:
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QStringLiteral(SCRAPWELL_EXECUTABLE), {});
         ASSERT_TRUE(app.waitForStarted(10000));
-        // The window shows once the capture is connected.
-        run(QStringLiteral("xdotool"),
-            {"search", "--sync", "--onlyvisible", "--name", "^Scrapwell$"});
+        // The window shows once the capture is connected. xdotool's search gives up outright
+        // when a window vanishes under it (the splash closing), so ask until it answers.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                QProcess& search = child();
+                search.start(QStringLiteral("xdotool"),
+                             {"search", "--onlyvisible", "--name", "^Scrapwell$"});
+                return search.waitForFinished(10000) && search.exitCode() == 0 &&
+                       !search.readAllStandardOutput().trimmed().isEmpty();
+            },
+            60000))
+            << "the main window did not show";
         ASSERT_EQ(app.state(), QProcess::Running);
     }
 
