@@ -125,6 +125,13 @@ void TfrmMain::createMenus() {
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     mnuPack = tools->addAction(QStringLiteral("&Pack Data"), this, [this] { mnuPackClick(); });
     createCaptureMenus(tools);
+
+    connectTreeCommands();
+    connectListCommands();
+    connectViewerCommands();
+    connectPasteCommands();
+    connectPastePickerCommands();
+    connectHotkeyCommands();
 }
 
 QString TfrmMain::statusPanelText(int panel) const {

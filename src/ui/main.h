@@ -42,6 +42,7 @@ namespace scrapwell {
 
 class ClipListModel;
 class ClipboardNotifier;
+class GlobalHotkeys;
 struct CaptureDesktop;
 
 // The desktop services of the capture. Tests pass scripted ones; the entry passes none, and
@@ -55,6 +56,8 @@ struct CaptureServicesOverride {
     SoundPlayer& sound;
     // Activation and typing for the rules' paste into a window; no paste when null.
     DesktopInput* input = nullptr;
+    // System-wide hotkeys (Paste Picker, clip hotkeys, list stepping); none when null.
+    GlobalHotkeys* hotkeys = nullptr;
 };
 
 inline const QString kApplicationTitle = QStringLiteral("Scrapwell");
@@ -124,11 +127,29 @@ public:
     // ---- Clipboard capture and Timer1 (main_capture.cpp) ----
     // Null until the stores are open.
     CapturePipeline* capture() { return capture_.get(); }
+    // The desktop services in use: the ones the caller gave, else the session's own (made on
+    // first use).
+    CaptureServicesOverride& desktop();
     QTimer* Timer1 = nullptr;
-    QAction* mnuCapOn = nullptr;
-    QAction* mnuRulesOn = nullptr;
-    QAction* mnuReconnect = nullptr;
     const RulesSwitch& rulesSwitch() const { return rulesSwitch_; }
+
+    // ---- Clipboard output and Magic Paste (main_paste.cpp) ----
+    // Puts the clip of clipKey on the clipboard in the formats of its type, then pastes it
+    // into MagicPasteTarget when Magic Paste is on.
+    void CopyClipToClipboard(const QString& clipKey);
+    // The last window of another program in front while Magic Paste was on.
+    WindowHandle MagicPasteTarget = kNoWindow;
+
+    // ---- Paste Picker (main_pastepicker.cpp) ----
+    // RegisterPastePickerHotKey is registerPastePickerHotkey() of SettingsApplier.
+    void UnregisterPastePickerHotKey();
+    void PastePicker();
+
+    // ---- Clip properties and hotkeys (main_hotkeys.cpp) ----
+    void RegisterClipHotKeys();
+    void UnregisterClipHotKeys();
+    // A registered hotkey was pressed (the design's WM_HOTKEY through AppMessage).
+    void AppMessage(int hotkeyId);
 
     // ---- Shutdown (main_close.cpp) ----
     // The close request: writes the tree file and the layout, then backs up and packs the
@@ -140,6 +161,110 @@ public:
     bool closed() const { return closeDone_; }
 
     bool FullPaneOn = false;
+
+    // ---- Commands: menus, toolbars and pop-up menus (main_commands.cpp creates them all with
+    // their captions, shortcuts and hints; each concern connects its own in its hook below).
+    // A toolbar button is an action of its own that triggers the menu action and follows its
+    // enabled state, so only the menu actions below are enabled, disabled and connected.
+    // "&File"
+    QAction* mnuNew = nullptr;
+    QAction* mnuSave = nullptr;
+    QAction* mnuSaveAs = nullptr;
+    QAction* mnuPageSetup = nullptr;
+    QAction* mnuPrintPreview = nullptr;
+    QAction* mnuPrint = nullptr;
+    QAction* mnuPrintSelected = nullptr;
+    QMenu* mnuMerge = nullptr;
+    QAction* mnuMergeToClip = nullptr;
+    QAction* mnuMergeToFile = nullptr;
+    QAction* mnuBackup = nullptr;
+    QAction* mnuExportList = nullptr;
+    QAction* mnuPostBookmark = nullptr;
+    QAction* mnuEmail = nullptr;
+    QAction* mnuHide = nullptr;
+    QAction* mnuExit = nullptr;
+    // "&Edit"
+    QAction* mnuUndo = nullptr;
+    QAction* mnuCut = nullptr;
+    QAction* mnuCopy = nullptr;
+    QAction* mnuPaste = nullptr;
+    QAction* mnuDelete = nullptr;
+    QAction* mnuSelectAll = nullptr;
+    QAction* mnuSearch = nullptr;
+    QAction* mnuFindWithin = nullptr;
+    QAction* mnuReplaceWithin = nullptr;
+    QAction* mnuClipFont = nullptr;
+    // "&View"
+    QAction* mnuRefresh = nullptr;
+    QAction* mnuHKs = nullptr;
+    QAction* mnuToggleClipComments = nullptr;
+    QAction* mnuFullPane = nullptr;
+    // "&Categories"
+    QAction* mnuSetDefault = nullptr;
+    QAction* mnuCatProperties = nullptr;
+    QAction* mnuNewCategory = nullptr;
+    QAction* mnuRenameCategory = nullptr;
+    QAction* mnuDeleteCategory = nullptr;
+    // "&Tools"
+    QAction* mnuProp = nullptr;
+    QAction* mnuRules = nullptr;
+    QAction* mnuPack = nullptr;
+    QAction* mnuEmptyTrash = nullptr;
+    QAction* mnuLaunchURL = nullptr;
+    QAction* mnuViewAsHTML = nullptr;
+    QAction* mnuReformat = nullptr;
+    QMenu* mnuChangeCase = nullptr;
+    QAction* mnuUpperCase = nullptr;
+    QAction* mnuLowerCase = nullptr;
+    QAction* mnuMixedCase = nullptr;
+    QAction* mnuToggleCase = nullptr;
+    QAction* mnuSpellCheck = nullptr;
+    QAction* mnuFilterSelected = nullptr;
+    QAction* mnuCapOn = nullptr;
+    QAction* mnuRulesOn = nullptr;
+    QAction* mnuMagicPaste = nullptr;
+    QAction* mnuAppendClips = nullptr;
+    QAction* mnuLaunchOnSelect = nullptr;
+    QAction* mnuCaptureScreen = nullptr;
+    QAction* mnuCaptureArea = nullptr;
+    QAction* mnuOptions = nullptr;
+    // "&Help"
+    QAction* mnuContents = nullptr;
+    QAction* mnuOtherSoftware = nullptr;
+    QAction* mnuDonate = nullptr;
+    QAction* mnuReconnect = nullptr;
+    QAction* mnuAbout = nullptr;
+    // DetPop, on the clip list
+    QMenu* DetPop = nullptr;
+    QAction* popCopy = nullptr;
+    QAction* popDelete = nullptr;
+    QAction* popProp = nullptr;
+    QAction* popPrint = nullptr;
+    QAction* popSaveAs = nullptr;
+    QAction* popMergeToClip = nullptr;
+    QAction* popMergeToFile = nullptr;
+    QAction* popEmail = nullptr;
+    QAction* popSelectAll = nullptr;
+    // CatPop, on the category tree
+    QMenu* CatPop = nullptr;
+    QAction* popSetDefault = nullptr;
+    QAction* popCatProperties = nullptr;
+    QAction* popNewCategory = nullptr;
+    QAction* popRenameCategory = nullptr;
+    QAction* popDeleteCategory = nullptr;
+    // ViewerPop, on EditView and ImageView
+    QMenu* ViewerPop = nullptr;
+    QAction* vpCopy = nullptr;
+    QAction* vpPaste = nullptr;
+    QAction* vpUndo = nullptr;
+    QAction* vpReformat = nullptr;
+    QMenu* vpChangeCase = nullptr;
+    QAction* vpUpperCase = nullptr;
+    QAction* vpLowerCase = nullptr;
+    QAction* vpMixedCase = nullptr;
+    QAction* vpToggleCase = nullptr;
+    QAction* vpSaveAs = nullptr;
+    QAction* vpViewAsHTML = nullptr;
 
     // ---- Settings as loaded; "Backup" is cleared in memory after a store failure ----
     const LoadedSettings& settings() const { return settings_; }
@@ -157,11 +282,6 @@ public:
     QTextEdit* EditView = nullptr;
     QPlainTextEdit* memoComments = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    QAction* mnuSave = nullptr;
-    QAction* mnuBackup = nullptr;
-    QAction* mnuPack = nullptr;
-    QAction* mnuRefresh = nullptr;
-    QAction* mnuExit = nullptr;
     QString statusPanelText(int panel) const;
     void setStatusPanelText(int panel, const QString& text);
 
@@ -209,6 +329,16 @@ protected:
 private:
     void createPanes();
     void createMenus();
+    // Hooks run by createCommands once every action exists; each connects the commands of
+    // its concern: category tree (main_tree.cpp), clip list (main_list.cpp), viewer and
+    // editor (main_view.cpp), clipboard output and Magic Paste (main_paste.cpp), Paste Picker
+    // (main_pastepicker.cpp), clip properties and hotkeys (main_hotkeys.cpp).
+    void connectTreeCommands();
+    void connectListCommands();
+    void connectViewerCommands();
+    void connectPasteCommands();
+    void connectPastePickerCommands();
+    void connectHotkeyCommands();
     void splashProgress(int percentage);
     void startupFailed();
     bool openStores();
@@ -239,6 +369,7 @@ private:
     GetCommentsPrompt commentsPrompt_;
     // Shared only so that its type can stay in main_capture.cpp.
     std::shared_ptr<CaptureDesktop> captureDesktop_;
+    CaptureServicesOverride* desktop_ = nullptr;
     // On at every start, never stored.
     RulesSwitch rulesSwitch_;
     std::unique_ptr<CaptureRules> captureRules_;

@@ -98,12 +98,19 @@ void TfrmMain::createCaptureMenus(QMenu* tools) {
     });
 }
 
-void TfrmMain::startCapture() {
-    CaptureServicesOverride* desktop = services_.captureDesktop;
-    if (!desktop) {
-        captureDesktop_ = std::make_shared<CaptureDesktop>();
-        desktop = &captureDesktop_->services;
+CaptureServicesOverride& TfrmMain::desktop() {
+    if (!desktop_) {
+        desktop_ = services_.captureDesktop;
+        if (!desktop_) {
+            captureDesktop_ = std::make_shared<CaptureDesktop>();
+            desktop_ = &captureDesktop_->services;
+        }
     }
+    return *desktop_;
+}
+
+void TfrmMain::startCapture() {
+    CaptureServicesOverride* desktop = &this->desktop();
     captureRules_ = std::make_unique<StoreCaptureRules>(*stores_, services_.settings,
                                                         services_.messages, rulesSwitch_);
     capture_ = std::make_unique<CapturePipeline>(

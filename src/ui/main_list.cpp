@@ -91,4 +91,6 @@ void TfrmMain::selectTopRow() {
     lstDetailsClick();
 }
 
+void TfrmMain::connectListCommands() {}
+
 } // namespace scrapwell

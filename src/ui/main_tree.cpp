@@ -197,4 +197,6 @@ QString TfrmMain::selectedCategoryKey() {
     return item ? keyOf(item) : QString();
 }
 
+void TfrmMain::connectTreeCommands() {}
+
 } // namespace scrapwell
