@@ -14,6 +14,7 @@
 #include "model/categories.h"
 #include "model/categorytree.h"
 #include "model/clipkey.h"
+#include "paste/hotkeyatoms.h"
 #include "platform/messages.h"
 #include "rules/rules.h"
 #include "settings/loadsettings.h"
@@ -139,6 +140,13 @@ public:
     void CopyClipToClipboard(const QString& clipKey);
     // The last window of another program in front while Magic Paste was on.
     WindowHandle MagicPasteTarget = kNoWindow;
+
+    // Hotkey identifiers: one per hotkey name ("SCRAPWELLCTRLV", "HPPrevClip", "HPNextClip"
+    // and the clip hotkey texts).
+    scrapwell::HotkeyAtoms Atoms;
+    int PastePickerAtom = 0;
+    int PrevClipAtom = 0;
+    int NextClipAtom = 0;
 
     // ---- Paste Picker (main_pastepicker.cpp) ----
     // RegisterPastePickerHotKey is registerPastePickerHotkey() of SettingsApplier.
