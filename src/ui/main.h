@@ -14,6 +14,7 @@
 #include "model/categories.h"
 #include "model/categorytree.h"
 #include "model/clipkey.h"
+#include "paste/cliphotkeys.h"
 #include "paste/hotkeyatoms.h"
 #include "platform/messages.h"
 #include "rules/rules.h"
@@ -156,6 +157,8 @@ public:
     // ---- Clip properties and hotkeys (main_hotkeys.cpp) ----
     void RegisterClipHotKeys();
     void UnregisterClipHotKeys();
+    // The registered clip hotkeys; rebuilt by every RegisterClipHotKeys.
+    scrapwell::ClipHotKeyTable ClipHotKeys;
     // A registered hotkey was pressed (the design's WM_HOTKEY through AppMessage).
     void AppMessage(int hotkeyId);
 
