@@ -45,6 +45,7 @@ namespace scrapwell {
 class ClipListModel;
 class ClipboardNotifier;
 class GlobalHotkeys;
+class ClipboardWriter;
 struct CaptureDesktop;
 
 // The desktop services of the capture. Tests pass scripted ones; the entry passes none, and
@@ -60,6 +61,8 @@ struct CaptureServicesOverride {
     DesktopInput* input = nullptr;
     // System-wide hotkeys (Paste Picker, clip hotkeys, list stepping); none when null.
     GlobalHotkeys* hotkeys = nullptr;
+    // Where clips are put back on the clipboard; nothing is written when null.
+    ClipboardWriter* clipboardWriter = nullptr;
 };
 
 inline const QString kApplicationTitle = QStringLiteral("Scrapwell");
@@ -141,6 +144,17 @@ public:
     void CopyClipToClipboard(const QString& clipKey);
     // The last window of another program in front while Magic Paste was on.
     WindowHandle MagicPasteTarget = kNoWindow;
+    // Edit menu "&Copy", the list's "&Copy Clip" and the "Copy Item" button.
+    void mnuCopyClick();
+    // The viewer pop-up's "&Copy".
+    void vpCopyClick();
+    // Switches Magic Paste and writes "MagicPaste".
+    void mnuMagicPasteClick();
+    bool magicPasteOn() const;
+    // Timer1's first duty: remembers the window of another program in front.
+    void trackMagicPasteTarget();
+    // A top-level window of this application (the main window, its dialogs and pop-ups).
+    bool isOwnWindow(WindowHandle window) const;
 
     // Hotkey identifiers: one per hotkey name ("SCRAPWELLCTRLV", "HPPrevClip", "HPNextClip"
     // and the clip hotkey texts).
@@ -348,6 +362,8 @@ private:
     void connectListCommands();
     void connectViewerCommands();
     void connectPasteCommands();
+    // Step 7 of CopyClipToClipboard: the paste into MagicPasteTarget.
+    void magicPasteStep();
     void connectPastePickerCommands();
     void connectHotkeyCommands();
     void splashProgress(int percentage);

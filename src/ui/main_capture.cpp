@@ -3,6 +3,7 @@
 
 #include "model/storecache.h"
 #include "platform/qt/qtclipboard.h"
+#include "platform/qt/qtclipboardwriter.h"
 #include "platform/qt/qtsoundplayer.h"
 #include "platform/x11/x11clipboardchain.h"
 #include "platform/x11/x11desktopinput.h"
@@ -26,6 +27,7 @@ struct CaptureDesktop {
     EmptyBrowserInquiry browser;
     QtSoundPlayer sound;
     X11DesktopInput input;
+    QtClipboardWriter clipboardWriter;
     CaptureServicesOverride services{notifier, clipboard, chain, windows, browser, sound, &input};
 };
 
@@ -104,6 +106,7 @@ CaptureServicesOverride& TfrmMain::desktop() {
         if (!desktop_) {
             captureDesktop_ = std::make_shared<CaptureDesktop>();
             desktop_ = &captureDesktop_->services;
+            desktop_->clipboardWriter = &captureDesktop_->clipboardWriter;
         }
     }
     return *desktop_;
