@@ -8,6 +8,7 @@
 #include "platform/x11/x11clipboardchain.h"
 #include "platform/x11/x11desktopinput.h"
 #include "platform/x11/x11desktopwindows.h"
+#include "platform/x11/x11globalhotkeys.h"
 #include "rules/rules.h"
 #include "ui/main.h"
 
@@ -28,7 +29,9 @@ struct CaptureDesktop {
     QtSoundPlayer sound;
     X11DesktopInput input;
     QtClipboardWriter clipboardWriter;
-    CaptureServicesOverride services{notifier, clipboard, chain, windows, browser, sound, &input};
+    X11GlobalHotkeys hotkeys;
+    CaptureServicesOverride services{notifier, clipboard, chain,  windows,
+                                     browser,  sound,     &input, &hotkeys};
 };
 
 namespace {
