@@ -1,6 +1,6 @@
 #include "paste/cliphotkeys.h"
 
-#include "model/textfield.h"
+#include "common/encoding.h"
 #include "paste/hotkeyatoms.h"
 #include "paste/hotkeyrecord.h"
 #include "platform/globalhotkeys.h"
@@ -60,6 +60,34 @@ const ClipHotKey* ClipHotKeyTable::find(int atom) const {
         if (entry.atom == atom)
             return &entry;
     return nullptr;
+}
+
+std::optional<QByteArray> keyStringForText(const QString& text) {
+    // Codes of the key string that are no characters.
+    constexpr int kFirstKeyCode = 0xE4;
+    constexpr char kEnter = 0x0D, kTab = 0x09;
+    QByteArray keys;
+    keys.reserve(text.size());
+    const QList<uint> codePoints = text.toUcs4();
+    for (qsizetype i = 0; i < codePoints.size(); ++i) {
+        const char32_t c = codePoints[i];
+        if (c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029) {
+            // CR LF is one line break.
+            if (c == u'\r' && i + 1 < codePoints.size() && codePoints[i + 1] == u'\n')
+                ++i;
+            keys.append(kEnter);
+        } else if (c == u'\t') {
+            keys.append(kTab);
+        } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+            // Control characters would be taken as virtual keys (Escape, Caps Lock ...).
+        } else {
+            const int byte = encoding::unicodeToWindows1252(c);
+            if (byte < 0 || byte >= kFirstKeyCode)
+                return std::nullopt;
+            keys.append(char(byte));
+        }
+    }
+    return keys;
 }
 
 } // namespace scrapwell

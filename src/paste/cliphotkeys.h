@@ -3,7 +3,9 @@
 // in key order. Each entry maps the identifier a hotkey was registered under back to its clip
 // and what pressing it does.
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace qdb {
@@ -48,5 +50,12 @@ public:
 private:
     std::vector<ClipHotKey> entries_;
 };
+
+// The key string (keystring.h) that types text: line breaks as Enter, tabs as Tab, other
+// control characters left out, every other character as its Windows-1252 byte. Nothing when
+// a character cannot be typed that way: it has no Windows-1252 byte, or its byte (0xE4-0xFF,
+// "ä" to "ÿ") is one of the key string's codes for function keys, cursor keys and modifiers,
+// which would press F1, Delete or Alt in its place.
+std::optional<QByteArray> keyStringForText(const QString& text);
 
 } // namespace scrapwell

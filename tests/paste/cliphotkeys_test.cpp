@@ -153,5 +153,33 @@ TEST_F(ClipHotKeysTest, StoreErrorEndsThePassQuietlyKeepingWhatWasRegistered) {
     EXPECT_EQ(table.entries()[2].clipKey, QStringLiteral("k2"));
 }
 
+TEST(KeyStringForText, TypesWhatTheKeyStringCanSayAndRefusesTheRest) {
+    const struct {
+        QString text;
+        std::optional<QByteArray> keys;
+    } cases[] = {
+        {QString(), QByteArray()},
+        {QStringLiteral("Hello, World!"), QByteArray("Hello, World!")},
+        // Line breaks of every kind are Enter; CR LF is one.
+        {QStringLiteral("a\r\nb\nc\rd\u2029e"), QByteArray("a\rb\rc\rd\re")},
+        {QStringLiteral("x\ty"), QByteArray("x\ty")},
+        // Control characters would press Escape or Caps Lock: left out.
+        {QStringLiteral("a\x1B\x14\x7F\u0085b"), QByteArray("ab")},
+        // Windows-1252 below the key codes.
+        {QStringLiteral("\u20AC5 \u00C4\u00DF\u00A0"), QByteArray("\x80"
+                                                                  "5 \xC4\xDF\xA0")},
+        // 0xE4 and above are F1-F12, cursor keys and modifiers: "ä", "é", "ù", "ÿ".
+        {QStringLiteral("b\u00E4r"), std::nullopt},
+        {QStringLiteral("caf\u00E9"), std::nullopt},
+        {QStringLiteral("o\u00F9"), std::nullopt},
+        {QStringLiteral("\u00FF"), std::nullopt},
+        // No Windows-1252 byte at all.
+        {QStringLiteral("\u4E2D"), std::nullopt},
+        {QString::fromUcs4(U"\U0001F600"), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keyStringForText(c.text), c.keys) << c.text.toStdString();
+}
+
 } // namespace
 } // namespace scrapwell
