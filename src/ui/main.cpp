@@ -1,18 +1,23 @@
 #include "ui/main.h"
 
 #include "ui/cliplistmodel.h"
+#include "ui/mainlayout.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace scrapwell {
 
@@ -20,7 +25,8 @@ TfrmMain::TfrmMain(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent), services_(std::move(services)) {
     setWindowTitle(kApplicationTitle);
     createPanes();
-    createMenus();
+    createTimer1();
+    createCommands();
     FormCreate();
 }
 
@@ -66,18 +72,52 @@ void TfrmMain::createPanes() {
         lstDetails->setColumnWidth(c, designed[std::size_t(c)]);
     connect(lstDetails, &QTableView::clicked, this, [this] { lstDetailsClick(); });
 
+    // The "Clip" page: the editor bar on top, the text editor or the image below it.
+    auto* clipPage = new QWidget;
+    clipPage->setObjectName(QStringLiteral("ClipPage"));
+    EditBar = new QToolBar(QStringLiteral("EditBar"));
+    EditBar->setObjectName(QStringLiteral("EditBar"));
+    EditBar->setIconSize(QSize(16, 16));
     EditView = new QTextEdit;
     EditView->setObjectName(QStringLiteral("EditView"));
     EditView->setAcceptRichText(true);
+    ImageView = new QScrollArea;
+    ImageView->setObjectName(QStringLiteral("ImageView"));
+    ImageViewer = new QLabel;
+    ImageViewer->setObjectName(QStringLiteral("ImageViewer"));
+    ImageView->setWidget(ImageViewer);
+    ImageView->hide();
+    auto* clipLayout = new QVBoxLayout(clipPage);
+    clipLayout->setContentsMargins(0, 0, 0, 0);
+    clipLayout->setSpacing(0);
+    clipLayout->addWidget(EditBar);
+    clipLayout->addWidget(EditView, 1);
+    clipLayout->addWidget(ImageView, 1);
+
     memoComments = new QPlainTextEdit;
     memoComments->setObjectName(QStringLiteral("memoComments"));
     memoComments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    // Without a web pane the tab pane has the tabs "Clip" and "Comments" only.
+    // The web pane's bar and status: places only, hidden, as this build has no browser
+    // control; without it the tab pane has the tabs "Clip" and "Comments" only.
+    webbar = new QToolBar(QStringLiteral("webbar"), this);
+    webbar->setObjectName(QStringLiteral("webbar"));
+    webbar->hide();
+    WebStatus = new QStatusBar(this);
+    WebStatus->setObjectName(QStringLiteral("WebStatus"));
+    WebStatus->hide();
+
     tc1 = new QTabWidget;
     tc1->setObjectName(QStringLiteral("tc1"));
-    tc1->addTab(EditView, QStringLiteral("Clip"));
+    tc1->addTab(clipPage, QStringLiteral("Clip"));
     tc1->addTab(memoComments, QStringLiteral("Comments"));
+    connect(tc1->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        // A click on the shown tab changes nothing; another runs the change once the tab is
+        // current.
+        if (index >= 0 && index != tc1->currentIndex())
+            QMetaObject::invokeMethod(
+                this, [this] { tc1Change(true); }, Qt::QueuedConnection);
+    });
     QFont tabFont(QStringLiteral("Arial"));
     tabFont.setBold(true);
     tabFont.setItalic(true);
@@ -108,30 +148,12 @@ void TfrmMain::createPanes() {
         StatusBar1->addWidget(statusPanels_[i]);
     }
     statusPanels_[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-}
 
-void TfrmMain::createMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    mnuSave = file->addAction(QStringLiteral("&Save"), this, [this] { Save1Click(); });
-    mnuBackup = file->addAction(QStringLiteral("&Backup Database"), this,
-                                [this] { BackupDatabase1Click(); });
-    file->addSeparator();
-    mnuExit = file->addAction(QStringLiteral("E&xit"), this, [this] { close(); });
-
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    mnuRefresh = view->addAction(QStringLiteral("&Refresh"), this, [this] { Refresh1Click(); });
-    mnuRefresh->setShortcut(Qt::Key_F5);
-
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    mnuPack = tools->addAction(QStringLiteral("&Pack Data"), this, [this] { mnuPackClick(); });
-    createCaptureMenus(tools);
-
-    connectTreeCommands();
-    connectListCommands();
-    connectViewerCommands();
-    connectPasteCommands();
-    connectPastePickerCommands();
-    connectHotkeyCommands();
+    // Panel 0 shows the long hint of what the mouse is over; these carry the window's hint.
+    for (QWidget* pane : std::initializer_list<QWidget*>{this, lstDetails, tc1, EditView, ImageView,
+                                                         EditBar, webbar})
+        pane->setStatusTip(longHint(kPressF1Hint));
+    ShowAppHint({});
 }
 
 QString TfrmMain::statusPanelText(int panel) const {

@@ -17,6 +17,7 @@
 #include "paste/cliphotkeys.h"
 #include "paste/hotkeyatoms.h"
 #include "platform/messages.h"
+#include "platform/urllauncher.h"
 #include "rules/rules.h"
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
@@ -39,6 +40,8 @@ class QTreeWidgetItem;
 class QAction;
 class QMenu;
 class QTimer;
+class QToolBar;
+class QScrollArea;
 
 namespace scrapwell {
 
@@ -87,7 +90,21 @@ struct MainWindowServices {
     CaptureServicesOverride* captureDesktop = nullptr;
     // Asks for the comments of a prompting rule; the TfrmGetComments dialog when null.
     ClipCommentsPrompt* commentsPrompt = nullptr;
+    // Opens the help in the browser; the desktop's handler when null.
+    UrlLauncher* urlLauncher = nullptr;
+    // The help file; kHelpFileName beside the executable when empty.
+    QString helpFile;
 };
+
+// ---- Hints and help ----
+// The hint of the window and its panes: panel 0 of the status bar shows its long part.
+inline const QString kPressF1Hint = QStringLiteral("|Press F1 for Help");
+inline const QString kHelpFileName = QStringLiteral("scrapwell.html");
+inline const QString kHelpMissingMessage = QStringLiteral("The help file %1 is not installed.");
+inline const QString kHelpNotOpenedMessage =
+    QStringLiteral("The help file %1 could not be opened in the browser.");
+// The about box's text.
+QString aboutText(const QString& version, int copyCount);
 
 class TfrmMain : public QMainWindow,
                  public SettingsApplier,
@@ -186,6 +203,24 @@ public:
     bool closed() const { return closeDone_; }
 
     bool FullPaneOn = false;
+
+    // ---- Layout and state of the window (main_layout.cpp, main_commands.cpp) ----
+    // Writes the long part of a hint into panel 0 of the status bar.
+    void ShowAppHint(const QString& hint);
+    // Applies the tab state machine to the panes; fromUser when the user clicked a tab, which
+    // loads the selected clip again.
+    void tc1Change(bool fromUser = false);
+    void FullPane();
+    void mnuToggleClick();
+    void Contents1Click();
+    void About1Click();
+    QString helpFileName() const;
+    // MainDock's toolbars "File", "Edit", "Tools"; the buttons the tab state machine sets.
+    QToolBar* FileBar = nullptr;
+    QToolBar* EditToolBar = nullptr;
+    QToolBar* ToolsBar = nullptr;
+    QAction* tbFont = nullptr;
+    QAction* tbReformat = nullptr;
 
     // ---- Commands: menus, toolbars and pop-up menus (main_commands.cpp creates them all with
     // their captions, shortcuts and hints; each concern connects its own in its hook below).
@@ -304,7 +339,14 @@ public:
     QSplitter* Splitter1 = nullptr; // between the tree and the right-hand panes
     QSplitter* HSplit = nullptr;    // between the clip list and the tab pane
     QTabWidget* tc1 = nullptr;
+    // The "Clip" page: EditBar on top, then EditView or ImageView (with ImageViewer).
+    QToolBar* EditBar = nullptr;
     QTextEdit* EditView = nullptr;
+    QScrollArea* ImageView = nullptr;
+    QLabel* ImageViewer = nullptr;
+    // The web pane's places; hidden, as this build has no browser control.
+    QToolBar* webbar = nullptr;
+    QStatusBar* WebStatus = nullptr;
     QPlainTextEdit* memoComments = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QString statusPanelText(int panel) const;
@@ -348,12 +390,16 @@ public:
     void tuneStoreCaches() override;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void createPanes();
-    void createMenus();
+    void createCommands();
+    void createToolbars();
+    void createPopupMenus();
+    UrlLauncher& desktopLauncher();
     // Hooks run by createCommands once every action exists; each connects the commands of
     // its concern: category tree (main_tree.cpp), clip list (main_list.cpp), viewer and
     // editor (main_view.cpp), clipboard output and Magic Paste (main_paste.cpp), Paste Picker
@@ -379,7 +425,7 @@ private:
     void Save1Click();
     void BackupDatabase1Click();
     void mnuPackClick();
-    void createCaptureMenus(QMenu* tools);
+    void createTimer1();
     // Joins the chain, connects the clipboard notifications and starts Timer1 (start-up, once
     // the stores and the tree are there).
     void startCapture();
@@ -404,6 +450,7 @@ private:
     QLabel* statusPanels_[3] = {};
     // Layout read at start-up; the pane sizes are applied once the window is laid out.
     std::optional<WindowLayout> pendingLayout_;
+    std::unique_ptr<UrlLauncher> urlLauncher_;
     bool closeDone_ = false;
     bool shownOnce_ = false;
 };

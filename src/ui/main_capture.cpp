@@ -1,5 +1,5 @@
 // Clipboard capture in the main window: the session's clipboard and windows, the rules of the
-// data directory, Timer1 and the capture menu items.
+// data directory, Timer1 and the handlers of the capture menu items.
 
 #include "model/storecache.h"
 #include "platform/qt/qtclipboard.h"
@@ -12,8 +12,6 @@
 #include "rules/rules.h"
 #include "ui/main.h"
 
-#include <QMenu>
-#include <QMenuBar>
 #include <QTimer>
 #include <array>
 
@@ -73,24 +71,7 @@ private:
 
 } // namespace
 
-void TfrmMain::createCaptureMenus(QMenu* tools) {
-    mnuCapOn = tools->addAction(kCaptureOnCaption, this, [this] { mnuCapOnClick(); });
-    mnuCapOn->setObjectName(QStringLiteral("mnuCapOn"));
-    mnuCapOn->setStatusTip(kCaptureOnHint);
-    mnuCapOn->setCheckable(true);
-    mnuCapOn->setChecked(true);
-
-    mnuRulesOn = tools->addAction(kRulesOnCaption, this, [this] { mnuRulesOnClick(); });
-    mnuRulesOn->setObjectName(QStringLiteral("mnuRulesOn"));
-    mnuRulesOn->setStatusTip(kRulesOnHint);
-    mnuRulesOn->setCheckable(true);
-    mnuRulesOn->setChecked(rulesSwitch_.enabled());
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    mnuReconnect =
-        help->addAction(kReconnectCaption, this, [this] { ReconnecttoClipboardChain1Click(); });
-    mnuReconnect->setStatusTip(kReconnectHint);
-
+void TfrmMain::createTimer1() {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);

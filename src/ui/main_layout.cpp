@@ -2,11 +2,21 @@
 // those of the window's client area, so that a layout read back gives the same window again
 // whatever the frame of the window manager.
 
+#include "model/detailrecord.h"
+#include "ui/cliplistmodel.h"
 #include "ui/main.h"
+#include "ui/mainlayout.h"
 
+#include <QItemSelectionModel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTextEdit>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace scrapwell {
@@ -66,6 +76,45 @@ void TfrmMain::showEvent(QShowEvent* event) {
         LoadWindowLayout();
     applyPaneLayout();
     FormShow();
+}
+
+namespace {
+
+void applyChange(PaneChange change, QWidget* pane) {
+    if (!pane || change == PaneChange::Unchanged)
+        return;
+    pane->setVisible(change != PaneChange::Hide);
+}
+
+} // namespace
+
+void TfrmMain::tc1Change(bool fromUser) {
+    const QModelIndexList selected = lstDetails->selectionModel()->selectedRows();
+    const bool clipSelected = !selected.isEmpty();
+    const bool bitmap =
+        clipSelected &&
+        clipTypeFromName(clipList->row(selected.first().row()).type) == ClipType::Bitmap;
+    const auto tab = ViewerTab(tc1->currentIndex());
+    const TabState state = tabStateFor(tab, clipSelected, bitmap);
+    if (state.editView == PaneChange::EmptyAndShow)
+        EditView->clear();
+    applyChange(state.editView, EditView);
+    applyChange(state.imageView, ImageView);
+    applyChange(state.comments, memoComments);
+    applyChange(state.editBar, EditBar);
+    // The web pane's parts exist only with the browser control.
+    if (WebBrowserAvailable) {
+        applyChange(state.web, webbar);
+        applyChange(state.web, WebStatus);
+    }
+    if (state.font) {
+        mnuClipFont->setEnabled(*state.font);
+        tbFont->setEnabled(*state.font);
+    }
+    tbReformat->setEnabled(state.reformatButton);
+    // A tab the user chose shows the selected clip afresh, in the pane that fits it.
+    if (fromUser && tab == ViewerTab::Clip && clipSelected)
+        ShowSelectedClip();
 }
 
 } // namespace scrapwell
