@@ -192,7 +192,6 @@ void TfrmMain::applyLinkColour(int urlColor) {
 }
 
 void TfrmMain::applyAutoExpand(bool) {}
-void TfrmMain::applyMagicPaste(bool) {}
 void TfrmMain::applyCapture(bool on) {
     mnuCapOn->setChecked(on);
     if (capture_)

@@ -77,9 +77,12 @@ void TfrmMain::createTimer1() {
     Timer1->setInterval(500);
     connect(Timer1, &QTimer::timeout, this, [this] {
         // Nothing of the capture runs once the close has begun.
-        if (closed())
+        if (closed()) {
             Timer1->stop();
-        else if (capture_)
+            return;
+        }
+        trackMagicPasteTarget();
+        if (capture_)
             capture_->Timer1Timer();
     });
 }

@@ -1,0 +1,430 @@
+// CopyClipToClipboard in the main window: clips captured through a scripted clipboard go back
+// out in their formats, and the capture does not record the application's own write.
+
+#include "model/detailrecord.h"
+#include "platform/fake/fakebrowserinquiry.h"
+#include "platform/fake/fakeclipboard.h"
+#include "platform/fake/fakeclipboardchain.h"
+#include "platform/fake/fakeclipboardwriter.h"
+#include "platform/fake/fakedesktopinput.h"
+#include "platform/fake/fakedesktopwindows.h"
+#include "platform/fake/fakeglobalhotkeys.h"
+#include "platform/fake/fakesoundplayer.h"
+#include "scriptedmessages.h"
+#include "settings/settingsbackend.h"
+#include "testprofile.h"
+#include "ui/cliplistmodel.h"
+#include "ui/main.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace scrapwell {
+namespace {
+
+constexpr WindowHandle kEditor = 500;
+constexpr WindowHandle kTerminal = 510;
+constexpr WindowHandle kTaskbar = 520;
+
+class CopyClipTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        windows.addWindow({kEditor, "letter.txt - Editor", "", "gedit"});
+        windows.addWindow({kTerminal, "ann@host: ~", "", "xterm"});
+        windows.addWindow({kTaskbar, "", "", "Shell_TrayWnd"});
+        windows.setForeground(kEditor);
+        desktop.clipboardWriter = &writer;
+        desktop.hotkeys = &hotkeys;
+    }
+    std::unique_ptr<TfrmMain> start() {
+        auto w = std::make_unique<TfrmMain>(
+            MainWindowServices{settings, messages, {}, {}, nullptr, &desktop});
+        EXPECT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        return w;
+    }
+    // Captures what the clipboard offers; returns the new clip's key.
+    QString capture(TfrmMain& w, const std::function<void()>& offer) {
+        clipboard.clear();
+        offer();
+        const int rows = w.clipList->rowCount();
+        notifier.notifyChange();
+        EXPECT_EQ(w.clipList->rowCount(), rows + 1);
+        return w.clipList->row(0).clipKey;
+    }
+    QString captureText(TfrmMain& w, const QString& text) {
+        return capture(w, [&] { clipboard.setText(text); });
+    }
+    // Stores a clip of any type directly.
+    void storeClip(TfrmMain& w, const QString& key, const QString& type, const QByteArray& data) {
+        DetailRecord record;
+        record.category = w.DefaultCategoryKey;
+        record.name = QStringLiteral("odd");
+        record.type = type;
+        const QByteArray bytes = serializeDetailRecord(record);
+        const std::string k = key.toStdString();
+        w.stores().Details.AddItem(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                   k);
+        w.stores().ClipData.AddItem(std::string_view(data.constData(), std::size_t(data.size())),
+                                    k);
+    }
+
+    test::TestProfile profile;
+    QSettingsBackend settings;
+    ScriptedUserMessages messages;
+    FakeClipboardNotifier notifier;
+    FakeClipboardReader clipboard;
+    FakeClipboardViewerChain chain;
+    FakeDesktopWindows windows;
+    FakeBrowserInquiry browser;
+    FakeSoundPlayer sound;
+    FakeDesktopInput input{&windows};
+    FakeClipboardWriter writer;
+    FakeGlobalHotkeys hotkeys;
+    CaptureServicesOverride desktop{notifier, clipboard, chain, windows, browser, sound, &input};
+};
+
+TEST_F(CopyClipTest, EveryStoredTypeGoesBackInItsFormats) {
+    auto w = start();
+    w->show();
+    const QString text = captureText(*w, QStringLiteral("Dear reader,\nthanks"));
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(qRgb(1, 2, 3));
+    const QString bitmap = capture(*w, [&] { clipboard.setBitmap(picture); });
+    const QString files = capture(*w, [&] {
+        clipboard.setFiles({"/home/ann/a.txt", "/home/ann/b c.png"});
+    });
+    storeClip(*w, QStringLiteral("20261213120000123"), QStringLiteral("HTML"), "<b>x</b>");
+
+    w->CopyClipToClipboard(text);
+    ASSERT_EQ(writer.writeCount(), 1);
+    EXPECT_EQ(writer.last()->text(), "Dear reader,\nthanks");
+    EXPECT_TRUE(writer.last()->data("text/rtf").startsWith("{\\rtf"));
+    EXPECT_TRUE(writer.last()->hasHtml());
+
+    w->CopyClipToClipboard(bitmap);
+    ASSERT_EQ(writer.writeCount(), 2);
+    EXPECT_EQ(
+        qvariant_cast<QImage>(writer.last()->imageData()).convertToFormat(QImage::Format_RGB32),
+        picture);
+
+    w->CopyClipToClipboard(files);
+    ASSERT_EQ(writer.writeCount(), 3);
+    EXPECT_EQ(writer.last()->urls(), (QList<QUrl>{QUrl::fromLocalFile("/home/ann/a.txt"),
+                                                  QUrl::fromLocalFile("/home/ann/b c.png")}));
+    EXPECT_EQ(writer.last()->data("x-special/gnome-copied-files"),
+              "copy\nfile:///home/ann/a.txt\nfile:///home/ann/b%20c.png");
+
+    // Unknown types and keys that are gone leave the clipboard alone, silently.
+    w->CopyClipToClipboard(QStringLiteral("20261213120000123"));
+    w->CopyClipToClipboard(QStringLiteral("20000101000000999"));
+    w->CopyClipToClipboard(QString());
+    EXPECT_EQ(writer.writeCount(), 3);
+    EXPECT_TRUE(messages.messages().isEmpty());
+    EXPECT_FALSE(w->CopyingClip);
+    EXPECT_EQ(w->EditCache.mode(), EditCache::Mode::Plain);
+    w->close();
+}
+
+TEST_F(CopyClipTest, TheOwnWriteIsNotCapturedAgain) {
+    auto w = start();
+    w->show();
+    const QString first = captureText(*w, QStringLiteral("first text"));
+    captureText(*w, QStringLiteral("second text"));
+    const int rows = w->clipList->rowCount();
+    const int copies = w->capture()->CopyCount;
+
+    // The desktop announces the write while it is made, as X11 and Windows do.
+    bool flagDuringWrite = false;
+    writer.setWriteHook([&](const QMimeData& mime) {
+        flagDuringWrite = w->CopyingClip;
+        clipboard.clear();
+        clipboard.setText(mime.text());
+        notifier.notifyChange();
+    });
+    w->CopyClipToClipboard(first);
+    EXPECT_TRUE(flagDuringWrite);
+    EXPECT_FALSE(w->CopyingClip);
+    EXPECT_EQ(w->clipList->rowCount(), rows);
+    EXPECT_EQ(w->stores().Details.ItemCount(), rows);
+    EXPECT_EQ(writer.last()->text(), "first text");
+
+    // The same change from another program is a new clip.
+    notifier.notifyChange();
+    EXPECT_EQ(w->clipList->rowCount(), rows + 1);
+    EXPECT_GT(w->capture()->CopyCount, copies);
+
+    // The flag is cleared however the write ends.
+    writer.setWriteHook([](const QMimeData&) { throw std::runtime_error("no clipboard"); });
+    EXPECT_THROW(w->CopyClipToClipboard(first), std::runtime_error);
+    EXPECT_FALSE(w->CopyingClip);
+    w->close();
+}
+
+class MagicPasteTest : public CopyClipTest {
+protected:
+    using Call = FakeDesktopInput::Call;
+
+    // A started window with Magic Paste on and one text clip; the editor is the target.
+    std::unique_ptr<TfrmMain> startWithTarget() {
+        auto w = start();
+        w->show();
+        clipKey = captureText(*w, QStringLiteral("magic words"));
+        w->mnuMagicPaste->trigger();
+        EXPECT_TRUE(w->magicPasteOn());
+        windows.setForeground(kEditor);
+        w->trackMagicPasteTarget();
+        EXPECT_EQ(w->MagicPasteTarget, kEditor);
+        windows.setForeground(w->mainWindow());
+        input.clearCalls();
+        return w;
+    }
+    QByteArray magicKeys(bool terminal = false) {
+        return terminal ? QByteArray("\xFF\xFA\xF8\xFB") : QByteArray("\xFF\xFCv\xFD");
+    }
+
+    QString clipKey;
+};
+
+TEST_F(MagicPasteTest, SwitchWritesTheSettingAndTheStatusPanel) {
+    {
+        auto w = start();
+        EXPECT_TRUE(w->mnuMagicPaste->isCheckable());
+        EXPECT_FALSE(w->magicPasteOn());
+        w->mnuMagicPaste->trigger();
+        EXPECT_TRUE(w->mnuMagicPaste->isChecked());
+        EXPECT_EQ(settings.readString("MagicPaste"), "1");
+        EXPECT_EQ(w->statusPanelText(1), "MagicPaste On");
+        w->mnuMagicPaste->trigger();
+        EXPECT_FALSE(w->mnuMagicPaste->isChecked());
+        EXPECT_EQ(settings.readString("MagicPaste"), "0");
+        EXPECT_EQ(w->statusPanelText(1), "MagicPaste Off");
+
+        // A progress message in the panel stays when the mode goes off.
+        w->mnuMagicPasteClick();
+        w->setStatusPanelText(1, QStringLiteral("Packing 40%"));
+        w->mnuMagicPasteClick();
+        EXPECT_FALSE(w->magicPasteOn());
+        EXPECT_EQ(settings.readString("MagicPaste"), "0");
+        EXPECT_EQ(w->statusPanelText(1), "Packing 40%");
+        // Going on always shows it.
+        w->mnuMagicPasteClick();
+        EXPECT_EQ(w->statusPanelText(1), "MagicPaste On");
+        w->close();
+    }
+    {
+        // The next run starts with the stored mode (the stores' progress empties panel 1
+        // after the settings are loaded).
+        auto w = start();
+        EXPECT_TRUE(w->mnuMagicPaste->isChecked());
+        w->close();
+    }
+}
+
+TEST_F(MagicPasteTest, TargetIsTheLastForeignWindowInFront) {
+    auto w = start();
+    w->show();
+    QDialog dialog(w.get());
+    dialog.show();
+    const WindowHandle ownDialog = WindowHandle(dialog.winId());
+    windows.addWindow({ownDialog, "Item Properties", "", "scrapwell"});
+
+    // Off: nothing is remembered.
+    windows.setForeground(kEditor);
+    w->trackMagicPasteTarget();
+    EXPECT_EQ(w->MagicPasteTarget, kNoWindow);
+
+    w->mnuMagicPaste->trigger();
+    const struct {
+        WindowHandle front;
+        WindowHandle target;
+        const char* panel;
+    } ticks[] = {
+        {kEditor, kEditor, "MagicPaste : letter.txt - Editor"},
+        {kNoWindow, kEditor, "MagicPaste : letter.txt - Editor"},
+        {kTaskbar, kEditor, "MagicPaste : letter.txt - Editor"},
+        {ownDialog, kEditor, "MagicPaste : letter.txt - Editor"},
+        {kTerminal, kTerminal, "MagicPaste : ann@host: ~"},
+        {kEditor, kEditor, "MagicPaste : letter.txt - Editor"},
+    };
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(tick.front);
+        windows.setForeground(tick.front);
+        w->trackMagicPasteTarget();
+        EXPECT_EQ(w->MagicPasteTarget, tick.target);
+        EXPECT_EQ(w->statusPanelText(1), tick.panel);
+    }
+    // The main window in front leaves everything as it is, the panel included.
+    w->setStatusPanelText(1, QStringLiteral("Saving"));
+    windows.setForeground(w->mainWindow());
+    w->trackMagicPasteTarget();
+    EXPECT_EQ(w->MagicPasteTarget, kEditor);
+    EXPECT_EQ(w->statusPanelText(1), "Saving");
+
+    // Switching off keeps the target but stops the tracking.
+    w->mnuMagicPaste->trigger();
+    windows.setForeground(kTerminal);
+    w->trackMagicPasteTarget();
+    EXPECT_EQ(w->MagicPasteTarget, kEditor);
+    dialog.close();
+    w->close();
+}
+
+TEST_F(MagicPasteTest, TimerTickRemembersTheTarget) {
+    auto w = start();
+    w->mnuMagicPaste->trigger();
+    windows.setForeground(kTerminal);
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(2000);
+    QObject::connect(w->Timer1, &QTimer::timeout, [&] {
+        if (w->MagicPasteTarget != kNoWindow)
+            QCoreApplication::exit(0);
+    });
+    ASSERT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(w->MagicPasteTarget, kTerminal);
+    EXPECT_EQ(w->statusPanelText(1), "MagicPaste : ann@host: ~");
+    w->close();
+}
+
+TEST_F(MagicPasteTest, CopyActivatesTheTargetAndTypesThePasteThere) {
+    auto w = startWithTarget();
+    const bool pickerBefore = hotkeys.isRegistered(w->PastePickerAtom);
+    // What holds while the keys are typed.
+    bool pickerDuringTyping = true, editorsReadOnly = false, clipWritten = false;
+    input.setPendingEventsHandler([&] {
+        pickerDuringTyping = pickerDuringTyping && hotkeys.isRegistered(w->PastePickerAtom);
+        editorsReadOnly = w->EditView->isReadOnly() && w->memoComments->isReadOnly();
+        clipWritten = writer.last() && writer.last()->text() == "magic words";
+    });
+    const int writes = writer.writeCount();
+
+    w->CopyClipToClipboard(clipKey);
+    EXPECT_EQ(writer.writeCount(), writes + 1);
+    EXPECT_EQ(input.calls(), (QList<Call>{{Call::Kind::Activate, kEditor, {}},
+                                          {Call::Kind::Type, kEditor, magicKeys()}}));
+    EXPECT_FALSE(pickerDuringTyping);
+    EXPECT_TRUE(editorsReadOnly);
+    EXPECT_TRUE(clipWritten);
+    // Afterwards the editors take keys again and the picker hotkey is as it was.
+    EXPECT_FALSE(w->EditView->isReadOnly());
+    EXPECT_FALSE(w->memoComments->isReadOnly());
+    EXPECT_EQ(hotkeys.isRegistered(w->PastePickerAtom), pickerBefore);
+    EXPECT_FALSE(w->CopyingClip);
+
+    // A terminal gets Shift+Insert.
+    input.clearCalls();
+    windows.setForeground(kTerminal);
+    w->trackMagicPasteTarget();
+    windows.setForeground(w->mainWindow());
+    w->CopyClipToClipboard(clipKey);
+    EXPECT_EQ(input.calls(), (QList<Call>{{Call::Kind::Activate, kTerminal, {}},
+                                          {Call::Kind::Type, kTerminal, magicKeys(true)}}));
+    w->close();
+}
+
+TEST_F(MagicPasteTest, NoPasteIntoTheMainWindowOrWithoutTheMode) {
+    auto w = startWithTarget();
+
+    // Off: a plain copy.
+    w->mnuMagicPaste->trigger();
+    w->CopyClipToClipboard(clipKey);
+    EXPECT_TRUE(input.calls().isEmpty());
+    w->mnuMagicPaste->trigger();
+
+    // The main window as the target: nothing is typed.
+    w->MagicPasteTarget = w->mainWindow();
+    w->CopyClipToClipboard(clipKey);
+    EXPECT_TRUE(input.calls().isEmpty());
+
+    // No target yet: activation changes nothing and the main window is still in front, so
+    // nothing is typed...
+    input.clearCalls();
+    w->MagicPasteTarget = kNoWindow;
+    windows.setForeground(w->mainWindow());
+    w->CopyClipToClipboard(clipKey);
+    EXPECT_EQ(input.calls(), (QList<Call>{{Call::Kind::Activate, kNoWindow, {}}}));
+    // ...but with another window in front the keys go there.
+    input.clearCalls();
+    w->MagicPasteTarget = kNoWindow;
+    windows.setForeground(kTerminal);
+    w->CopyClipToClipboard(clipKey);
+    EXPECT_EQ(input.calls(), (QList<Call>{{Call::Kind::Activate, kNoWindow, {}},
+                                          {Call::Kind::Type, kTerminal, magicKeys(true)}}));
+
+    // A clip that is gone: no copy, no paste.
+    input.clearCalls();
+    w->MagicPasteTarget = kEditor;
+    w->CopyClipToClipboard(QStringLiteral("20000101000000999"));
+    EXPECT_TRUE(input.calls().isEmpty());
+    w->close();
+}
+
+TEST_F(MagicPasteTest, CopyCommandsCopyTheFirstSelectedClipOrTheEditorsSelection) {
+    auto w = start();
+    w->show();
+    captureText(*w, QStringLiteral("older clip"));
+    const QString newer = captureText(*w, QStringLiteral("newer clip"));
+    ASSERT_EQ(w->clipList->row(0).clipKey, newer);
+    const int writes = writer.writeCount();
+
+    // Nothing selected: nothing to copy.
+    w->lstDetails->clearSelection();
+    w->mnuCopy->trigger();
+    EXPECT_EQ(writer.writeCount(), writes);
+
+    // Two rows selected: the first one's clip.
+    QItemSelectionModel* selection = w->lstDetails->selectionModel();
+    selection->select(w->clipList->index(1, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(w->clipList->index(0, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w->mnuCopyClick();
+    ASSERT_EQ(writer.writeCount(), writes + 1);
+    EXPECT_EQ(writer.last()->text(), "newer clip");
+
+    // The viewer's copy: the selected clip without a text selection...
+    selection->clearSelection();
+    selection->select(w->clipList->index(1, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w->tc1->setCurrentIndex(0);
+    ASSERT_TRUE(w->EditView->isVisible());
+    w->EditView->setPlainText(QStringLiteral("shown text"));
+    w->vpCopy->trigger();
+    ASSERT_EQ(writer.writeCount(), writes + 2);
+    EXPECT_EQ(writer.last()->text(), "older clip");
+
+    // ...and the editor's selection, a plain copy of the editor, with one.
+    QTextCursor cursor = w->EditView->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    w->EditView->setTextCursor(cursor);
+    w->vpCopyClick();
+    EXPECT_EQ(writer.writeCount(), writes + 2);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "shown");
+
+    // The editor with the focus copies its own selection for the Edit menu's Copy.
+    w->activateWindow();
+    w->EditView->setFocus();
+    ASSERT_TRUE(w->EditView->hasFocus());
+    QGuiApplication::clipboard()->clear();
+    w->mnuCopyClick();
+    EXPECT_EQ(writer.writeCount(), writes + 2);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "shown");
+    w->close();
+}
+
+} // namespace
+} // namespace scrapwell
