@@ -175,8 +175,9 @@ void TfrmMain::splashProgress(int percentage) {
 }
 
 // ---- Effects of LoadSettings on the controls. Controls this build does not have (tree
-// auto-expansion, Magic Paste menus, Paste Picker hotkey, spell checker, image viewer) take
-// nothing from these calls; the capture hands "WavFile" to the sound player at each sound.
+// auto-expansion, Magic Paste menus, Paste Picker hotkey) take nothing from these calls; the
+// capture hands "WavFile" to the sound player at each sound. The spell checker's language and
+// the image scaling belong to the viewer (main_view.cpp).
 
 void TfrmMain::applySoundFile(const QString&) {}
 
@@ -199,8 +200,6 @@ void TfrmMain::applyCapture(bool on) {
 }
 void TfrmMain::applyShowLinks(bool) {}
 void TfrmMain::registerPastePickerHotkey() {}
-void TfrmMain::applySpellLanguage(int) {}
-void TfrmMain::applyImageScale(ImageScaleMode) {}
 
 // ---- Category records ----
 

@@ -9,6 +9,7 @@
 #include "capture/clipcreation.h"
 #include "content/editcache.h"
 #include "content/imagecache.h"
+#include "content/reformat.h"
 #include "data/datastores.h"
 #include "data/storemaintenance.h"
 #include "model/categories.h"
@@ -23,7 +24,10 @@
 #include "settings/settingsbackend.h"
 #include "ui/getcomments.h"
 
+#include <QImage>
 #include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +50,8 @@ class QScrollArea;
 namespace scrapwell {
 
 class ClipListModel;
+class EditBarControls;
+class TfrmSpellCheck;
 class ClipboardNotifier;
 class GlobalHotkeys;
 class ClipboardWriter;
@@ -145,6 +151,44 @@ public:
     bool BulkOperation = false;
     bool DraggingClips = false;
     bool CopyingClip = false;
+
+    // ---- Viewer and editor (main_view.cpp) ----
+    // The shown clip is a text clip; the editor's text as loaded (the edit check compares
+    // against it); the editor has the focus; "bak.tmp" holds the text from before the last
+    // reformat; the address under the pointer in the editor.
+    bool ShownIsText = false;
+    QString LoadedText;
+    bool EditorFocused = false;
+    bool ReformatUndoAvailable = false;
+    QString UrlUnderPointer;
+    // "ImageScale" as applied; the picture the image pane shows.
+    ImageScaleMode ImageScale = ImageScaleMode::Natural;
+    QImage ShownImage;
+    // "Language" (a Windows language identifier) and where its dictionaries are looked for.
+    int SpellLanguage = 2057;
+    QStringList SpellDictionaryFolders;
+    // Saves pending edits of the shown text clip (on leaving the editor and by "Save Clip").
+    void EditViewExit();
+    void tbEVSaveClick();
+    void memoCommentsExit();
+    // "&Paste" of the Edit menu and of ViewerPop: into EditView and memoComments if visible.
+    void mnuPasteClick();
+    // "Clip F&ont...": the font dialog; applyClipFont gives the selection the chosen font.
+    void mnuClipFontClick();
+    void applyClipFont(const QFont& font);
+    // "Reforma&t Clip", ViewerPop's "&Reformat" and its "&Undo".
+    void mnuReformatClick();
+    void vpUndoClick();
+    void mnuSpellCheckClick();
+    // Fit mode: scales and centres the picture in ImageView (after loads and layout passes).
+    void FitImageToView();
+    // The pointer over the editor: the hand cursor over an address; a press opens it.
+    void EditViewMouseMove(const QPoint& at);
+    bool EditViewMouseDown();
+    EditBarControls* editBar() const { return editBar_; }
+    ReformatUndoFile& reformatUndo() { return *reformatUndo_; }
+    // The open spell check dialog; null when none is open.
+    TfrmSpellCheck* spellCheckDialog() const;
 
     // ---- Clipboard capture and Timer1 (main_capture.cpp) ----
     // Null until the stores are open.
@@ -452,6 +496,15 @@ private:
     std::optional<WindowLayout> pendingLayout_;
     std::unique_ptr<UrlLauncher> urlLauncher_;
     bool closeDone_ = false;
+    // The viewer and editor. viewer_ filters the panes' events and holds the edit bar and the
+    // viewer's connections; it is destroyed before the panes, so no late event of theirs reaches
+    // a window being torn down.
+    std::unique_ptr<QObject> viewer_;
+    EditBarControls* editBar_ = nullptr;
+    std::unique_ptr<ReformatUndoFile> reformatUndo_;
+    QPointer<TfrmSpellCheck> spellCheck_;
+    void applyImageMode();
+    void setTextCommandsEnabled(bool on);
     bool shownOnce_ = false;
 };
 

@@ -1,47 +1,486 @@
-// The viewer and editor panes: showing the selected clip, editing it, the edit bar.
+// The viewer and editor panes: showing the selected clip, saving edits and comments, the edit
+// bar, reformat and its undo, addresses in the text, image scaling, paste, font and spelling.
 
+#include "content/reformat.h"
 #include "content/rtfreader.h"
+#include "content/rtfwriter.h"
 #include "model/note.h"
 #include "ui/cliplistmodel.h"
+#include "ui/editbar.h"
 #include "ui/main.h"
+#include "ui/spellcheck.h"
+#include "ui/spellcheckdialog.h"
+#include "ui/viewerlogic.h"
 
+#include <QAction>
+#include <QFileInfo>
+#include <QFontDialog>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QToolBar>
+#include <QUrl>
 
 namespace scrapwell {
 
+namespace {
+
+const QString kClipDataMissingMessage = QStringLiteral("Error - Cannot Locate Clip Data.");
+const QString kUndoCopyFailedMessage =
+    QStringLiteral("The text could not be reformatted: its undo copy %1 could not be written "
+                   "(%2).");
+
+std::string keyOf(const QString& clipKey) {
+    return clipKey.toUtf8().toStdString();
+}
+
+QByteArray bytesOf(const std::string& s) {
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+// A command of a feature this build lacks has no receiver and stays disabled.
+struct SignalProbe : QObject {
+    static bool connected(const QObject* object, const QMetaMethod& signal) {
+        return (object->*(&SignalProbe::isSignalConnected))(signal);
+    }
+};
+
+void enableIfHandled(QAction* action, bool on) {
+    static const QMetaMethod triggered = QMetaMethod::fromSignal(&QAction::triggered);
+    if (action)
+        action->setEnabled(on && SignalProbe::connected(action, triggered));
+}
+
+// Overwrites one fixed-width field of a record, padded with spaces.
+void putField(QByteArray& record, DetailField field, const QString& text) {
+    QByteArray bytes = text.toUtf8().left(field.width);
+    bytes.append(QByteArray(field.width - bytes.size(), ' '));
+    record.replace(field.offset, field.width, bytes);
+}
+
+// Forwards the events of the viewer panes to the main window's handlers.
+class ViewerEvents : public QObject {
+public:
+    explicit ViewerEvents(TfrmMain* w) : w_(w) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            if (watched == w_->EditView)
+                w_->EditorFocused = true;
+            break;
+        case QEvent::FocusOut:
+            // A pop-up menu of the editor takes the focus for a moment: not a leave.
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason)
+                break;
+            if (watched == w_->EditView)
+                w_->EditViewExit();
+            else if (watched == w_->memoComments)
+                w_->memoCommentsExit();
+            break;
+        case QEvent::MouseMove:
+            if (watched == w_->EditView->viewport())
+                w_->EditViewMouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+            break;
+        case QEvent::MouseButtonPress:
+            if (watched == w_->EditView->viewport() &&
+                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                return w_->EditViewMouseDown();
+            break;
+        case QEvent::Resize:
+            if (watched == w_->ImageView) {
+                if (w_->ImageScale == ImageScaleMode::FitDown)
+                    w_->FitImageToView();
+                else if (w_->ImageScale == ImageScaleMode::Stretch)
+                    w_->ImageViewer->resize(w_->ImageView->viewport()->size());
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    TfrmMain* w_;
+};
+
+} // namespace
+
+void TfrmMain::setTextCommandsEnabled(bool on) {
+    for (QAction* a : {mnuReformat, vpReformat, vpUndo, vpPaste, mnuPaste, mnuSpellCheck})
+        enableIfHandled(a, on);
+    // Case conversion and the web pane are not part of this build.
+    for (QMenu* m : {mnuChangeCase, vpChangeCase})
+        if (m)
+            m->menuAction()->setEnabled(false);
+    enableIfHandled(mnuViewAsHTML, on && WebBrowserAvailable);
+    enableIfHandled(vpViewAsHTML, on && WebBrowserAvailable);
+}
+
 void TfrmMain::ShowSelectedClip() {
     const QModelIndexList selected = lstDetails->selectionModel()->selectedRows();
-    EditView->clear();
-    memoComments->clear();
-    ShownClipKey.clear();
-    if (selected.isEmpty())
+    if (selected.isEmpty() || DraggingClips) {
+        enableIfHandled(mnuProp, false);
+        enableIfHandled(popProp, false);
         return;
-    const ClipListRow& row = clipList->row(selected.first().row());
+    }
+    const ClipListRow row = clipList->row(selected.first().row());
     ShownClipKey = row.clipKey;
-    const std::string key = row.clipKey.toUtf8().toStdString();
+    const std::string key = keyOf(row.clipKey);
     std::string content;
     try {
-        if (clipTypeFromName(row.type) != ClipType::Bitmap && stores_->ClipData.LocateKey(key)) {
+        if (stores_->ClipData.LocateKey(key)) {
             stores_->ClipData.ReadItem(content);
-            const QByteArray data(content.data(), qsizetype(content.size()));
-            if (EditCache.load(data))
-                readRtf(data, *EditView->document());
-            else
-                EditView->setPlainText(EditCache.document().toPlainText());
+            const QByteArray data = bytesOf(content);
+            const bool commentsShown = memoComments->isVisibleTo(this);
+            if (clipTypeFromName(row.type) != ClipType::Bitmap) {
+                ShownIsText = true;
+                if (!commentsShown) {
+                    ImageView->hide();
+                    EditView->show();
+                }
+                QTextDocument& doc = *EditView->document();
+                EditView->setUpdatesEnabled(false);
+                // Loading is no edit: the editor's undo starts afresh with each clip.
+                doc.setUndoRedoEnabled(false);
+                if (isRtf(data)) {
+                    readRtf(data, doc);
+                } else {
+                    EditCache.load(data);
+                    EditView->setPlainText(EditCache.document().toPlainText());
+                }
+                doc.setUndoRedoEnabled(true);
+                EditView->setUpdatesEnabled(true);
+                LoadedText = EditView->toPlainText();
+            } else {
+                ShownIsText = false;
+                scrapwell::ImageCache picture;
+                // A picture that cannot be decoded leaves the previous one.
+                if (picture.loadBmp(data))
+                    ShownImage = picture.image();
+                if (!commentsShown) {
+                    ImageView->show();
+                    EditView->hide();
+                }
+                applyImageMode();
+            }
+            tc1->setCurrentIndex(0);
+            tc1Change(false);
+            setTextCommandsEnabled(!ImageView->isVisibleTo(tc1));
+        } else {
+            services_.messages.showMessage(kClipDataMissingMessage, MessageIcon::Error);
         }
+        memoComments->clear();
         if (stores_->NoteData.LocateKey(key)) {
             stores_->NoteData.ReadItem(content);
-            memoComments->setPlainText(
-                decodeNote(QByteArrayView(content.data(), qsizetype(content.size()))));
+            memoComments->setPlainText(decodeNote(bytesOf(content)));
         }
     } catch (const qdb::EQDBError& e) {
         services_.messages.showMessage(QString::fromLocal8Bit(e.what()), MessageIcon::Error);
     }
+    enableIfHandled(mnuProp, true);
+    enableIfHandled(popProp, true);
 }
 
-void TfrmMain::connectViewerCommands() {}
+void TfrmMain::EditViewExit() {
+    if (EditView->viewport()->cursor().shape() == Qt::PointingHandCursor)
+        EditView->viewport()->setCursor(Qt::IBeamCursor);
+    // The edit belongs to the clip the editor shows, whatever the list's selection has become
+    // meanwhile (a capture deselects every row).
+    const QString text = EditView->toPlainText();
+    if (ShownIsText && !ShownClipKey.isEmpty() && (text != LoadedText || text.isEmpty())) {
+        const std::string key = keyOf(ShownClipKey);
+        const QByteArray rtf = writeRtf(*EditView->document());
+        // Store errors leave the edit in the editor.
+        try {
+            if (stores_->ClipData.LocateKey(key))
+                stores_->ClipData.ReplaceItem(std::string_view(rtf.constData(), rtf.size()));
+        } catch (const qdb::EQDBError&) {
+        }
+        try {
+            if (stores_->Details.LocateKey(key)) {
+                std::string stored;
+                stores_->Details.ReadItem(stored);
+                QByteArray record = bytesOf(stored);
+                if (record.size() < kDetailRecordSize)
+                    record.append(QByteArray(kDetailRecordSize - record.size(), ' '));
+                const DetailRecord detail = parseDetailRecord(record);
+                const QString size = QString::number(rtf.size());
+                putField(record, kDetailSize, size);
+                bool toText = false;
+                if (detail.type == storedClipTypeName(ClipType::DropFiles)) {
+                    const QStringList lines = text.split(QLatin1Char('\n'));
+                    toText = std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+                        return !QFileInfo::exists(line);
+                    });
+                }
+                if (toText)
+                    putField(record, kDetailType, QStringLiteral("Text  "));
+                stores_->Details.ReplaceItem(std::string_view(record.constData(), record.size()));
+                const int index = clipList->findClip(ShownClipKey);
+                if (index >= 0) {
+                    ClipListRow row = clipList->row(index);
+                    row.size = size;
+                    if (toText) {
+                        row.type = clipTypeName(ClipType::Text);
+                        row.icon = kIconTextClip;
+                    }
+                    clipList->replaceRow(index, row);
+                }
+            }
+        } catch (const qdb::EQDBError&) {
+        }
+        LoadedText = text;
+    }
+    EditorFocused = false;
+}
+
+void TfrmMain::tbEVSaveClick() {
+    EditViewExit();
+    const QString panel1 = statusPanelText(1);
+    for (qdb::TQDB* store : {&stores_->ClipData, &stores_->Details, &stores_->Categories,
+                             &stores_->NoteData, &stores_->HotKeys, &stores_->Rules}) {
+        try {
+            store->FlushIndex();
+        } catch (const qdb::EQDBError& e) {
+            services_.messages.showMessage(QString::fromLocal8Bit(e.what()), MessageIcon::Error);
+        }
+    }
+    setStatusPanelText(1, panel1);
+}
+
+void TfrmMain::memoCommentsExit() {
+    if (ShownClipKey.isEmpty())
+        return;
+    const std::string key = keyOf(ShownClipKey);
+    const QByteArray note = encodeNote(memoComments->toPlainText());
+    const std::string_view bytes(note.constData(), std::size_t(note.size()));
+    try {
+        if (stores_->NoteData.LocateKey(key))
+            stores_->NoteData.ReplaceItem(bytes);
+        else
+            stores_->NoteData.AddItem(bytes, key);
+    } catch (const qdb::EQDBError&) {
+    }
+}
+
+void TfrmMain::mnuPasteClick() {
+    if (EditView->isVisibleTo(this))
+        EditView->paste();
+    if (memoComments->isVisibleTo(this))
+        memoComments->paste();
+}
+
+void TfrmMain::mnuClipFontClick() {
+    if (!EditView->isVisibleTo(this))
+        return;
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, EditView->currentFont(), this);
+    if (ok)
+        applyClipFont(font);
+}
+
+void TfrmMain::applyClipFont(const QFont& font) {
+    if (!EditView->isVisibleTo(this))
+        return;
+    QTextCharFormat format;
+    format.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
+    EditView->mergeCurrentCharFormat(format);
+    tc1->setCurrentIndex(0);
+    tc1Change(false);
+    EditView->setFocus();
+}
+
+void TfrmMain::mnuReformatClick() {
+    if (!reformatUndo_->save(writeRtf(*EditView->document()))) {
+        services_.messages.showMessage(
+            kUndoCopyFailedMessage.arg(reformatUndo_->fileName(), reformatUndo_->errorString()),
+            MessageIcon::Error);
+        return;
+    }
+    tc1->setCurrentIndex(0);
+    tc1Change(false);
+    EditView->setFocus();
+    reformatDocument(*EditView->document());
+    ReformatUndoAvailable = true;
+}
+
+void TfrmMain::vpUndoClick() {
+    if (!ReformatUndoAvailable) {
+        EditView->undo();
+        return;
+    }
+    if (const std::optional<QByteArray> copy = reformatUndo_->restore()) {
+        QTextCursor cursor(EditView->document());
+        cursor.beginEditBlock();
+        QTextDocument previous;
+        readRtf(*copy, previous);
+        cursor.select(QTextCursor::Document);
+        cursor.insertFragment(QTextDocumentFragment(&previous));
+        cursor.endEditBlock();
+    }
+    ReformatUndoAvailable = false;
+}
+
+void TfrmMain::mnuSpellCheckClick() {
+    if (EditView->document()->isEmpty())
+        return;
+    const std::optional<SpellDictionary> dictionary =
+        chooseDictionary(installedDictionaries(SpellDictionaryFolders), SpellLanguage);
+    if (!dictionary) {
+        services_.messages.showMessage(kNoDictionaryMessage, MessageIcon::Information);
+        return;
+    }
+    const QString folder = applicationFolder();
+    auto checker = std::make_unique<SpellChecker>(
+        *dictionary,
+        folder.isEmpty() ? QString() : folder + QLatin1Char('/') + kUserDictionaryFileName);
+    if (!checker->isValid()) {
+        services_.messages.showMessage(kDictionaryUnreadableMessage.arg(dictionary->name),
+                                       MessageIcon::Error);
+        return;
+    }
+    if (spellCheck_)
+        spellCheck_->close();
+    spellCheck_ = new TfrmSpellCheck(
+        EditView, std::move(checker),
+        [this] {
+            services_.messages.showMessage(kSpellCheckCompleteMessage, MessageIcon::Information,
+                                           kSpellCheckCaption);
+        },
+        this);
+    if (spellCheck_->start())
+        spellCheck_->show();
+}
+
+TfrmSpellCheck* TfrmMain::spellCheckDialog() const {
+    return spellCheck_;
+}
+
+void TfrmMain::applySpellLanguage(int languageId) {
+    SpellLanguage = languageId;
+}
+
+// ---- Image scaling ----
+
+void TfrmMain::applyImageScale(ImageScaleMode mode) {
+    ImageScale = mode;
+    applyImageMode();
+}
+
+void TfrmMain::applyImageMode() {
+    ImageViewer->setPixmap(QPixmap::fromImage(ShownImage));
+    ImageViewer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ImageViewer->setContentsMargins(0, 0, 0, 0);
+    switch (ImageScale) {
+    case ImageScaleMode::Natural:
+        // Actual size at the top left; the scroll box scrolls.
+        ImageViewer->setScaledContents(false);
+        ImageViewer->resize(ShownImage.size());
+        break;
+    case ImageScaleMode::Stretch:
+        // Fills the scroll box; the aspect ratio is not kept.
+        ImageViewer->setScaledContents(true);
+        ImageViewer->resize(ImageView->viewport()->size());
+        break;
+    case ImageScaleMode::FitDown:
+        ImageViewer->setScaledContents(true);
+        FitImageToView();
+        break;
+    }
+}
+
+void TfrmMain::FitImageToView() {
+    if (ImageScale != ImageScaleMode::FitDown)
+        return;
+    const QRect fit = fitImageRect(ShownImage.size(), ImageView->size());
+    // The label sits at the scroll box's top left; its margins put the picture in place.
+    const int left = std::max(0, fit.left());
+    const int top = std::max(0, fit.top());
+    ImageViewer->setContentsMargins(left, top, 0, 0);
+    ImageViewer->resize(left + fit.width(), top + fit.height());
+}
+
+// ---- Addresses in the text ----
+
+void TfrmMain::EditViewMouseMove(const QPoint& at) {
+    QWidget* viewport = EditView->viewport();
+    const QTextBlock line = EditView->cursorForPosition(QPoint(0, at.y())).block();
+    const std::optional<LineUrl> url = findHttpUrl(line.text());
+    bool over = false;
+    if (url) {
+        UrlUnderPointer = url->url;
+        const QTextCursor under = EditView->cursorForPosition(at);
+        // The character under the pointer: the cursor position left of it, on this line, with
+        // the pointer inside the character's cell.
+        const QRect caret = EditView->cursorRect(under);
+        int column = under.position() - line.position();
+        if (at.x() < caret.x() && column > 0)
+            --column;
+        over = under.block() == line && url->contains(column) && column < line.text().size();
+    }
+    viewport->setCursor(over ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
+
+bool TfrmMain::EditViewMouseDown() {
+    if (EditView->viewport()->cursor().shape() != Qt::PointingHandCursor)
+        return false;
+    UrlLauncher& launcher = services_.urlLauncher ? *services_.urlLauncher : desktopLauncher();
+    launcher.openUrl(QUrl(UrlUnderPointer));
+    return true;
+}
+
+// ---- Commands ----
+
+void TfrmMain::connectViewerCommands() {
+    reformatUndo_ = std::make_unique<ReformatUndoFile>();
+    SpellDictionaryFolders = defaultDictionaryFolders();
+    viewer_ = std::make_unique<ViewerEvents>(this);
+    QObject* events = viewer_.get();
+    editBar_ = new EditBarControls(EditBar, EditView, events);
+    connect(editBar_, &EditBarControls::saveRequested, events, [this] { tbEVSaveClick(); });
+    connect(editBar_, &EditBarControls::fontDialogRequested, events,
+            [this] { mnuClipFontClick(); });
+    connect(editBar_, &EditBarControls::fullViewRequested, events, [this] { FullPane(); });
+    connect(editBar_, &EditBarControls::copyStateChanged, events, [this](bool on) {
+        // While the editor has the focus the Edit menu's "&Copy" and "Cu&t" act on it.
+        if (EditorFocused) {
+            enableIfHandled(mnuCopy, on);
+            enableIfHandled(mnuCut, on);
+        }
+    });
+    // Any change of the text ends what the reformat's undo copy can restore.
+    connect(EditView->document(), &QTextDocument::contentsChanged, events,
+            [this] { ReformatUndoAvailable = false; });
+
+    EditView->installEventFilter(events);
+    EditView->viewport()->installEventFilter(events);
+    EditView->viewport()->setMouseTracking(true);
+    memoComments->installEventFilter(events);
+    ImageView->installEventFilter(events);
+
+    connect(mnuPaste, &QAction::triggered, this, [this] { mnuPasteClick(); });
+    connect(vpPaste, &QAction::triggered, this, [this] { mnuPasteClick(); });
+    connect(mnuUndo, &QAction::triggered, this, [this] { EditView->undo(); });
+    connect(vpUndo, &QAction::triggered, this, [this] { vpUndoClick(); });
+    connect(mnuClipFont, &QAction::triggered, this, [this] { mnuClipFontClick(); });
+    connect(mnuReformat, &QAction::triggered, this, [this] { mnuReformatClick(); });
+    connect(vpReformat, &QAction::triggered, this, [this] { mnuReformatClick(); });
+    connect(mnuSpellCheck, &QAction::triggered, this, [this] { mnuSpellCheckClick(); });
+    // "View as &HTML" needs the web pane, which this build does not have: no receiver.
+    enableIfHandled(mnuViewAsHTML, false);
+    enableIfHandled(vpViewAsHTML, false);
+}
 
 } // namespace scrapwell

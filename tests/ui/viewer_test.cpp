@@ -1,0 +1,648 @@
+// The clip viewer and editor against real stores and real widgets: every clip type in its
+// pane, edits and comments saved on leaving, reformat and its undo copy, image scaling, paste,
+// addresses in the text, the edit bar and the spell check with a real dictionary.
+
+#include "content/imagecache.h"
+#include "content/reformat.h"
+#include "content/rtfreader.h"
+#include "model/detailrecord.h"
+#include "model/note.h"
+#include "platform/fake/fakeurllauncher.h"
+#include "scriptedmessages.h"
+#include "settings/settingsbackend.h"
+#include "testprofile.h"
+#include "ui/cliplistmodel.h"
+#include "ui/editbar.h"
+#include "ui/main.h"
+#include "ui/spellcheck.h"
+#include "ui/spellcheckdialog.h"
+#include "ui/viewerlogic.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextList>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace scrapwell {
+namespace {
+
+const QString kCategory = QStringLiteral("000001000000Scrapwell");
+
+struct StoredClip {
+    const char* key;
+    const char* type; // as stored
+    QByteArray data;
+    QString note;
+};
+
+QByteArray bmpOf(const QImage& image) {
+    ImageCache cache;
+    cache.setImage(image);
+    return cache.toBmp();
+}
+
+QImage picture(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+bool enUsInstalled() {
+    const auto all = installedDictionaries(defaultDictionaryFolders());
+    return std::any_of(all.begin(), all.end(),
+                       [](const SpellDictionary& d) { return d.name == QLatin1String("en_US"); });
+}
+
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        w = std::make_unique<TfrmMain>(
+            MainWindowServices{settings, messages, {}, {}, nullptr, nullptr, nullptr, &launcher});
+        ASSERT_FALSE(w->StartupFailed);
+        w->resize(900, 700);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        messages.clear();
+    }
+    void TearDown() override {
+        if (w)
+            w->close();
+    }
+
+    void store(const StoredClip& clip) {
+        DataStores& s = w->stores();
+        const DetailRecord record{kCategory,
+                                  QStringLiteral("clip ") + QString::fromLatin1(clip.key),
+                                  QString::number(clip.data.size()),
+                                  QStringLiteral("01/02/2026 10:00:00"),
+                                  QStringLiteral("Editor"),
+                                  QString::fromLatin1(clip.type),
+                                  {}};
+        s.Details.AddItem(serializeDetailRecord(record).toStdString(), clip.key);
+        if (!clip.data.isNull())
+            s.ClipData.AddItem(clip.data.toStdString(), clip.key);
+        if (!clip.note.isNull())
+            s.NoteData.AddItem(encodeNote(clip.note).toStdString(), clip.key);
+    }
+    void fill(std::initializer_list<StoredClip> clips) {
+        for (const StoredClip& c : clips)
+            store(c);
+        w->FillClipList();
+    }
+    int rowOf(const char* key) { return w->clipList->findClip(QString::fromLatin1(key)); }
+    void select(const char* key) {
+        const int row = rowOf(key);
+        ASSERT_GE(row, 0) << key;
+        w->lstDetails->selectionModel()->select(w->clipList->index(row, 0),
+                                                QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
+        w->ShownItemIndex = -1;
+        w->lstDetailsClick();
+    }
+    QByteArray item(qdb::TQDB& db, const char* key) {
+        std::string out;
+        if (!db.LocateKey(key))
+            return {};
+        db.ReadItem(out);
+        return QByteArray(out.data(), qsizetype(out.size()));
+    }
+    QString clipText(const char* key) {
+        QTextDocument doc;
+        const QByteArray data = item(w->stores().ClipData, key);
+        if (!readRtf(data, doc))
+            return QString::fromUtf8(data);
+        return doc.toPlainText();
+    }
+    DetailRecord detail(const char* key) {
+        return parseDetailRecord(item(w->stores().Details, key));
+    }
+    void leaveEditorToList() {
+        w->EditView->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(w->EditorFocused);
+        w->lstDetails->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+    }
+
+    test::TestProfile profile;
+    QSettingsBackend settings;
+    ScriptedUserMessages messages;
+    FakeUrlLauncher launcher;
+    std::unique_ptr<TfrmMain> w;
+};
+
+TEST_F(ViewerTest, EveryClipTypeShowsInItsPaneWithItsComments) {
+    const QString rtf = QStringLiteral("{\\rtf1\\ansi {\\b bold} words\\par}");
+    fill({{"20260101120000001", "Text", "plain words", QStringLiteral("a note")},
+          {"20260101120000002", "RTF", rtf.toLatin1(), {}},
+          {"20260101120000003", "Bitmap", bmpOf(picture(40, 30)), QStringLiteral("pic note")},
+          {"20260101120000004", "Drop F", "/etc/hostname", {}}});
+
+    struct Expected {
+        const char* key;
+        bool text;
+        QString shown;
+        QString comments;
+    };
+    const Expected cases[] = {
+        {"20260101120000001", true, QStringLiteral("plain words"), QStringLiteral("a note")},
+        {"20260101120000002", true, QStringLiteral("bold words"), {}},
+        {"20260101120000003", false, {}, QStringLiteral("pic note")},
+        {"20260101120000004", true, QStringLiteral("/etc/hostname"), {}},
+    };
+    for (const Expected& c : cases) {
+        select(c.key);
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(w->ShownClipKey, QString::fromLatin1(c.key));
+        EXPECT_EQ(w->ShownIsText, c.text);
+        EXPECT_EQ(w->tc1->currentIndex(), 0);
+        EXPECT_EQ(w->EditView->isVisible(), c.text);
+        EXPECT_EQ(w->ImageView->isVisible(), !c.text);
+        EXPECT_EQ(w->memoComments->toPlainText(), c.comments);
+        EXPECT_EQ(w->mnuReformat->isEnabled(), c.text);
+        EXPECT_EQ(w->mnuPaste->isEnabled(), c.text);
+        if (c.text) {
+            EXPECT_EQ(w->EditView->toPlainText(), c.shown);
+            EXPECT_EQ(w->LoadedText, c.shown);
+        } else {
+            EXPECT_EQ(w->ImageViewer->pixmap().size(), QSize(40, 30));
+        }
+    }
+    // The RTF keeps its formatting in the editor.
+    select("20260101120000002");
+    QTextCursor probe(w->EditView->document());
+    probe.setPosition(2);
+    EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(ViewerTest, MissingClipDataIsReportedAndTheCommentsStillLoad) {
+    fill({{"20260101120000001", "Text", QByteArray(), QStringLiteral("only a note")}});
+    select("20260101120000001");
+    EXPECT_EQ(messages.messages(), QStringList{QStringLiteral("Error - Cannot Locate Clip Data.")});
+    EXPECT_EQ(messages.shown().first().icon, MessageIcon::Error);
+    EXPECT_EQ(w->memoComments->toPlainText(), QStringLiteral("only a note"));
+}
+
+TEST_F(ViewerTest, LeavingTheEditorSavesTheEditIntoTheClipAndItsSize) {
+    fill({{"20260101120000001", "Text", "first text", {}}});
+    select("20260101120000001");
+    const QByteArray before = item(w->stores().ClipData, "20260101120000001");
+
+    // Leaving without a change writes nothing.
+    leaveEditorToList();
+    EXPECT_EQ(item(w->stores().ClipData, "20260101120000001"), before);
+    EXPECT_FALSE(w->EditorFocused);
+
+    w->EditView->setFocus(Qt::OtherFocusReason);
+    w->EditView->moveCursor(QTextCursor::End);
+    w->EditView->insertPlainText(QStringLiteral(" and more"));
+    w->lstDetails->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+
+    EXPECT_EQ(clipText("20260101120000001"), QStringLiteral("first text and more"));
+    const QByteArray stored = item(w->stores().ClipData, "20260101120000001");
+    const DetailRecord record = detail("20260101120000001");
+    EXPECT_EQ(record.size, QString::number(stored.size()));
+    EXPECT_EQ(record.type, QStringLiteral("Text"));
+    EXPECT_EQ(record.name, QStringLiteral("clip 20260101120000001"));
+    EXPECT_EQ(w->clipList->row(rowOf("20260101120000001")).size, record.size);
+    // The record keeps its length and every other field's bytes.
+    EXPECT_EQ(item(w->stores().Details, "20260101120000001").size(), kDetailRecordSize);
+
+    // Emptying the editor stores an empty clip.
+    w->EditView->clear();
+    w->EditViewExit();
+    EXPECT_EQ(clipText("20260101120000001"), QString());
+}
+
+TEST_F(ViewerTest, SaveClipWritesTheEditAndKeepsTheStatusText) {
+    fill({{"20260101120000001", "Text", "to save", {}}});
+    select("20260101120000001");
+    w->EditView->setPlainText(QStringLiteral("saved by the button"));
+    w->setStatusPanelText(1, QStringLiteral("busy"));
+    w->editBar()->tbEVSave->trigger();
+    EXPECT_EQ(clipText("20260101120000001"), QStringLiteral("saved by the button"));
+    EXPECT_EQ(w->statusPanelText(1), QStringLiteral("busy"));
+}
+
+TEST_F(ViewerTest, ABitmapClipIsNeverWrittenByLeavingTheEditor) {
+    const QByteArray bmp = bmpOf(picture(8, 8));
+    fill({{"20260101120000001", "Bitmap", bmp, {}}});
+    select("20260101120000001");
+    w->EditView->setPlainText(QStringLiteral("stray text"));
+    w->EditViewExit();
+    EXPECT_EQ(item(w->stores().ClipData, "20260101120000001"), bmp);
+}
+
+TEST_F(ViewerTest, AnEditAfterTheSelectionWasClearedStillGoesToTheShownClip) {
+    fill({{"20260101120000001", "Text", "shown", {}}, {"20260101120000002", "Text", "other", {}}});
+    select("20260101120000001");
+    w->EditView->setPlainText(QStringLiteral("edited"));
+    // A capture puts a row on top and deselects every row while the user edits.
+    w->lstDetails->clearSelection();
+    w->EditViewExit();
+    EXPECT_EQ(clipText("20260101120000001"), QStringLiteral("edited"));
+    EXPECT_EQ(clipText("20260101120000002"), QStringLiteral("other"));
+}
+
+TEST_F(ViewerTest, ADroppedFilesClipNamingAMissingFileBecomesText) {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("there.txt"));
+    QFile(existing).open(QIODevice::WriteOnly);
+    fill({{"20260101120000001", "Drop F", existing.toUtf8(), {}},
+          {"20260101120000002", "Drop F", existing.toUtf8(), {}}});
+
+    // Still naming existing files: stays a file list.
+    select("20260101120000001");
+    w->EditView->setPlainText(existing + QLatin1Char('\n') + existing);
+    w->EditViewExit();
+    EXPECT_EQ(detail("20260101120000001").type, QStringLiteral("Drop F"));
+
+    select("20260101120000002");
+    w->EditView->setPlainText(existing + QStringLiteral("\n/no/such/file"));
+    w->EditViewExit();
+    EXPECT_EQ(detail("20260101120000002").type, QStringLiteral("Text"));
+    const ClipListRow row = w->clipList->row(rowOf("20260101120000002"));
+    EXPECT_EQ(row.type, QStringLiteral("Text"));
+    EXPECT_EQ(row.icon, kIconTextClip);
+}
+
+TEST_F(ViewerTest, CommentsAreSavedOnLeavingEvenWhenEmpty) {
+    fill({{"20260101120000001", "Text", "body", {}}, {"20260101120000002", "Text", "b", {}}});
+    select("20260101120000001");
+    w->tc1->setCurrentIndex(1);
+    w->tc1Change(true);
+    w->memoComments->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    w->memoComments->setPlainText(QStringLiteral("line one\nline two"));
+    w->lstDetails->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(item(w->stores().NoteData, "20260101120000001"),
+              QByteArray("line one\r\nline two\r\n"));
+
+    w->memoComments->clear();
+    w->memoCommentsExit();
+    EXPECT_TRUE(w->stores().NoteData.LocateKey("20260101120000001"));
+    EXPECT_EQ(item(w->stores().NoteData, "20260101120000001"), QByteArray());
+    // The other clip got no note.
+    EXPECT_FALSE(w->stores().NoteData.LocateKey("20260101120000002"));
+}
+
+TEST_F(ViewerTest, ReformatKeepsAnOwnerOnlyUndoCopyThatTheViewerUndoRestores) {
+    fill({{"20260101120000001", "Text", "word  second\r\n third", {}}});
+    select("20260101120000001");
+    w->mnuReformat->trigger();
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("word second third"));
+    EXPECT_TRUE(w->ReformatUndoAvailable);
+
+    const QString copy = w->reformatUndo().fileName();
+    EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("bak.tmp"));
+    EXPECT_TRUE(copy.startsWith(profile.dataHome())) << copy.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(copy).path()).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0077, 0u);
+
+    w->vpUndo->trigger();
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("word  second\n third"));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(w->ReformatUndoAvailable);
+
+    // A typed change after a reformat ends the copy's use: the undo is the editor's own.
+    w->vpReformat->trigger();
+    ASSERT_EQ(w->EditView->toPlainText(), QStringLiteral("word second third"));
+    w->EditView->moveCursor(QTextCursor::End);
+    w->EditView->insertPlainText(QStringLiteral("!"));
+    EXPECT_FALSE(w->ReformatUndoAvailable);
+    w->vpUndo->trigger();
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("word second third"));
+
+    // The copy goes with the window (shutdown).
+    w->close();
+    w.reset();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+TEST_F(ViewerTest, ReformatWithoutAPlaceForTheUndoCopyChangesNothing) {
+    fill({{"20260101120000001", "Text", "a  b", {}}});
+    select("20260101120000001");
+    const QString folder = QFileInfo(w->reformatUndo().fileName()).path();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    // A file where the folder was: the copy cannot be made.
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    w->mnuReformat->trigger();
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("a  b"));
+    EXPECT_FALSE(w->ReformatUndoAvailable);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown().first().icon, MessageIcon::Error);
+}
+
+TEST_F(ViewerTest, ImageScalingModes) {
+    fill({{"20260101120000001", "Bitmap", bmpOf(picture(400, 300)), {}}});
+    select("20260101120000001");
+    w->resize(420, 400);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->ImageView->isVisible());
+
+    w->applyImageScale(ImageScaleMode::Natural);
+    EXPECT_FALSE(w->ImageViewer->hasScaledContents());
+    EXPECT_EQ(w->ImageViewer->size(), QSize(400, 300));
+    EXPECT_EQ(w->ImageViewer->contentsRect(), QRect(0, 0, 400, 300));
+
+    w->applyImageScale(ImageScaleMode::Stretch);
+    EXPECT_TRUE(w->ImageViewer->hasScaledContents());
+    EXPECT_EQ(w->ImageViewer->size(), w->ImageView->viewport()->size());
+
+    w->applyImageScale(ImageScaleMode::FitDown);
+    EXPECT_TRUE(w->ImageViewer->hasScaledContents());
+    const QRect small = fitImageRect(QSize(400, 300), w->ImageView->size());
+    ASSERT_LT(small.width(), 400) << "the pane should be smaller than the picture";
+    EXPECT_EQ(w->ImageViewer->contentsRect(), small);
+
+    // Every layout pass fits again; a pane larger than the picture shows it at 100 %.
+    w->resize(1400, 1300);
+    QApplication::processEvents();
+    const QSize pane = w->ImageView->size();
+    ASSERT_GT(pane.width(), 420);
+    ASSERT_GT(pane.height(), 320);
+    EXPECT_EQ(w->ImageViewer->contentsRect(),
+              QRect((pane.width() - 405) / 2, (pane.height() - 305) / 2, 400, 300));
+}
+
+TEST(FitImageRectTest, FitsAtTheLargestWholePercentageAndCentres) {
+    struct Case {
+        QSize picture, box;
+        QRect expected;
+    };
+    const Case cases[] = {
+        // Fits: 100 %, centred with the 5-pixel offset.
+        {{100, 50}, {300, 200}, {97, 72, 100, 50}},
+        // Exactly the box less 10.
+        {{290, 190}, {300, 200}, {2, 2, 290, 190}},
+        // Too big both ways: 190 / 300 would allow 63 %, 240 / 400 only 60 %.
+        {{400, 300}, {250, 200}, {2, 7, 240, 180}},
+        // Too wide: 90 / 1000 -> 9 %.
+        {{1000, 10}, {100, 100}, {2, 47, 90, 1}},
+        // A box smaller than its margins: the steps stop at 1 %.
+        {{500, 500}, {8, 8}, {-1, -1, 5, 5}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitImageRect(c.picture, c.box), c.expected)
+            << c.picture.width() << "x" << c.picture.height() << " in " << c.box.width() << "x"
+            << c.box.height();
+}
+
+TEST_F(ViewerTest, PasteGoesIntoTheVisibleEditorsOnly) {
+    fill({{"20260101120000001", "Text", "text ", {}}});
+    select("20260101120000001");
+    // The copy made here is the test's, not a clip to capture.
+    w->applyCapture(false);
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    w->EditView->moveCursor(QTextCursor::End);
+    w->mnuPaste->trigger();
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("text pasted"));
+    EXPECT_EQ(w->memoComments->toPlainText(), QString());
+
+    w->tc1->setCurrentIndex(1);
+    w->tc1Change(true);
+    w->vpPaste->trigger();
+    EXPECT_EQ(w->memoComments->toPlainText(), QStringLiteral("pasted"));
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("text pasted"));
+}
+
+TEST_F(ViewerTest, ClipFontAppliesToTheSelectionOfTheVisibleEditor) {
+    fill({{"20260101120000001", "Text", "some words", {}}});
+    select("20260101120000001");
+    QTextCursor c = w->EditView->textCursor();
+    c.setPosition(0);
+    c.setPosition(4, QTextCursor::KeepAnchor);
+    w->EditView->setTextCursor(c);
+    QFont font(QStringLiteral("Courier"));
+    font.setPointSize(17);
+    w->applyClipFont(font);
+    QTextCursor probe(w->EditView->document());
+    probe.setPosition(2);
+    EXPECT_EQ(probe.charFormat().font().pointSize(), 17);
+    probe.setPosition(7);
+    EXPECT_NE(probe.charFormat().font().pointSize(), 17);
+    EXPECT_TRUE(w->mnuClipFont->isEnabled());
+}
+
+TEST(FindHttpUrlTest, FirstHttpAddressUpToTheSpace) {
+    struct Case {
+        const char* line;
+        std::optional<QString> url;
+        qsizetype start;
+    };
+    const Case cases[] = {
+        {"see http://example.org/a next", QStringLiteral("http://example.org/a"), 4},
+        {"http://end.example", QStringLiteral("http://end.example"), 0},
+        {"a http://one and http://two", QStringLiteral("http://one"), 2},
+        {"only https://secure.example", std::nullopt, 0},
+        {"no address", std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<LineUrl> found = findHttpUrl(QString::fromLatin1(c.line));
+        ASSERT_EQ(found.has_value(), c.url.has_value()) << c.line;
+        if (found) {
+            EXPECT_EQ(found->url, *c.url);
+            EXPECT_EQ(found->start, c.start);
+        }
+    }
+}
+
+TEST_F(ViewerTest, AnAddressInTheTextShowsTheHandAndOpensWithoutTheSpace) {
+    fill({{"20260101120000001",
+           "Text",
+           "see http://example.org/a next\r\nhttps://secure.example",
+           {}}});
+    select("20260101120000001");
+    QApplication::processEvents();
+    const auto pointAt = [&](int position) {
+        QTextCursor c(w->EditView->document());
+        c.setPosition(position);
+        const QRect r = w->EditView->cursorRect(c);
+        return QPoint(r.x() + 2, r.center().y());
+    };
+    QWidget* viewport = w->EditView->viewport();
+
+    w->EditViewMouseMove(pointAt(10));
+    EXPECT_EQ(viewport->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(w->UrlUnderPointer, QStringLiteral("http://example.org/a"));
+    EXPECT_TRUE(w->EditViewMouseDown());
+    ASSERT_EQ(launcher.opened().size(), 1);
+    EXPECT_EQ(launcher.opened().first(), QUrl(QStringLiteral("http://example.org/a")));
+
+    // The word before it and the https line: no hand, no launch.
+    w->EditViewMouseMove(pointAt(1));
+    EXPECT_NE(viewport->cursor().shape(), Qt::PointingHandCursor);
+    const int secondLine = int(w->EditView->toPlainText().indexOf(QStringLiteral("https")));
+    w->EditViewMouseMove(pointAt(secondLine + 3));
+    EXPECT_NE(viewport->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(w->EditViewMouseDown());
+    EXPECT_EQ(launcher.opened().size(), 1);
+}
+
+TEST_F(ViewerTest, EditBarFollowsTheSelectionAndFormatsIt) {
+    fill({{"20260101120000001", "Text", "alpha beta", {}}});
+    select("20260101120000001");
+    EditBarControls& bar = *w->editBar();
+    QTextCursor c = w->EditView->textCursor();
+    c.setPosition(0);
+    w->EditView->setTextCursor(c);
+    EXPECT_FALSE(bar.CopyButton->isEnabled());
+    EXPECT_FALSE(bar.CutButton->isEnabled());
+
+    c.setPosition(5, QTextCursor::KeepAnchor);
+    w->EditView->setTextCursor(c);
+    EXPECT_TRUE(bar.CopyButton->isEnabled());
+    bar.BoldButton->trigger();
+    bar.ItalicButton->trigger();
+    bar.CentreAlign->trigger();
+    bar.BulletsButton->trigger();
+    QTextCursor probe(w->EditView->document());
+    probe.setPosition(3);
+    EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_TRUE(probe.charFormat().fontItalic());
+    EXPECT_EQ(probe.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_NE(probe.currentList(), nullptr);
+    probe.setPosition(8);
+    EXPECT_NE(probe.charFormat().fontWeight(), QFont::Bold);
+
+    // Moving into plain text shows its attributes without changing it.
+    c.setPosition(8);
+    w->EditView->setTextCursor(c);
+    EXPECT_FALSE(bar.BoldButton->isChecked());
+    c.setPosition(2);
+    w->EditView->setTextCursor(c);
+    EXPECT_TRUE(bar.BoldButton->isChecked());
+    EXPECT_TRUE(bar.CentreAlign->isChecked());
+    EXPECT_TRUE(bar.BulletsButton->isChecked());
+    EXPECT_FALSE(bar.UpdatingToolbar);
+
+    bar.BulletsButton->trigger();
+    EXPECT_EQ(w->EditView->textCursor().currentList(), nullptr);
+}
+
+TEST(SpellDictionaryTest, LanguageChoosesItsDictionaryWhenInstalled) {
+    const std::vector<SpellDictionary> both{{"en_GB", "a", "b"}, {"en_US", "c", "d"}};
+    const std::vector<SpellDictionary> us{{"en_US", "c", "d"}};
+    const std::vector<SpellDictionary> german{{"de_DE", "e", "f"}, {"fr_FR", "g", "h"}};
+    EXPECT_EQ(chooseDictionary(both, 2057)->name, QStringLiteral("en_GB"));
+    EXPECT_EQ(chooseDictionary(both, 1033)->name, QStringLiteral("en_US"));
+    // The same language from another region, else the first installed.
+    EXPECT_EQ(chooseDictionary(us, 2057)->name, QStringLiteral("en_US"));
+    EXPECT_EQ(chooseDictionary(german, 2057)->name, QStringLiteral("de_DE"));
+    EXPECT_EQ(chooseDictionary(german, 1036)->name, QStringLiteral("fr_FR"));
+    EXPECT_FALSE(chooseDictionary({}, 2057).has_value());
+}
+
+TEST(SpellSkipTest, CapitalsDigitsAndRomanNumeralsAreLeftAlone) {
+    for (const char* skipped : {"HTML", "ABC", "abc123", "MP3", "XIV", "mcmxcix", "iv", "2026"})
+        EXPECT_TRUE(isSkippedWord(QString::fromLatin1(skipped))) << skipped;
+    for (const char* checked : {"teh", "Hello", "civil", "Vivd"})
+        EXPECT_FALSE(isSkippedWord(QString::fromLatin1(checked))) << checked;
+}
+
+TEST(SpellCheckSessionTest, WalksTheUnknownWordsOfARealDictionary) {
+    if (!enUsInstalled())
+        GTEST_SKIP() << "no en_US hunspell dictionary installed";
+    QTemporaryDir dir;
+    const auto dictionary =
+        chooseDictionary(installedDictionaries(defaultDictionaryFolders()), 1033);
+    ASSERT_EQ(dictionary->name, QStringLiteral("en_US"));
+    const QString userDic = dir.filePath(QStringLiteral("user.dic"));
+    SpellChecker checker(*dictionary, userDic);
+    ASSERT_TRUE(checker.isValid());
+    EXPECT_TRUE(checker.isCorrect(QStringLiteral("house")));
+    EXPECT_FALSE(checker.isCorrect(QStringLiteral("teh")));
+    EXPECT_TRUE(checker.suggestions(QStringLiteral("teh")).contains(QStringLiteral("the")));
+
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("This is teh HTML of XIV pages, mp3 and teh zorgleblat.\n"
+                                    "Another zorgleblat, and don't stop."));
+    SpellCheckSession session(doc, checker);
+    std::optional<Misspelling> word = session.next();
+    ASSERT_TRUE(word);
+    EXPECT_EQ(word->word, QStringLiteral("teh"));
+    EXPECT_EQ(word->position, 8);
+    EXPECT_TRUE(word->suggestions.contains(QStringLiteral("the")));
+    session.changeAll(QStringLiteral("the"));
+
+    // The second "teh" is changed on the way; the walk stops at the made-up word.
+    word = session.next();
+    ASSERT_TRUE(word);
+    EXPECT_EQ(word->word, QStringLiteral("zorgleblat"));
+    session.addToDictionary();
+    EXPECT_FALSE(session.next().has_value());
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("This is the HTML of XIV pages, mp3 and the "
+                                                "zorgleblat.\nAnother zorgleblat, and don't "
+                                                "stop."));
+
+    // The user dictionary keeps the word for the next checker, owner-only.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(userDic).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    SpellChecker again(*dictionary, userDic);
+    EXPECT_TRUE(again.isCorrect(QStringLiteral("zorgleblat")));
+}
+
+TEST_F(ViewerTest, SpellCheckDialogChangesTheClipAndReportsTheEnd) {
+    if (!enUsInstalled())
+        GTEST_SKIP() << "no en_US hunspell dictionary installed";
+    fill({{"20260101120000001", "Text", "A smal test of speling", {}}});
+    select("20260101120000001");
+    w->applySpellLanguage(1033);
+    w->mnuSpellCheck->trigger();
+    TfrmSpellCheck* dialog = w->spellCheckDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Scrapwell Spell Check"));
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(w->EditView->textCursor().selectedText(), QStringLiteral("smal"));
+    dialog->txtChangeTo->setText(QStringLiteral("small"));
+    dialog->btnChange->click();
+    EXPECT_EQ(w->EditView->textCursor().selectedText(), QStringLiteral("speling"));
+    dialog->txtChangeTo->setText(QStringLiteral("spelling"));
+    dialog->btnChange->click();
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("A small test of spelling"));
+    EXPECT_EQ(messages.messages(), QStringList{QStringLiteral("Spell Check Complete!")});
+
+    // Leaving the editor keeps the corrections.
+    w->EditViewExit();
+    EXPECT_EQ(clipText("20260101120000001"), QStringLiteral("A small test of spelling"));
+}
+
+TEST_F(ViewerTest, SpellCheckWithoutADictionarySaysSo) {
+    fill({{"20260101120000001", "Text", "some text", {}}});
+    select("20260101120000001");
+    QTemporaryDir empty;
+    w->SpellDictionaryFolders = {empty.path()};
+    w->mnuSpellCheck->trigger();
+    EXPECT_EQ(messages.messages(), QStringList{kNoDictionaryMessage});
+    EXPECT_EQ(w->spellCheckDialog(), nullptr);
+}
+
+} // namespace
+} // namespace scrapwell
