@@ -162,7 +162,7 @@ void EditBarControls::UpdateEditButtons() {
 }
 
 void EditBarControls::refocus() {
-    if (!keepFocus && editor_->isVisible() && editor_->isEnabled())
+    if (editor_->isVisible() && editor_->isEnabled())
         editor_->setFocus();
 }
 

@@ -43,8 +43,6 @@ public:
     QAction* FullViewButton = nullptr;
 
     bool UpdatingToolbar = false;
-    // While set (the window's first activation) a font change leaves the focus alone.
-    bool keepFocus = false;
 
     // The editor's selection change: the buttons show the selection's attributes, then the
     // edit buttons are updated.

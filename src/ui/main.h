@@ -503,6 +503,9 @@ private:
     EditBarControls* editBar_ = nullptr;
     std::unique_ptr<ReformatUndoFile> reformatUndo_;
     QPointer<TfrmSpellCheck> spellCheck_;
+    // The editor's text no longer comes from ShownClipKey (replaced, not edited).
+    bool editorDetached_ = true;
+    void saveShownClipEdit(bool checkSelection);
     void applyImageMode();
     void setTextCommandsEnabled(bool on);
     bool shownOnce_ = false;

@@ -136,6 +136,10 @@ void TfrmMain::ShowSelectedClip() {
         return;
     }
     const ClipListRow row = clipList->row(selected.first().row());
+    // Another clip replacing the one being edited (a capture selecting its new row): the edit
+    // is kept first.
+    if (EditorFocused && row.clipKey != ShownClipKey)
+        saveShownClipEdit(false);
     ShownClipKey = row.clipKey;
     const std::string key = keyOf(row.clipKey);
     std::string content;
@@ -163,6 +167,7 @@ void TfrmMain::ShowSelectedClip() {
                 doc.setUndoRedoEnabled(true);
                 EditView->setUpdatesEnabled(true);
                 LoadedText = EditView->toPlainText();
+                editorDetached_ = false;
             } else {
                 ShownIsText = false;
                 scrapwell::ImageCache picture;
@@ -196,10 +201,23 @@ void TfrmMain::ShowSelectedClip() {
 void TfrmMain::EditViewExit() {
     if (EditView->viewport()->cursor().shape() == Qt::PointingHandCursor)
         EditView->viewport()->setCursor(Qt::IBeamCursor);
-    // The edit belongs to the clip the editor shows, whatever the list's selection has become
-    // meanwhile (a capture deselects every row).
+    saveShownClipEdit(true);
+    EditorFocused = false;
+}
+
+void TfrmMain::saveShownClipEdit(bool checkSelection) {
+    // The edit belongs to the clip the editor was loaded with: never to another selected row,
+    // and not once the editor was emptied for want of a selection. A capture that deselects
+    // every row while the user types does not lose the edit.
+    if (editorDetached_ || !ShownIsText || ShownClipKey.isEmpty())
+        return;
+    if (checkSelection) {
+        const QModelIndexList selected = lstDetails->selectionModel()->selectedRows();
+        if (!selected.isEmpty() && clipList->row(selected.first().row()).clipKey != ShownClipKey)
+            return;
+    }
     const QString text = EditView->toPlainText();
-    if (ShownIsText && !ShownClipKey.isEmpty() && (text != LoadedText || text.isEmpty())) {
+    if (text != LoadedText || text.isEmpty()) {
         const std::string key = keyOf(ShownClipKey);
         const QByteArray rtf = writeRtf(*EditView->document());
         // Store errors leave the edit in the editor.
@@ -243,7 +261,6 @@ void TfrmMain::EditViewExit() {
         }
         LoadedText = text;
     }
-    EditorFocused = false;
 }
 
 void TfrmMain::tbEVSaveClick() {
@@ -461,8 +478,13 @@ void TfrmMain::connectViewerCommands() {
         }
     });
     // Any change of the text ends what the reformat's undo copy can restore.
-    connect(EditView->document(), &QTextDocument::contentsChanged, events,
-            [this] { ReformatUndoAvailable = false; });
+    connect(EditView->document(), &QTextDocument::contentsChanged, events, [this] {
+        ReformatUndoAvailable = false;
+        // Text replaced wholesale (emptied by the tab change, a new entry) no longer belongs to
+        // the shown clip; typing and the editor's own commands keep the undo on.
+        if (!EditView->document()->isUndoRedoEnabled())
+            editorDetached_ = true;
+    });
 
     EditView->installEventFilter(events);
     EditView->viewport()->installEventFilter(events);

@@ -133,6 +133,12 @@ protected:
     DetailRecord detail(const char* key) {
         return parseDetailRecord(item(w->stores().Details, key));
     }
+    // Replaces the editor's text the way the user does: select all, type.
+    void type(const QString& text) {
+        QTextCursor c(w->EditView->document());
+        c.select(QTextCursor::Document);
+        c.insertText(text);
+    }
     void leaveEditorToList() {
         w->EditView->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
@@ -228,7 +234,7 @@ TEST_F(ViewerTest, LeavingTheEditorSavesTheEditIntoTheClipAndItsSize) {
     EXPECT_EQ(item(w->stores().Details, "20260101120000001").size(), kDetailRecordSize);
 
     // Emptying the editor stores an empty clip.
-    w->EditView->clear();
+    type(QString());
     w->EditViewExit();
     EXPECT_EQ(clipText("20260101120000001"), QString());
 }
@@ -236,7 +242,7 @@ TEST_F(ViewerTest, LeavingTheEditorSavesTheEditIntoTheClipAndItsSize) {
 TEST_F(ViewerTest, SaveClipWritesTheEditAndKeepsTheStatusText) {
     fill({{"20260101120000001", "Text", "to save", {}}});
     select("20260101120000001");
-    w->EditView->setPlainText(QStringLiteral("saved by the button"));
+    type(QStringLiteral("saved by the button"));
     w->setStatusPanelText(1, QStringLiteral("busy"));
     w->editBar()->tbEVSave->trigger();
     EXPECT_EQ(clipText("20260101120000001"), QStringLiteral("saved by the button"));
@@ -247,7 +253,7 @@ TEST_F(ViewerTest, ABitmapClipIsNeverWrittenByLeavingTheEditor) {
     const QByteArray bmp = bmpOf(picture(8, 8));
     fill({{"20260101120000001", "Bitmap", bmp, {}}});
     select("20260101120000001");
-    w->EditView->setPlainText(QStringLiteral("stray text"));
+    type(QStringLiteral("stray text"));
     w->EditViewExit();
     EXPECT_EQ(item(w->stores().ClipData, "20260101120000001"), bmp);
 }
@@ -255,12 +261,39 @@ TEST_F(ViewerTest, ABitmapClipIsNeverWrittenByLeavingTheEditor) {
 TEST_F(ViewerTest, AnEditAfterTheSelectionWasClearedStillGoesToTheShownClip) {
     fill({{"20260101120000001", "Text", "shown", {}}, {"20260101120000002", "Text", "other", {}}});
     select("20260101120000001");
-    w->EditView->setPlainText(QStringLiteral("edited"));
+    type(QStringLiteral("edited"));
     // A capture puts a row on top and deselects every row while the user edits.
     w->lstDetails->clearSelection();
     w->EditViewExit();
     EXPECT_EQ(clipText("20260101120000001"), QStringLiteral("edited"));
     EXPECT_EQ(clipText("20260101120000002"), QStringLiteral("other"));
+}
+
+TEST_F(ViewerTest, TextTypedIntoTheEmptiedEditorOfNoSelectionGoesNowhere) {
+    fill({{"20260101120000001", "Text", "keep me", {}}});
+    select("20260101120000001");
+    // No row selected: the "Clip" tab empties the editor.
+    w->lstDetails->clearSelection();
+    w->tc1Change(true);
+    ASSERT_EQ(w->EditView->toPlainText(), QString());
+    w->EditViewExit();
+    type(QStringLiteral("typed into nothing"));
+    w->EditViewExit();
+    EXPECT_EQ(clipText("20260101120000001"), QStringLiteral("keep me"));
+}
+
+TEST_F(ViewerTest, AnotherClipShownWhileTheEditorHasTheFocusKeepsTheEdit) {
+    fill({{"20260101120000001", "Text", "first", {}}, {"20260101120000002", "Text", "second", {}}});
+    select("20260101120000001");
+    w->EditView->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->EditorFocused);
+    type(QStringLiteral("first, edited"));
+    // A new clip's row selected and shown without the editor being left.
+    select("20260101120000002");
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("second"));
+    EXPECT_EQ(clipText("20260101120000001"), QStringLiteral("first, edited"));
+    EXPECT_EQ(clipText("20260101120000002"), QStringLiteral("second"));
 }
 
 TEST_F(ViewerTest, ADroppedFilesClipNamingAMissingFileBecomesText) {
@@ -272,12 +305,12 @@ TEST_F(ViewerTest, ADroppedFilesClipNamingAMissingFileBecomesText) {
 
     // Still naming existing files: stays a file list.
     select("20260101120000001");
-    w->EditView->setPlainText(existing + QLatin1Char('\n') + existing);
+    type(existing + QLatin1Char('\n') + existing);
     w->EditViewExit();
     EXPECT_EQ(detail("20260101120000001").type, QStringLiteral("Drop F"));
 
     select("20260101120000002");
-    w->EditView->setPlainText(existing + QStringLiteral("\n/no/such/file"));
+    type(existing + QStringLiteral("\n/no/such/file"));
     w->EditViewExit();
     EXPECT_EQ(detail("20260101120000002").type, QStringLiteral("Text"));
     const ClipListRow row = w->clipList->row(rowOf("20260101120000002"));
