@@ -1,74 +1,105 @@
 #include "ui/cliplistmodel.h"
 
-#include "store/qdb.h"
 #include "ui/iconlist.h"
 
+#include <QApplication>
 #include <QFont>
-#include <string>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <algorithm>
 
 namespace scrapwell {
 
-ClipListRow clipListRow(const QString& clipKey, const DetailRecord& record) {
-    ClipListRow row;
-    row.caption = record.name.trimmed();
-    row.size = record.size.trimmed();
-    row.date = record.date.trimmed();
-    row.window = record.window.trimmed();
-    const QString stored = record.type.trimmed();
-    const std::optional<ClipType> type = clipTypeFromName(stored);
-    row.type = type ? clipTypeName(*type) : stored;
-    row.url = record.url.trimmed();
-    row.clipKey = clipKey;
-    if (!row.url.isEmpty())
-        row.icon = kIconUrlClip;
-    else if (type == ClipType::Bitmap)
-        row.icon = kIconBitmapClip;
-    else if (type == ClipType::DropFiles)
-        row.icon = kIconDropFilesClip;
-    else
-        row.icon = kIconTextClip;
-    return row;
-}
-
-std::vector<ClipListRow> readClipRows(qdb::TQDB& details, const QString& categoryKey) {
-    std::vector<ClipListRow> rows;
-    try {
-        if (details.ItemCount() == 0)
-            return rows;
-        std::string content;
-        details.MoveLast();
-        for (;;) {
-            details.ReadItem(content);
-            const DetailRecord record =
-                parseDetailRecord(QByteArrayView(content.data(), qsizetype(content.size())));
-            if (record.category == categoryKey)
-                rows.push_back(clipListRow(QString::fromStdString(details.CurrentKey()), record));
-            if (details.AtStart())
-                break;
-            details.MovePrior();
-        }
-    } catch (const qdb::EQDBError&) {
-        // The list keeps what was read.
-    }
-    return rows;
-}
-
-void ClipListModel::setRows(std::vector<ClipListRow> rows) {
+void ClipListModel::setPackedRows(std::vector<PackedClipRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    rows_.shrink_to_fit();
     endResetModel();
+}
+
+void ClipListModel::setRows(const std::vector<ClipListRow>& rows) {
+    std::vector<PackedClipRow> packed;
+    packed.reserve(rows.size());
+    for (const ClipListRow& r : rows)
+        packed.emplace_back(r);
+    setPackedRows(std::move(packed));
+}
+
+void ClipListModel::replaceRow(int index, const ClipListRow& row) {
+    if (index < 0 || index >= rowCount())
+        return;
+    rows_[std::size_t(index)] = PackedClipRow(row);
+    emit dataChanged(this->index(index, 0), this->index(index, kClipListColumns - 1));
 }
 
 void ClipListModel::insertTopRow(const ClipListRow& row) {
     beginInsertRows({}, 0, 0);
-    rows_.insert(rows_.begin(), row);
+    rows_.insert(rows_.begin(), PackedClipRow(row));
     endInsertRows();
+}
+
+void ClipListModel::removeRowsAt(std::vector<int> indexes) {
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    // From the bottom, one contiguous run at a time, so the indexes above stay valid.
+    for (auto last = indexes.rbegin(); last != indexes.rend();) {
+        const int end = *last;
+        if (end < 0 || end >= rowCount()) {
+            ++last;
+            continue;
+        }
+        int begin = end;
+        ++last;
+        while (last != indexes.rend() && *last == begin - 1 && *last >= 0) {
+            begin = *last;
+            ++last;
+        }
+        beginRemoveRows({}, begin, end);
+        rows_.erase(rows_.begin() + begin, rows_.begin() + end + 1);
+        endRemoveRows();
+    }
+}
+
+void ClipListModel::sortRows(int column, bool descending) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<QString> keys;
+    keys.reserve(std::size_t(before.size()));
+    for (const QModelIndex& i : before)
+        keys.push_back(clipKey(i.row()));
+    sortClipRows(rows_, column, descending);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const int r = findClip(keys[std::size_t(i)]);
+        after.append(r < 0 ? QModelIndex() : index(r, before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int ClipListModel::findClip(const QString& clipKey) const {
+    const QByteArray key = clipKey.toUtf8();
+    const std::string_view k(key.constData(), std::size_t(key.size()));
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].bytes(kClipKeyColumn) == k)
+            return int(i);
+    return -1;
+}
+
+std::size_t ClipListModel::memoryBytes() const {
+    std::size_t bytes = rows_.capacity() * sizeof(PackedClipRow);
+    for (const PackedClipRow& r : rows_)
+        bytes += r.heapBytes();
+    return bytes;
 }
 
 void ClipListModel::setLinkColour(int urlColor) {
     linkColour_ = QColor(urlColor & 0xff, (urlColor >> 8) & 0xff, (urlColor >> 16) & 0xff);
     if (!rows_.empty())
-        emit dataChanged(index(0, 5), index(rowCount() - 1, 5), {Qt::ForegroundRole});
+        emit dataChanged(index(0, kUrlColumn), index(rowCount() - 1, kUrlColumn),
+                         {Qt::ForegroundRole});
 }
 
 int ClipListModel::rowCount(const QModelIndex& parent) const {
@@ -82,41 +113,28 @@ int ClipListModel::columnCount(const QModelIndex& parent) const {
 QVariant ClipListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const ClipListRow& r = rows_[std::size_t(index.row())];
+    const PackedClipRow& r = rows_[std::size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
+        return r.text(index.column());
     case Qt::ToolTipRole:
-        switch (index.column()) {
-        case 0:
-            return r.caption;
-        case 1:
-            return r.size;
-        case 2:
-            return r.date;
-        case 3:
-            return r.window;
-        case 4:
-            return r.type;
-        case 5:
-            return r.url;
-        case kClipKeyColumn:
-            return role == Qt::DisplayRole ? QVariant(r.clipKey) : QVariant();
-        }
+        if (index.column() != kClipKeyColumn)
+            return r.text(index.column());
         break;
     case Qt::DecorationRole:
-        if (index.column() == 0)
-            return IconList::icon(r.icon);
+        if (index.column() == kNameColumn)
+            return IconList::icon(r.icon());
         break;
     case Qt::FontRole:
-        if (index.column() == 0 || index.column() == 5) {
+        if (index.column() == kNameColumn || index.column() == kUrlColumn) {
             QFont font;
-            font.setBold(index.column() == 0);
-            font.setUnderline(index.column() == 5);
+            font.setBold(index.column() == kNameColumn);
+            font.setUnderline(index.column() == kUrlColumn);
             return font;
         }
         break;
     case Qt::ForegroundRole:
-        if (index.column() == 5)
+        if (index.column() == kUrlColumn)
             return linkColour_;
         break;
     }
@@ -130,6 +148,35 @@ QVariant ClipListModel::headerData(int section, Qt::Orientation orientation, int
         section < kClipListColumns)
         return QString::fromLatin1(captions[section]);
     return {};
+}
+
+// ---- Delegate ----
+
+void ClipListDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                       const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.column() == kNameColumn)
+        option->font.setBold(true);
+    if (index.column() == kUrlColumn)
+        option->font.setUnderline(true);
+    if (index.column() == kClipKeyColumn) {
+        // The key is there for the program, not for the eye.
+        const QColor background = option->palette.color(QPalette::Base);
+        option->palette.setColor(QPalette::Text, background);
+        option->palette.setColor(QPalette::HighlightedText, background);
+    }
+}
+
+bool ClipListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (linksEnabled_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        index.column() != kClipKeyColumn) {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.contains(QStringLiteral("://")) || text.contains(QStringLiteral("mailto:")))
+            emit linkClicked(text);
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
 } // namespace scrapwell

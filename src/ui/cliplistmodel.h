@@ -1,11 +1,14 @@
 #pragma once
-// The rows of the clip list lstDetails: one per clip of the listed category, newest first.
+// The rows of the clip list lstDetails (one per clip of the listed category, newest first until
+// a column header is clicked) and the delegate that draws and clicks their cells.
 
 #include "capture/clipcreation.h"
 #include "model/detailrecord.h"
+#include "ui/clipcommands.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QStyledItemDelegate>
 #include <vector>
 
 namespace qdb {
@@ -14,26 +17,28 @@ class TQDB;
 
 namespace scrapwell {
 
-// "Name", "Size", "Date", "Window", "Type", "URL" and the clip key without caption.
-inline constexpr int kClipListColumns = 7;
-inline constexpr int kClipKeyColumn = 6;
-
-// The row of a detail record: trimmed fields, the full type name, the icon by type and URL.
-ClipListRow clipListRow(const QString& clipKey, const DetailRecord& record);
-
-// The clips of a category in Details, from the last key to the first (newest first). A store
-// error ends the visit and keeps the rows read so far.
-std::vector<ClipListRow> readClipRows(qdb::TQDB& details, const QString& categoryKey);
-
 class ClipListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setRows(std::vector<ClipListRow> rows);
+    void setPackedRows(std::vector<PackedClipRow> rows);
+    void setRows(const std::vector<ClipListRow>& rows);
+    // Changes the texts of one row in place (selection and order stay).
+    void replaceRow(int index, const ClipListRow& row);
     void insertTopRow(const ClipListRow& row);
-    const std::vector<ClipListRow>& rows() const { return rows_; }
-    const ClipListRow& row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
+    // Removes the rows at the given indexes (any order, duplicates allowed).
+    void removeRowsAt(std::vector<int> indexes);
+    void sortRows(int column, bool descending);
+
+    // The row's texts; index must be valid.
+    ClipListRow row(int index) const { return rows_.at(std::size_t(index)).toRow(); }
+    const PackedClipRow& packedRow(int index) const { return rows_.at(std::size_t(index)); }
+    QString clipKey(int index) const { return packedRow(index).clipKey(); }
+    // -1 when no row holds the key.
+    int findClip(const QString& clipKey) const;
+    // Bytes the rows hold on the heap, the row objects included.
+    std::size_t memoryBytes() const;
 
     // "URLColor" as stored: red in bits 0-7, green 8-15, blue 16-23.
     void setLinkColour(int urlColor);
@@ -46,8 +51,32 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    std::vector<ClipListRow> rows_;
+    std::vector<PackedClipRow> rows_;
     QColor linkColour_{Qt::blue};
+};
+
+// Owner-drawn cells: names bold, addresses underlined in the link colour, the key column in
+// the background colour. A left click on a cell holding an address reports it (unless links are
+// switched off by "DisableURLs").
+class ClipListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setLinksEnabled(bool on) { linksEnabled_ = on; }
+    bool linksEnabled() const { return linksEnabled_; }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+signals:
+    void linkClicked(const QString& cellText);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    bool linksEnabled_ = true;
 };
 
 } // namespace scrapwell

@@ -151,6 +151,38 @@ public:
     bool BulkOperation = false;
     bool DraggingClips = false;
     bool CopyingClip = false;
+    int SortColumn = 0;
+    bool SortDescending = false;
+    // Set while the row click is handled: no drag may start then.
+    bool ClickInProgress = false;
+    bool ListMouseDown = false;
+    // Set while clips are deleted for good: selection changes leave the commands alone.
+    bool DeletingClip = false;
+    // A click on a column header sorts by it; a second click turns the order round.
+    void lstDetailsColumnClick(int column);
+    // Double click and Enter: "DblClick" 1 opens the properties, 2 copies the clip.
+    void lstDetailsDblClick();
+    // The selection change: enables and disables the clip commands.
+    void lstDetailsChange();
+    // "&Delete", "&Delete Clip", the Delete key: to the Trash, or for good inside it.
+    void popDetDelClick();
+    void EmptyTrash1Click();
+    void mnuNewClick();
+    void mnuCutClick();
+    void mnuHKsClick();
+    void SelectAll1Click();
+    void mnuFilterSelectedClick();
+    void SetClipCategory(const QString& categoryKey, const QString& clipKey);
+    void DeselectAllClips();
+    // Drags the selected rows; drops them into the category of a tree item (false: refused).
+    void startClipDrag();
+    bool dropClipsOnCategory(QTreeWidgetItem* item);
+    // Opens a web or mail address of a cell or a clip's URL with the desktop's handler.
+    void openClipLink(const QString& text);
+    // First selected row, -1 none; every selected row ascending.
+    int selectedClipRow() const;
+    std::vector<int> selectedClipRows() const;
+    void updateListStatus();
 
     // ---- Viewer and editor (main_view.cpp) ----
     // The shown clip is a text clip; the editor's text as loaded (the edit check compares

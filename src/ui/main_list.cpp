@@ -1,57 +1,231 @@
-// The clip list lstDetails and the viewer panes: filling the list for the selected category,
-// the row click, and showing the selected clip and its comments.
+// The clip list lstDetails: filling it for the selected category, sorting, the row click, the
+// commands on the selected clips (delete, empty the Trash, cut, select all, new entry, filter)
+// and dragging clips onto a category of the tree.
 
-#include "content/rtfreader.h"
-#include "model/note.h"
+#include "store/qdb.h"
+#include "ui/clipcommands.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <set>
 
 namespace scrapwell {
 
 namespace {
 
-QString itemsText(const QString& categoryKey, int count) {
-    return categoryKey.mid(2 * kIdLength) + QStringLiteral(" - ") + QString::number(count) +
-           QStringLiteral(" items     ");
+QString keyOfItem(const QTreeWidgetItem* item) {
+    return item->text(1) + item->text(2) + item->text(0);
 }
 
+// Whether a command is there to run: a command of a feature this build lacks has no handler
+// and stays disabled whatever the selection. Every menu holding the action listens to its
+// signal too, so only receivers beyond those count.
+struct SignalProbe : QObject {
+    static int receiversOf(const QObject* object, const char* signal) {
+        return (object->*(&SignalProbe::receivers))(signal);
+    }
+};
+
+bool hasHandler(const QAction* action) {
+    return action && SignalProbe::receiversOf(action, SIGNAL(triggered(bool))) >
+                         int(action->associatedObjects().size());
+}
+
+void setCommand(QAction* action, CommandState state) {
+    if (!action || state == CommandState::Unchanged)
+        return;
+    action->setEnabled(state == CommandState::Enabled && hasHandler(action));
+}
+
+// A menu counts as usable when one of its items is.
+void setCommand(QMenu* menu, CommandState state) {
+    if (!menu || state == CommandState::Unchanged)
+        return;
+    bool any = false;
+    for (QAction* a : menu->actions())
+        any = any || hasHandler(a);
+    menu->menuAction()->setEnabled(state == CommandState::Enabled && any);
+}
+
+// Runs the handler with the hourglass cursor, restored also when it throws.
+class HourGlass {
+public:
+    HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~HourGlass() { QApplication::restoreOverrideCursor(); }
+    HourGlass(const HourGlass&) = delete;
+    HourGlass& operator=(const HourGlass&) = delete;
+};
+
+// The list's mouse and keys, and clips dropped on the tree.
+class ListEvents : public QObject {
+public:
+    ListEvents(TfrmMain& window) : QObject(&window), w_(window) {
+        w_.lstDetails->installEventFilter(this);
+        w_.lstDetails->viewport()->installEventFilter(this);
+        w_.etCategories->viewport()->installEventFilter(this);
+        w_.etCategories->viewport()->setAcceptDrops(true);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == w_.lstDetails)
+            return listKey(event);
+        if (watched == w_.lstDetails->viewport())
+            return listMouse(event);
+        if (watched == w_.etCategories->viewport())
+            return treeDrop(event);
+        return false;
+    }
+
+private:
+    bool listKey(QEvent* event) {
+        if (event->type() == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->isAutoRepeat())
+                return false;
+            switch (key->key()) {
+            case Qt::Key_End:
+            case Qt::Key_Home:
+            case Qt::Key_Down:
+            case Qt::Key_Up:
+            case Qt::Key_PageDown:
+            case Qt::Key_PageUp:
+                w_.lstDetailsClick();
+                break;
+            case Qt::Key_Delete:
+                // Shift+Del is the menu's shortcut, which has deleted already.
+                if (key->modifiers() == Qt::NoModifier) {
+                    w_.popDetDelClick();
+                    w_.ShownItemIndex = -1;
+                }
+                break;
+            default:
+                break;
+            }
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                w_.lstDetailsDblClick();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool listMouse(QEvent* event) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            w_.ListMouseDown = true;
+            pressedAt_ = mouse->position().toPoint();
+            return false;
+        }
+        case QEvent::MouseButtonRelease:
+            w_.ListMouseDown = false;
+            return false;
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!(mouse->buttons() & Qt::LeftButton) || !w_.ListMouseDown || w_.ClickInProgress)
+                return false;
+            if ((mouse->position().toPoint() - pressedAt_).manhattanLength() <
+                QApplication::startDragDistance())
+                return true; // no rubber band selection below the drag threshold
+            w_.ListMouseDown = false;
+            w_.startClipDrag();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    bool treeDrop(QEvent* event) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!drag->mimeData()->hasFormat(kClipKeysMime))
+                return false;
+            const QTreeWidgetItem* item = w_.etCategories->itemAt(drag->position().toPoint());
+            if (event->type() == QEvent::DragEnter ||
+                (item && acceptsClipDrop(keyOfItem(item), w_.CurrentCategoryKey))) {
+                drag->setDropAction(Qt::MoveAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!drop->mimeData()->hasFormat(kClipKeysMime))
+                return false;
+            QTreeWidgetItem* item = w_.etCategories->itemAt(drop->position().toPoint());
+            if (w_.dropClipsOnCategory(item)) {
+                // The rows are gone already: the source must not remove anything.
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+            } else {
+                drop->ignore();
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    TfrmMain& w_;
+    QPoint pressedAt_;
+};
+
 } // namespace
+
+// ---- Filling and status ----
 
 void TfrmMain::FillClipList() {
     QTreeWidgetItem* item = etCategories->currentItem();
     if (!item)
         item = etCategories->topLevelItem(0);
-    const QString listed = item ? item->text(1) + item->text(2) + item->text(0) : QString();
-    clipList->setRows(readClipRows(stores_->Details, listed));
+    const QString listed = item ? keyOfItem(item) : QString();
+    const bool wasBulk = BulkOperation;
+    BulkOperation = true;
+    lstDetails->setUpdatesEnabled(false);
+    ClipListFill fill =
+        FillClipRows(stores_->Details, stores_->Categories, listed, DefaultCategoryKey,
+                     mnuHKs && mnuHKs->isChecked() ? &stores_->HotKeys : nullptr);
+    clipList->setPackedRows(std::move(fill.rows));
+    lstDetails->horizontalHeader()->setSortIndicatorShown(false);
     lstDetails->setColumnHidden(kClipKeyColumn, true);
-    setStatusPanelText(2, itemsText(listed, clipList->rowCount()));
+    lstDetails->setUpdatesEnabled(true);
+    BulkOperation = wasBulk;
+    if (fill.trashSeen)
+        setCommand(mnuEmptyTrash, CommandState::Enabled);
+    setStatusPanelText(2, clipListStatusText(listed, clipList->rowCount()));
+    lstDetailsChange();
 }
 
-void TfrmMain::lstDetailsClick() {
-    const QModelIndexList selected = lstDetails->selectionModel()->selectedRows();
-    const int row = selected.isEmpty() ? -1 : selected.first().row();
-    if (row >= 0 && row != ShownItemIndex) {
-        const int tab = tc1->currentIndex();
-        ShowSelectedClip();
-        tc1->setCurrentIndex(tab);
-    }
-    ShownItemIndex = row;
+void TfrmMain::updateListStatus() {
+    if (!BulkOperation)
+        setStatusPanelText(2, clipListStatusText(CurrentCategoryKey, clipList->rowCount()));
 }
 
 void TfrmMain::insertTopRow(const ClipListRow& row) {
     clipList->insertTopRow(row);
     lstDetails->clearSelection();
     ShownItemIndex = -1;
-    if (!BulkOperation)
-        setStatusPanelText(2, itemsText(CurrentCategoryKey, clipList->rowCount()));
 }
 
 void TfrmMain::selectTopRow() {
@@ -61,6 +235,347 @@ void TfrmMain::selectTopRow() {
     lstDetailsClick();
 }
 
-void TfrmMain::connectListCommands() {}
+void TfrmMain::DeselectAllClips() {
+    lstDetails->clearSelection();
+}
+
+int TfrmMain::selectedClipRow() const {
+    const QModelIndexList selected = lstDetails->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return -1;
+    int first = selected.first().row();
+    for (const QModelIndex& i : selected)
+        first = std::min(first, i.row());
+    return first;
+}
+
+std::vector<int> TfrmMain::selectedClipRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& i : lstDetails->selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// ---- Sorting ----
+
+void TfrmMain::lstDetailsColumnClick(int column) {
+    if (column < 0 || column >= kClipListColumns)
+        return;
+    if (column == SortColumn)
+        SortDescending = !SortDescending;
+    SortColumn = column;
+    {
+        HourGlass wait;
+        clipList->sortRows(SortColumn, SortDescending);
+    }
+    QHeaderView* header = lstDetails->horizontalHeader();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(SortColumn, SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    ShownItemIndex = -1;
+}
+
+// ---- The row click ----
+
+void TfrmMain::lstDetailsClick() {
+    const int row = selectedClipRow();
+    {
+        HourGlass wait;
+        ClickInProgress = true;
+        try {
+            lstDetails->setColumnHidden(kClipKeyColumn, true);
+            if (row >= 0 && row != ShownItemIndex) {
+                const PackedClipRow& r = clipList->packedRow(row);
+                const bool hasUrl = !r.bytes(kUrlColumn).empty();
+                setCommand(mnuLaunchURL, hasUrl ? CommandState::Enabled : CommandState::Disabled);
+                setCommand(mnuPostBookmark,
+                           hasUrl ? CommandState::Enabled : CommandState::Disabled);
+                const CommandState text =
+                    r.isBitmap() ? CommandState::Disabled : CommandState::Enabled;
+                setCommand(mnuMerge, text);
+                setCommand(mnuMergeToClip, text);
+                setCommand(mnuMergeToFile, text);
+                setCommand(popMergeToClip, text);
+                setCommand(popMergeToFile, text);
+                const int tab = tc1->currentIndex();
+                ShowSelectedClip();
+                tc1->setCurrentIndex(tab);
+                tc1Change();
+            }
+        } catch (...) {
+            ClickInProgress = false;
+            throw;
+        }
+        ShownItemIndex = row;
+        ClickInProgress = false;
+    }
+    if (row >= 0 && mnuLaunchOnSelect && mnuLaunchOnSelect->isChecked()) {
+        const QString url = clipList->packedRow(row).text(kUrlColumn);
+        // No internal browser in this build: the desktop's handler opens it.
+        if (!url.isEmpty())
+            openClipLink(url);
+    }
+}
+
+void TfrmMain::openClipLink(const QString& text) {
+    if (const std::optional<QUrl> url = launchableLink(text)) {
+        UrlLauncher& launcher = services_.urlLauncher ? *services_.urlLauncher : desktopLauncher();
+        launcher.openUrl(*url);
+    }
+}
+
+void TfrmMain::lstDetailsDblClick() {
+    const int row = selectedClipRow();
+    if (row < 0)
+        return;
+    if (settings_.dblClick == 1) {
+        if (mnuProp && mnuProp->isEnabled())
+            mnuProp->trigger();
+    } else if (settings_.dblClick == 2) {
+        CopyClipToClipboard(clipList->clipKey(row));
+    }
+}
+
+// ---- Enabling by the selection ----
+
+void TfrmMain::lstDetailsChange() {
+    if (BulkOperation || DeletingClip)
+        return;
+    const int row = selectedClipRow();
+    std::optional<QString> type;
+    if (row >= 0)
+        type = clipList->packedRow(row).text(kTypeColumn);
+    const ListCommandStates s = listCommandStates(type, WebBrowserAvailable);
+    for (QAction* a : {mnuCut, mnuDelete, mnuCopy, popCopy, popDelete, mnuProp, popProp, mnuSaveAs,
+                       popSaveAs, vpSaveAs, mnuEmail, popEmail, mnuPrint, mnuPrintPreview,
+                       mnuPrintSelected, popPrint, mnuFilterSelected})
+        setCommand(a, s.rowCommands);
+    for (QAction* a : {mnuMergeToClip, mnuMergeToFile, popMergeToClip, popMergeToFile, mnuReformat,
+                       mnuSpellCheck, mnuFindWithin, mnuReplaceWithin})
+        setCommand(a, s.textCommands);
+    setCommand(mnuMerge, s.textCommands);
+    setCommand(mnuViewAsHTML, s.viewAsHtml);
+    setCommand(vpViewAsHTML, s.viewAsHtml);
+    setCommand(mnuChangeCase, s.changeCase);
+    setCommand(vpChangeCase, s.changeCase);
+}
+
+// ---- Commands ----
+
+void TfrmMain::SetClipCategory(const QString& categoryKey, const QString& clipKey) {
+    scrapwell::SetClipCategory(stores_->Details, categoryKey, clipKey);
+}
+
+void TfrmMain::popDetDelClick() {
+    const std::vector<int> rows = selectedClipRows();
+    if (rows.empty())
+        return;
+    const int s = rows.front();
+    const bool inTrash = CurrentCategoryKey == kTrashCategoryKey;
+    bool hotkeysChanged = false;
+    DeletingClip = inTrash;
+    for (int row : rows) {
+        const DeleteClipResult result =
+            DeleteClip(*stores_, CurrentCategoryKey, clipList->clipKey(row));
+        hotkeysChanged = hotkeysChanged || result.hotkeyRemoved;
+    }
+    clipList->removeRowsAt(rows);
+    EditView->clear();
+    ShownClipKey.clear();
+    DeletingClip = false;
+    if (hotkeysChanged)
+        RegisterClipHotKeys();
+    if (!inTrash)
+        setCommand(mnuEmptyTrash, CommandState::Enabled);
+    else if (clipList->rowCount() == 0)
+        setCommand(mnuEmptyTrash, CommandState::Disabled);
+    // The same text copied again is a new clip.
+    if (capture_)
+        capture_->LastCapturedText.clear();
+    updateListStatus();
+
+    const int next = s < clipList->rowCount() ? s : (clipList->rowCount() > 0 ? 0 : -1);
+    if (next >= 0) {
+        lstDetails->selectRow(next);
+        lstDetails->setCurrentIndex(clipList->index(next, 0));
+        lstDetails->scrollTo(clipList->index(next, 0));
+        ShowSelectedClip();
+    } else {
+        lstDetails->clearSelection();
+        ShowSelectedClip();
+    }
+    ShownItemIndex = -1;
+    lstDetailsChange();
+}
+
+void TfrmMain::EmptyTrash1Click() {
+    if (!services_.messages.askYesNo(kEmptyTrashQuestion))
+        return;
+    {
+        HourGlass wait;
+        EmptyTrash(*stores_);
+    }
+    if (CurrentCategoryKey == kTrashCategoryKey)
+        FillClipList();
+    setCommand(mnuEmptyTrash, CommandState::Disabled);
+}
+
+void TfrmMain::mnuCutClick() {
+    if (EditView->hasFocus()) {
+        EditView->cut();
+        return;
+    }
+    const std::vector<int> rows = selectedClipRows();
+    if (rows.empty())
+        return;
+    CopyClipToClipboard(clipList->clipKey(rows.front()));
+    popDetDelClick();
+}
+
+void TfrmMain::SelectAll1Click() {
+    lstDetails->selectAll();
+}
+
+void TfrmMain::mnuHKsClick() {
+    HourGlass wait;
+    FillClipList();
+}
+
+void TfrmMain::mnuNewClick() {
+    const std::optional<QString> title =
+        services_.messages.askText(kApplicationTitle, kNewEntryPrompt, kNewEntryTitle);
+    if (!title)
+        return;
+    EditCache.setMode(scrapwell::EditCache::Mode::Rich);
+    EditCache.setPlainText(kNewEntryText, settings_.defFont, settings_.defSize, Qt::black);
+    DeselectAllClips();
+    ShownItemIndex = -1;
+    try {
+        clipCreator_->AddClip(*title, QStringLiteral("0"), false, QString(), CurrentCategoryKey,
+                              QString(), clipTypeName(ClipType::Text), kApplicationTitle);
+    } catch (const qdb::EQDBError& e) {
+        services_.messages.showMessage(QString::fromLocal8Bit(e.what()), MessageIcon::Error);
+        return;
+    }
+    tc1->setCurrentIndex(0);
+    tc1Change();
+    EditView->setFocus();
+    EditView->selectAll();
+}
+
+void TfrmMain::mnuFilterSelectedClick() {
+    const std::vector<int> rows = selectedClipRows();
+    if (rows.empty())
+        return;
+    QStringList keys;
+    for (int row : rows)
+        keys.append(clipList->clipKey(row));
+    RuleContext context;
+    context.rules = &stores_->Rules;
+    context.categories = &stores_->Categories;
+    context.dataDir = stores_->dataDir();
+    context.settings = &services_.settings;
+    context.rulesSwitch = &rulesSwitch_;
+    HourGlass wait;
+    try {
+        FilterSelectedClips(context, stores_->Details, stores_->ClipData, keys, CurrentCategoryKey,
+                            DefaultCategoryKey, [this](const FilteredClip& moved) {
+                                const int row = clipList->findClip(moved.clipKey);
+                                if (row >= 0)
+                                    clipList->removeRowsAt({row});
+                                setStatusPanelText(
+                                    2, filterStatusText(CurrentCategoryKey, clipList->rowCount()));
+                                processPendingEvents();
+                            });
+    } catch (const qdb::EQDBError& e) {
+        services_.messages.showMessage(QString::fromLocal8Bit(e.what()), MessageIcon::Error);
+    } catch (const RuleExpressionError& e) {
+        services_.messages.showMessage(e.message(), MessageIcon::Error);
+    }
+    ShownItemIndex = -1;
+}
+
+// ---- Dragging clips onto the tree ----
+
+void TfrmMain::startClipDrag() {
+    const std::vector<int> rows = selectedClipRows();
+    if (rows.empty())
+        return;
+    QStringList keys;
+    for (int row : rows)
+        keys.append(clipList->clipKey(row));
+    auto* mime = new QMimeData;
+    mime->setData(kClipKeysMime, keys.join(QLatin1Char('\n')).toUtf8());
+    DraggingClips = true;
+    // Only the first cells show as selected while dragging.
+    lstDetails->setSelectionBehavior(QAbstractItemView::SelectItems);
+    auto* drag = new QDrag(lstDetails);
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    lstDetails->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DraggingClips = false;
+    ShownItemIndex = -1;
+}
+
+bool TfrmMain::dropClipsOnCategory(QTreeWidgetItem* item) {
+    if (!item)
+        return false;
+    const QString target = keyOfItem(item);
+    if (!acceptsClipDrop(target, CurrentCategoryKey))
+        return false;
+    const std::vector<int> rows = selectedClipRows();
+    for (int row : rows) {
+        try {
+            SetClipCategory(target, clipList->clipKey(row));
+        } catch (const qdb::EQDBError& e) {
+            services_.messages.showMessage(QString::fromLocal8Bit(e.what()), MessageIcon::Error);
+            break;
+        }
+    }
+    clipList->removeRowsAt(rows);
+    EditView->clear();
+    ShownClipKey.clear();
+    if (target == kTrashCategoryKey && !rows.empty())
+        setCommand(mnuEmptyTrash, CommandState::Enabled);
+    updateListStatus();
+    return true;
+}
+
+// ---- Wiring ----
+
+void TfrmMain::connectListCommands() {
+    auto* delegate = new ClipListDelegate(lstDetails);
+    lstDetails->setItemDelegate(delegate);
+    connect(delegate, &ClipListDelegate::linkClicked, this, [this](const QString& text) {
+        if (!settings_.disableURLs)
+            openClipLink(text);
+    });
+    new ListEvents(*this);
+
+    QHeaderView* header = lstDetails->horizontalHeader();
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sectionClicked, this,
+            [this](int column) { lstDetailsColumnClick(column); });
+    connect(lstDetails, &QAbstractItemView::doubleClicked, this, [this] { lstDetailsDblClick(); });
+    connect(lstDetails->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { lstDetailsChange(); });
+    connect(clipList, &QAbstractItemModel::rowsInserted, this, [this] { updateListStatus(); });
+    connect(clipList, &QAbstractItemModel::rowsRemoved, this, [this] { updateListStatus(); });
+
+    const auto on = [this](QAction* action, auto handler) {
+        if (action)
+            connect(action, &QAction::triggered, this, handler);
+    };
+    on(mnuNew, [this] { mnuNewClick(); });
+    on(mnuDelete, [this] { popDetDelClick(); });
+    on(popDelete, [this] { popDetDelClick(); });
+    on(mnuEmptyTrash, [this] { EmptyTrash1Click(); });
+    on(mnuCut, [this] { mnuCutClick(); });
+    on(mnuSelectAll, [this] { SelectAll1Click(); });
+    on(popSelectAll, [this] { SelectAll1Click(); });
+    on(mnuHKs, [this] { mnuHKsClick(); });
+    on(mnuFilterSelected, [this] { mnuFilterSelectedClick(); });
+    lstDetailsChange();
+}
 
 } // namespace scrapwell

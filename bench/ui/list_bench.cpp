@@ -1,0 +1,284 @@
+// The clip list of the real main window over 100,000 clips in Details (1,000 in the shown
+// category, 50,000 in a big one): filling, sorting by each column and selecting a text clip
+// until it is shown, each beside reading the same records straight from the store.
+// The counters give the ratios to the raw read measured once at start in the same process.
+
+#include "data/datastores.h"
+#include "platform/fake/fakebrowserinquiry.h"
+#include "platform/fake/fakeclipboard.h"
+#include "platform/fake/fakeclipboardchain.h"
+#include "platform/fake/fakedesktopwindows.h"
+#include "platform/fake/fakesoundplayer.h"
+#include "platform/fake/fakeurllauncher.h"
+#include "platform/messages.h"
+#include "settings/settingsbackend.h"
+#include "store/qdb.h"
+#include "testprofile.h"
+#include "ui/clipcommands.h"
+#include "ui/cliplistmodel.h"
+#include "ui/main.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <malloc.h>
+
+using namespace scrapwell;
+
+namespace {
+
+constexpr int kAllClips = 100000;
+constexpr int kBigClips = 50000;
+constexpr int kShownClips = 1000;
+const QString kShown = QStringLiteral("000002000000Shown");
+const QString kBig = QStringLiteral("000003000000Big");
+const QString kOther = QStringLiteral("000004000000Other");
+
+QString clipKeyOf(int i) {
+    // A clip every 13 seconds from 2024 on, with a tick count.
+    const QDateTime t = QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(qint64(i) * 13);
+    return t.toString(QStringLiteral("yyyyMMddHHmmss")) + QString::number(1000000 + i * 7);
+}
+
+DetailRecord recordOf(int i, const QString& category) {
+    static const char* const titles[] = {"Re: quarterly report - Mail", "main.cpp - Editor",
+                                         "Terminal", "Shopping list.txt - Notes",
+                                         "Scrapwell clip list design - Mozilla Firefox"};
+    static const char* const types[] = {"Text", "Text", "RTF", "Bitmap", "Drop F"};
+    const QDateTime t = QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(qint64(i) * 13);
+    DetailRecord r;
+    r.category = category;
+    r.name = QStringLiteral("Clip number %1 about something").arg((i * 7919) % 100000);
+    r.size = QString::number((i * 104729) % 70000 + 1);
+    r.date = formatDetailDate(t);
+    r.window = QString::fromLatin1(titles[i % 5]);
+    r.type = category == kShown ? QStringLiteral("Text") : QString::fromLatin1(types[i % 5]);
+    if (i % 5 == 4)
+        r.url = QStringLiteral("https://example.org/articles/%1.html").arg(i);
+    return r;
+}
+
+// The profile, its data and the window, made once per run.
+struct Rig {
+    Rig() {
+        start().reset(); // the first run makes the data directory and the default category
+        {
+            DataStores stores;
+            stores.open(profile.dataDir());
+            for (const QString& key : {kShown, kBig, kOther})
+                stores.Categories.AddItem(std::string(4, '\0'), (kNoPurgeCode + key).toStdString());
+            const std::string text =
+                "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 A text clip of a few lines for "
+                "the viewer.\\par Second line with more words in it.\\par Third line.\\par}";
+            for (int i = 0; i < kAllClips; ++i) {
+                // Every 100th clip is shown; half of the others are in the big category.
+                const QString category =
+                    i % 100 == 0 ? kShown : (i % 2 == 1 && bigCount < kBigClips ? kBig : kOther);
+                if (category == kBig)
+                    ++bigCount;
+                const std::string key = clipKeyOf(i).toStdString();
+                stores.Details.AddItem(serializeDetailRecord(recordOf(i, category)).toStdString(),
+                                       key);
+                if (category == kShown)
+                    stores.ClipData.AddItem(text, key);
+            }
+            stores.closeAll();
+        }
+        QFile::remove(profile.dataFile(kCategoryTreeFileName));
+        window = start();
+        window->show();
+        QApplication::processEvents();
+    }
+    std::unique_ptr<TfrmMain> start() {
+        return std::make_unique<TfrmMain>(
+            MainWindowServices{settings, messages, {}, {}, nullptr, &desktop, nullptr, &launcher});
+    }
+    void list(const QString& name) {
+        const auto items =
+            window->etCategories->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        if (window->etCategories->currentItem() != items.first())
+            window->etCategories->setCurrentItem(items.first());
+        else
+            window->FillClipList();
+    }
+    // Every detail record read with ReadItem, newest first, as the fill visits them.
+    std::size_t rawRead() {
+        qdb::TQDB& details = window->stores().Details;
+        std::string content;
+        std::size_t bytes = 0;
+        details.MoveLast();
+        for (;;) {
+            details.ReadItem(content);
+            bytes += content.size();
+            if (details.AtStart())
+                break;
+            details.MovePrior();
+        }
+        return bytes;
+    }
+
+    test::TestProfile profile;
+    MemorySettingsBackend settings;
+    UnattendedMessages messages;
+    FakeClipboardNotifier notifier;
+    FakeClipboardReader clipboard;
+    FakeClipboardViewerChain chain;
+    FakeDesktopWindows windows;
+    FakeBrowserInquiry browser;
+    FakeSoundPlayer sound;
+    FakeUrlLauncher launcher;
+    CaptureServicesOverride desktop{notifier, clipboard, chain, windows, browser, sound};
+    std::unique_ptr<TfrmMain> window;
+    int bigCount = 0;
+};
+
+Rig& rig() {
+    static Rig r;
+    return r;
+}
+
+// Seconds of one raw read of all detail records (median of five), the baseline of the ratios.
+double rawReadSeconds() {
+    static const double seconds = [] {
+        std::vector<double> runs;
+        for (int i = 0; i < 5; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(rig().rawRead());
+            runs.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::sort(runs.begin(), runs.end());
+        return runs[2];
+    }();
+    return seconds;
+}
+
+// Seconds of reading one clip's detail record and data with ReadItem.
+double rawClipReadSeconds(const std::string& key) {
+    DataStores& s = rig().window->stores();
+    std::string content;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) {
+        s.Details.LocateKey(key);
+        s.Details.ReadItem(content);
+        s.ClipData.LocateKey(key);
+        s.ClipData.ReadItem(content);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 100;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+void BM_RawReadAllDetails(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rig().rawRead());
+    state.counters["records"] = double(rig().window->stores().Details.ItemCount());
+}
+BENCHMARK(BM_RawReadAllDetails)->Unit(benchmark::kMillisecond);
+
+void fill(benchmark::State& state, const QString& name, int expected) {
+    Rig& r = rig();
+    const double base = rawReadSeconds();
+    Clock::duration spent{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        r.list(name);
+        spent += Clock::now() - t0;
+        if (r.window->clipList->rowCount() != expected)
+            state.SkipWithError("wrong row count");
+    }
+    state.counters["rows"] = r.window->clipList->rowCount();
+    // Time per fill divided by one raw read of all detail records.
+    state.counters["ratio_to_raw_read"] = seconds(spent) / double(state.iterations()) / base;
+}
+
+void BM_FillClipList_Big(benchmark::State& state) {
+    fill(state, QStringLiteral("Big"), kBigClips);
+}
+BENCHMARK(BM_FillClipList_Big)->Unit(benchmark::kMillisecond);
+
+void BM_FillClipList_Shown(benchmark::State& state) {
+    fill(state, QStringLiteral("Shown"), kShownClips);
+}
+BENCHMARK(BM_FillClipList_Shown)->Unit(benchmark::kMillisecond);
+
+// Heap bytes the list of the big category holds per row: in-use heap after the fill minus
+// before it, with an empty list before.
+void BM_ListMemoryPerRow(benchmark::State& state) {
+    Rig& r = rig();
+    double perRow = 0;
+    for (auto _ : state) {
+        r.window->clipList->setPackedRows({});
+        malloc_trim(0);
+        const std::size_t before = mallinfo2().uordblks;
+        r.list(QStringLiteral("Big"));
+        const std::size_t after = mallinfo2().uordblks;
+        perRow = double(after - before) / r.window->clipList->rowCount();
+    }
+    state.counters["heap_bytes_per_row"] = perRow;
+    state.counters["model_bytes_per_row"] =
+        double(r.window->clipList->memoryBytes()) / r.window->clipList->rowCount();
+}
+BENCHMARK(BM_ListMemoryPerRow)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_SortBigBy(benchmark::State& state) {
+    Rig& r = rig();
+    const double base = rawReadSeconds();
+    r.list(QStringLiteral("Big"));
+    const int column = int(state.range(0));
+    Clock::duration spent{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        r.window->lstDetailsColumnClick(column);
+        spent += Clock::now() - t0;
+    }
+    state.counters["ratio_to_raw_read"] = seconds(spent) / double(state.iterations()) / base;
+}
+BENCHMARK(BM_SortBigBy)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+
+// A click on a text clip of the shown category until its text is in the viewer and painted.
+void BM_SelectClipUntilShown(benchmark::State& state) {
+    Rig& r = rig();
+    r.list(QStringLiteral("Shown"));
+    TfrmMain& w = *r.window;
+    const std::string key = w.clipList->clipKey(500).toStdString();
+    const double base = rawClipReadSeconds(key);
+    int row = 0;
+    Clock::duration spent{};
+    for (auto _ : state) {
+        row = (row + 37) % kShownClips;
+        const auto t0 = Clock::now();
+        w.lstDetails->selectRow(row);
+        w.lstDetailsClick();
+        w.EditView->repaint();
+        spent += Clock::now() - t0;
+        if (w.ShownClipKey != w.clipList->clipKey(row))
+            state.SkipWithError("not shown");
+    }
+    state.counters["raw_clip_read_us"] = base * 1e6;
+    state.counters["ratio_to_raw_clip_read"] = seconds(spent) / double(state.iterations()) / base;
+}
+BENCHMARK(BM_SelectClipUntilShown)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    rig().window.reset();
+    return 0;
+}

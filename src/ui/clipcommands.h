@@ -1,0 +1,149 @@
+#pragma once
+// The clip list's logic without widgets: the rows of a category read from Details (clips of
+// deleted categories re-filed into the default one), the sort order of every column, deleting
+// to the Trash and for good, emptying the Trash, moving clips between categories, and which
+// clip commands a selection enables.
+
+#include "capture/clipcreation.h"
+
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace qdb {
+class TQDB;
+}
+
+namespace scrapwell {
+
+class DataStores;
+
+// Columns of the list: "Name", "Size", "Date", "Window", "Type", "URL" and the clip key.
+inline constexpr int kClipListColumns = 7;
+inline constexpr int kNameColumn = 0;
+inline constexpr int kSizeColumn = 1;
+inline constexpr int kDateColumn = 2;
+inline constexpr int kWindowColumn = 3;
+inline constexpr int kTypeColumn = 4;
+inline constexpr int kUrlColumn = 5;
+inline constexpr int kClipKeyColumn = 6;
+
+// Clips dragged from the list: their keys, one per line.
+inline const QString kClipKeysMime = QStringLiteral("application/x-scrapwell-clip-keys");
+
+inline const QString kEmptyTrashQuestion =
+    QStringLiteral("Are you sure you want to permanently remove all items from the trash.");
+inline const QString kNewEntryPrompt = QStringLiteral("Please enter a title for your new entry :");
+inline const QString kNewEntryTitle = QStringLiteral("Scrapwell Note");
+inline const QString kNewEntryText =
+    QStringLiteral("Edit this item. Press the Save button above to save it.");
+
+// One list row as the list keeps it: the seven texts as UTF-8 in one block, so that a list of
+// 100,000 clips stays small.
+class PackedClipRow {
+public:
+    PackedClipRow() = default;
+    explicit PackedClipRow(const ClipListRow& row);
+    // Texts by column (UTF-8), already trimmed.
+    PackedClipRow(const std::array<std::string_view, kClipListColumns>& texts, int icon);
+    PackedClipRow(PackedClipRow&&) noexcept = default;
+    PackedClipRow& operator=(PackedClipRow&&) noexcept = default;
+    PackedClipRow(const PackedClipRow& other);
+    PackedClipRow& operator=(const PackedClipRow& other);
+
+    std::string_view bytes(int column) const;
+    QString text(int column) const { return QString::fromUtf8(toView(bytes(column))); }
+    QString clipKey() const { return text(kClipKeyColumn); }
+    int icon() const { return icon_; }
+    bool isBitmap() const;
+    ClipListRow toRow() const;
+    // Heap bytes held besides the object itself.
+    std::size_t heapBytes() const { return ends_[kClipListColumns - 1]; }
+
+private:
+    static QByteArrayView toView(std::string_view s) { return {s.data(), qsizetype(s.size())}; }
+    std::unique_ptr<char[]> data_;
+    std::array<std::uint16_t, kClipListColumns> ends_{};
+    std::uint8_t icon_ = kIconTextClip;
+};
+
+// The row of a detail record: trimmed fields, the full type name, the icon by type and URL.
+ClipListRow clipListRow(const QString& clipKey, const DetailRecord& record);
+
+struct ClipListFill {
+    std::vector<PackedClipRow> rows; // newest first
+    bool trashSeen = false;          // some clip is in the Trash
+    int refiled = 0;                 // clips moved into the default category
+};
+
+// The clips of listedKey in Details, from the last key to the first (newest first). A clip
+// whose category has no record in Categories is re-filed into defaultKey (only its Category
+// field changes) before it is compared; without a default category it is left alone. With
+// hotKeys given only clips that have a hotkey record are listed. A store error ends the visit
+// and keeps the rows read so far.
+ClipListFill FillClipRows(qdb::TQDB& details, qdb::TQDB& categories, const QString& listedKey,
+                          const QString& defaultKey, qdb::TQDB* hotKeysOnly = nullptr);
+
+// The comparison of the sort for one column (< 0, 0, > 0), ascending. Names and the other
+// texts: ASCII letters upper-cased, then byte by byte; sizes as integers (text that is not a
+// number counts as 0); dates as date and time, a date that cannot be read before every other.
+int compareClipRows(const PackedClipRow& a, const PackedClipRow& b, int column);
+// Sorts by the column, keeping the order of rows that compare equal.
+void sortClipRows(std::vector<PackedClipRow>& rows, int column, bool descending);
+
+// Status panel 2: category name + " - " + count + " items     ".
+QString clipListStatusText(const QString& categoryKey, int rowCount);
+
+// Overwrites the Category field of the clip's detail record with categoryKey; false (and no
+// change) when Details has no such clip. Store errors are passed on.
+bool SetClipCategory(qdb::TQDB& details, const QString& categoryKey, const QString& clipKey);
+
+struct DeleteClipResult {
+    bool toTrash = false;        // moved to the Trash, else removed for good
+    bool hotkeyRemoved = false;  // its hotkey record went: re-register the hotkeys
+    bool detailsMissing = false; // Details had no record of it
+};
+
+// Deletes one clip of the list showing currentCategoryKey: outside the Trash it goes to the
+// Trash and loses its hotkey; inside the Trash its detail, data, note and hotkey records are
+// removed. Store errors of the single removals are ignored.
+DeleteClipResult DeleteClip(DataStores& stores, const QString& currentCategoryKey,
+                            const QString& clipKey);
+
+// "&Empty Trash": removes every clip in the Trash with its data, note and hotkey, then
+// compresses Details. Store errors end the visit. Returns the number of clips removed.
+int EmptyTrash(DataStores& stores);
+
+// A drop of clips on a tree item is taken only on a category other than the listed one and
+// other than the root.
+bool acceptsClipDrop(const QString& itemKey, const QString& currentCategoryKey);
+
+// Enabling of the clip commands by the selection.
+enum class CommandState { Unchanged, Enabled, Disabled };
+struct ListCommandStates {
+    // Cut, Delete, Copy, properties, save, e-mail, print, filter.
+    CommandState rowCommands = CommandState::Unchanged;
+    // Merge, reformat, spell check, find and replace within the clip.
+    CommandState textCommands = CommandState::Unchanged;
+    // "View as &HTML" (needs the web pane as well).
+    CommandState viewAsHtml = CommandState::Unchanged;
+    // "Change Ca&se...".
+    CommandState changeCase = CommandState::Unchanged;
+    friend bool operator==(const ListCommandStates&, const ListCommandStates&) = default;
+};
+// selectedType: the type of the selected row; nothing when no row is selected.
+ListCommandStates listCommandStates(const std::optional<QString>& selectedType,
+                                    bool webBrowserAvailable);
+
+// The address a click on a cell opens: cell text containing "://" or "mailto:" that is a
+// whole web, FTP or mail address. Other schemes (files, programs' own handlers) are never
+// opened from clip text.
+std::optional<QUrl> launchableLink(const QString& cellText);
+
+} // namespace scrapwell
