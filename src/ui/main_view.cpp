@@ -184,6 +184,8 @@ void TfrmMain::ShowSelectedClip() {
             tc1Change(false);
             setTextCommandsEnabled(!ImageView->isVisibleTo(tc1));
         } else {
+            // What the panes still show is another clip's: no edit of it goes to this one.
+            editorDetached_ = true;
             services_.messages.showMessage(kClipDataMissingMessage, MessageIcon::Error);
         }
         memoComments->clear();

@@ -205,6 +205,12 @@ TEST_F(ViewerTest, MissingClipDataIsReportedAndTheCommentsStillLoad) {
     EXPECT_EQ(messages.messages(), QStringList{QStringLiteral("Error - Cannot Locate Clip Data.")});
     EXPECT_EQ(messages.shown().first().icon, MessageIcon::Error);
     EXPECT_EQ(w->memoComments->toPlainText(), QStringLiteral("only a note"));
+    // The editor still holds the clip shown before; an edit of it is not this clip's size.
+    const DetailRecord before = detail("20260101120000001");
+    type(QStringLiteral("edited leftover"));
+    w->EditViewExit();
+    EXPECT_EQ(detail("20260101120000001"), before);
+    EXPECT_FALSE(w->stores().ClipData.LocateKey("20260101120000001"));
 }
 
 TEST_F(ViewerTest, LeavingTheEditorSavesTheEditIntoTheClipAndItsSize) {
