@@ -22,8 +22,7 @@ namespace {
 
 const QString kMagicPasteSetting = QStringLiteral("MagicPaste");
 const QString kMagicPasteTargetPrefix = QStringLiteral("MagicPaste : ");
-// Window titles and classes are read up to this length, as the classic buffers
-// held.
+// Window titles and classes are read up to this length, as the classic buffers held.
 constexpr qsizetype kWindowTextLength = 254;
 
 // The top row of the list's selection; -1 without one.
@@ -37,8 +36,7 @@ int firstSelectedRow(const QTableView& list) {
 } // namespace
 
 void TfrmMain::CopyClipToClipboard(const QString& clipKey) {
-    // The write comes back as a clipboard change; the capture ignores it while
-    // this is set.
+    // The write comes back as a clipboard change; the capture ignores it while this is set.
     CopyingClip = true;
     const auto clearFlag = qScopeGuard([this] { CopyingClip = false; });
     if (!stores_)
@@ -151,15 +149,20 @@ void TfrmMain::vpCopyClick() {
         }
         if (const int row = firstSelectedRow(*lstDetails); row >= 0)
             CopyClipToClipboard(clipList->row(row).clipKey);
+        return;
     }
+    // This build has no web pane: the copy is the picture of the image viewer, a plain write
+    // that the capture judges like any other.
+    ClipboardWriter* writer = desktop().clipboardWriter;
+    if (writer && !ShownImage.isNull())
+        writer->setMimeData(imageMimeData(ShownImage));
 }
 
 void TfrmMain::connectPasteCommands() {
     connect(mnuCopy, &QAction::triggered, this, [this] { mnuCopyClick(); });
     connect(popCopy, &QAction::triggered, this, [this] { mnuCopyClick(); });
     connect(vpCopy, &QAction::triggered, this, [this] { vpCopyClick(); });
-    // The handler decides on the state before the click and sets the check
-    // itself.
+    // The handler decides on the state before the click and sets the check itself.
     connect(mnuMagicPaste, &QAction::triggered, this, [this](bool checked) {
         mnuMagicPaste->setChecked(!checked);
         mnuMagicPasteClick();

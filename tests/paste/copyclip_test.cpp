@@ -426,5 +426,26 @@ TEST_F(MagicPasteTest, CopyCommandsCopyTheFirstSelectedClipOrTheEditorsSelection
     w->close();
 }
 
+TEST_F(CopyClipTest, ViewerCopyOfAPictureIsAPlainWriteOfTheShownImage) {
+    auto w = start();
+    w->show();
+    QImage picture(5, 4, QImage::Format_RGB32);
+    picture.fill(qRgb(9, 8, 7));
+    capture(*w, [&] { clipboard.setBitmap(picture); });
+    // The new clip is selected and shown in the image pane.
+    ASSERT_FALSE(w->EditView->isVisible());
+    ASSERT_FALSE(w->ShownImage.isNull());
+    bool flagDuringWrite = true;
+    writer.setWriteHook([&](const QMimeData&) { flagDuringWrite = w->CopyingClip; });
+    w->vpCopy->trigger();
+    ASSERT_EQ(writer.writeCount(), 1);
+    EXPECT_EQ(
+        qvariant_cast<QImage>(writer.last()->imageData()).convertToFormat(QImage::Format_RGB32),
+        picture);
+    // The capture judges it like any other copy.
+    EXPECT_FALSE(flagDuringWrite);
+    w->close();
+}
+
 } // namespace
 } // namespace scrapwell

@@ -1,0 +1,244 @@
+// Magic Paste on a private X server with openbox: the scrapwell executable captures what
+// xclip offers while a test window is in front, remembers that window, and pastes the clip
+// chosen in its main window back into it; a file-list clip arrives as text/uri-list.
+
+#include "testprofile.h"
+#include "x11/xsession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <list>
+
+namespace scrapwell {
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+void stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+// What the target window printed for one paste.
+struct Paste {
+    QStringList formats;
+    QString text;
+    QByteArray uris;
+};
+
+class X11MagicPasteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xclip", "xdotool", "openbox", "xauth"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                << tool << " is not installed";
+        QString error;
+        ASSERT_TRUE(session.start(&error)) << error.toStdString();
+        env = profile.environment();
+        env.insert(QStringLiteral("DISPLAY"), session.display());
+        env.insert(QStringLiteral("XAUTHORITY"), QString::fromLocal8Bit(qgetenv("XAUTHORITY")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+    void TearDown() override {
+        stop(app);
+        stop(target);
+        for (QProcess& p : children)
+            stop(p);
+        session.stop();
+    }
+
+    QProcess& child() {
+        QProcess& p = children.emplace_back();
+        p.setProcessEnvironment(env);
+        return p;
+    }
+
+    QByteArray run(const QString& program, const QStringList& arguments) {
+        QProcess& p = child();
+        p.start(program, arguments);
+        EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+        EXPECT_EQ(p.exitCode(), 0)
+            << program.toStdString() << ' ' << arguments.join(' ').toStdString();
+        return p.readAllStandardOutput().trimmed();
+    }
+
+    // Magic Paste is on from the start, as the setting left by an earlier run says.
+    void startApplication() {
+        QDir().mkpath(QFileInfo(profile.iniFile()).path());
+        QFile ini(profile.iniFile());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Settings]\nMagicPaste=1\n");
+        ini.close();
+
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(SCRAPWELL_EXECUTABLE), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                QProcess& search = child();
+                search.start(QStringLiteral("xdotool"),
+                             {"search", "--onlyvisible", "--name", "^Scrapwell$"});
+                if (!search.waitForFinished(10000) || search.exitCode() != 0)
+                    return false;
+                mainWindow = QString::fromLatin1(
+                    search.readAllStandardOutput().trimmed().split('\n').value(0));
+                return !mainWindow.isEmpty();
+            },
+            60000))
+            << "the main window did not show";
+        ASSERT_EQ(app.state(), QProcess::Running);
+    }
+
+    static QByteArray nextLine(QProcess& p, int milliseconds = 30000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!p.canReadLine() && clock.elapsed() < milliseconds && p.state() == QProcess::Running)
+            p.waitForReadyRead(200);
+        return p.canReadLine() ? p.readLine().trimmed() : QByteArray();
+    }
+
+    void activate(const QString& window) {
+        run(QStringLiteral("xdotool"), {"windowactivate", "--sync", window});
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return run(QStringLiteral("xdotool"), {"getactivewindow"}) == window.toLatin1();
+            },
+            30000));
+    }
+
+    void showTarget() {
+        target.setProcessEnvironment(env);
+        target.start(QStringLiteral(PASTE_TARGET_EXECUTABLE), {"Paste Target - Notes"});
+        ASSERT_TRUE(target.waitForStarted(10000));
+        const QByteArray ready = nextLine(target);
+        ASSERT_TRUE(ready.startsWith("ready ")) << ready.toStdString();
+        targetWindow = QString::fromLatin1(ready.mid(6));
+        ASSERT_NO_FATAL_FAILURE(activate(targetWindow));
+    }
+
+    // xclip owns the clipboard with bytes of type until another owner takes it.
+    void offerWithXclip(const QByteArray& bytes, const QString& type = {}) {
+        const QString file = profile.tmpDir() + QStringLiteral("/offer%1").arg(++files);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        QStringList arguments{"-quiet", "-selection", "clipboard"};
+        if (!type.isEmpty())
+            arguments << "-t" << type;
+        QProcess& xclip = child();
+        xclip.start(QStringLiteral("xclip"), arguments << "-i" << file);
+        ASSERT_TRUE(xclip.waitForStarted(5000));
+        // Time for the capture to read and store it, and for a timer tick with the target in
+        // front.
+        QThread::msleep(2000);
+    }
+
+    // Copies the selected clip (the one just captured) with the main window's Ctrl+C; the
+    // next paste the target window records.
+    Paste copyInMainWindow() {
+        Paste paste;
+        activate(mainWindow);
+        // A tick with the main window in front keeps the target.
+        QThread::msleep(700);
+        run(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+c"});
+        for (QByteArray line = nextLine(target); !line.isEmpty() && line != "pasted";
+             line = nextLine(target)) {
+            if (line.startsWith("formats "))
+                paste.formats = QString::fromUtf8(line.mid(8)).split(QLatin1Char(','));
+            else if (line.startsWith("text"))
+                paste.text = QString::fromUtf8(QByteArray::fromHex(line.mid(5)));
+            else if (line.startsWith("uris"))
+                paste.uris = QByteArray::fromHex(line.mid(5));
+        }
+        return paste;
+    }
+
+    test::TestProfile profile;
+    test::XSession session;
+    QProcessEnvironment env;
+    QProcess app;
+    QProcess target;
+    QString mainWindow;
+    QString targetWindow;
+    std::list<QProcess> children;
+    int files = 0;
+};
+
+TEST_F(X11MagicPasteTest, ClipChosenInTheMainWindowIsPastedIntoTheLastForeignWindow) {
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_NO_FATAL_FAILURE(showTarget());
+
+    // A text: captured with the target in front, then copied in the main window.
+    ASSERT_NO_FATAL_FAILURE(offerWithXclip("magic words, \xc3\xa9t\xc3\xa9"));
+    const Paste text = copyInMainWindow();
+    EXPECT_EQ(text.text, QStringLiteral("magic words, \u00e9t\u00e9"));
+    EXPECT_TRUE(text.formats.contains("text/rtf")) << text.formats.join(' ').toStdString();
+    EXPECT_TRUE(text.formats.contains("text/html")) << text.formats.join(' ').toStdString();
+    // The target is in front again.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return run(QStringLiteral("xdotool"), {"getactivewindow"}) == targetWindow.toLatin1();
+        },
+        10000));
+
+    // A file list: it pastes as text/uri-list and as a file manager's copy.
+    const QString first = profile.tmpDir() + QStringLiteral("/report draft.txt");
+    const QString second = profile.tmpDir() + QStringLiteral("/figures.csv");
+    for (const QString& name : {first, second}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_NO_FATAL_FAILURE(activate(targetWindow));
+    const QByteArray uriList = QUrl::fromLocalFile(first).toEncoded() + "\r\n" +
+                               QUrl::fromLocalFile(second).toEncoded() + "\r\n";
+    ASSERT_NO_FATAL_FAILURE(offerWithXclip(uriList, QStringLiteral("text/uri-list")));
+    const Paste files = copyInMainWindow();
+    EXPECT_EQ(files.uris, uriList);
+    EXPECT_TRUE(files.formats.contains("x-special/gnome-copied-files"))
+        << files.formats.join(' ').toStdString();
+
+    // What the clipboard offers, as any other client sees it.
+    const QByteArray targets =
+        run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", "TARGETS"});
+    EXPECT_TRUE(targets.contains("text/uri-list")) << targets.toStdString();
+    EXPECT_TRUE(targets.contains("x-special/gnome-copied-files")) << targets.toStdString();
+    EXPECT_EQ(run(QStringLiteral("xclip"),
+                  {"-o", "-selection", "clipboard", "-t", "x-special/gnome-copied-files"}),
+              "copy\n" + QUrl::fromLocalFile(first).toEncoded() + "\n" +
+                  QUrl::fromLocalFile(second).toEncoded());
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+} // namespace
+} // namespace scrapwell
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
