@@ -187,10 +187,10 @@ WindowLayout readWindowLayout(SettingsBackend& backend) {
     auto read = [&](const QString& name, int def) {
         return settingToInt(backend.readString(name)).value_or(def);
     };
-    layout.top = settingToInt(backend.readString(s("Top")));
-    layout.left = settingToInt(backend.readString(s("Left")));
     layout.height = read(s("Height"), layout.height);
     layout.width = read(s("Width"), layout.width);
+    layout.top = settingToInt(backend.readString(s("Top")));
+    layout.left = settingToInt(backend.readString(s("Left")));
     layout.hSplit = read(s("HSplit"), layout.hSplit);
     layout.vSplit = read(s("VSplit"), layout.vSplit);
     for (std::size_t i = 0; i < layout.columns.size(); ++i)

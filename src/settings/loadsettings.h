@@ -118,7 +118,10 @@ DataDirResult loadDataDir(SettingsBackend& backend, const LoadSettingsOptions& o
 // Decimal text (surrounding spaces allowed) as an int; nothing for empty or other text.
 std::optional<int> settingToInt(const QString& text);
 
-// Main window layout. The defaults are not written back; the values are written at close.
+// Main window layout, read in the order Height, Width, Top, Left, HSplit, VSplit, Col0..Col5.
+// A value that is missing, empty or not a decimal integer (the window itself writes only
+// integers) takes its default. The defaults are not written back; the values are written at
+// close.
 struct WindowLayout {
     // Missing: the position the window system chooses.
     std::optional<int> top;

@@ -2,6 +2,7 @@
 
 #include "ui/cliplistmodel.h"
 #include "ui/mainlayout.h"
+#include "ui/splitterbar.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -9,7 +10,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -111,43 +111,53 @@ void TfrmMain::createPanes() {
     tc1->setObjectName(QStringLiteral("tc1"));
     tc1->addTab(clipPage, QStringLiteral("Clip"));
     tc1->addTab(memoComments, QStringLiteral("Comments"));
+    // A tab the user clicks runs the tab change; other parts that set the tab run it
+    // themselves.
     connect(tc1->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
-        // A click on the shown tab changes nothing; another runs the change once the tab is
-        // current.
-        if (index >= 0 && index != tc1->currentIndex())
-            QMetaObject::invokeMethod(
-                this, [this] { tc1Change(true); }, Qt::QueuedConnection);
+        tabClicked_ = index >= 0 && index != tc1->currentIndex();
+    });
+    connect(tc1, &QTabWidget::currentChanged, this, [this] {
+        if (std::exchange(tabClicked_, false))
+            tc1Change(true);
     });
     QFont tabFont(QStringLiteral("Arial"));
     tabFont.setBold(true);
     tabFont.setItalic(true);
     tc1->tabBar()->setFont(tabFont);
+    tc1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 100px; }"));
 
-    HSplit = new QSplitter(Qt::Vertical);
-    HSplit->setObjectName(QStringLiteral("HSplit"));
-    HSplit->addWidget(lstDetails);
-    HSplit->addWidget(tc1);
-    HSplit->setHandleWidth(3);
-    HSplit->setChildrenCollapsible(false);
-
-    Splitter1 = new QSplitter(Qt::Horizontal);
+    // The panes between MainDock and StatusBar1 are placed by the window's layout (mainlayout),
+    // not by a Qt layout: the host only tells when the room for them changes.
+    Splitter1 = new SplitterBar(Qt::Vertical);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->addWidget(etCategories);
-    Splitter1->addWidget(HSplit);
-    Splitter1->setHandleWidth(8);
-    Splitter1->setStretchFactor(1, 1);
-    setCentralWidget(Splitter1);
+    Splitter1->setFrameShape(QFrame::NoFrame);
+    HSplit = new SplitterBar(Qt::Horizontal);
+    HSplit->setObjectName(QStringLiteral("HSplit"));
+    panes_ = new QWidget;
+    panes_->setObjectName(QStringLiteral("Panes"));
+    for (QWidget* pane :
+         std::initializer_list<QWidget*>{etCategories, Splitter1, lstDetails, HSplit, tc1})
+        pane->setParent(panes_);
+    panes_->installEventFilter(this);
+    setCentralWidget(panes_);
+    connectSplitters();
 
+    // Three panels of fixed widths, cut off rather than widening the window.
     StatusBar1 = statusBar();
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    auto* panels = new QWidget;
     const int widths[3] = {200, 200, 322};
+    int left = 0;
+    const int panelHeight = QLabel(QStringLiteral("X")).sizeHint().height() + 4;
     for (int i = 0; i < 3; ++i) {
-        statusPanels_[i] = new QLabel;
-        statusPanels_[i]->setFixedWidth(widths[i]);
+        statusPanels_[i] = new QLabel(panels);
         statusPanels_[i]->setFrameShape(QFrame::StyledPanel);
-        StatusBar1->addWidget(statusPanels_[i]);
+        statusPanels_[i]->setGeometry(left, 0, widths[i], panelHeight);
+        left += widths[i];
     }
     statusPanels_[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    panels->setMinimumHeight(panelHeight);
+    StatusBar1->addWidget(panels, 1);
 
     // Panel 0 shows the long hint of what the mouse is over; these carry the window's hint.
     for (QWidget* pane : std::initializer_list<QWidget*>{this, lstDetails, tc1, EditView, ImageView,

@@ -23,6 +23,7 @@
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
 #include "ui/getcomments.h"
+#include "ui/mainlayout.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -50,6 +51,7 @@ class QScrollArea;
 namespace scrapwell {
 
 class ClipListModel;
+class SplitterBar;
 class EditBarControls;
 class TfrmSpellCheck;
 class ClipboardNotifier;
@@ -287,6 +289,12 @@ public:
     // loads the selected clip again.
     void tc1Change(bool fromUser = false);
     void FullPane();
+    // Lays out list, HSplit and tab pane for the splitter top t and places the panes.
+    void RePosition(int t);
+    // Splitter1 moved: the tree takes the new width.
+    void Splitter1Moved(int treeWidth);
+    // The pane rectangles as last laid out.
+    const MainLayout& paneLayout() const { return layout_; }
     void mnuToggleClick();
     void Contents1Click();
     void About1Click();
@@ -412,8 +420,8 @@ public:
     QTreeWidget* etCategories = nullptr;
     QTableView* lstDetails = nullptr;
     ClipListModel* clipList = nullptr;
-    QSplitter* Splitter1 = nullptr; // between the tree and the right-hand panes
-    QSplitter* HSplit = nullptr;    // between the clip list and the tab pane
+    SplitterBar* Splitter1 = nullptr; // between the tree and the right-hand panes
+    SplitterBar* HSplit = nullptr;    // between the clip list and the tab pane
     QTabWidget* tc1 = nullptr;
     // The "Clip" page: EditBar on top, then EditView or ImageView (with ImageViewer).
     QToolBar* EditBar = nullptr;
@@ -492,7 +500,15 @@ private:
     void startupFailed();
     bool openStores();
     void LoadWindowLayout();
-    void applyPaneLayout();
+    // The room for the panes changed (window resized, toolbars added, moved or resized):
+    // the layout takes the window's measures and the panes are placed again.
+    void updateWindowFrame();
+    // Puts the panes where the layout says.
+    void applyLayout();
+    void connectSplitters();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The first activation: "StartMin", then the clip click handling once.
+    void firstActivation();
     WindowLayout currentLayout() const;
     void showTree(const CategoryTree& tree);
     QTreeWidgetItem* findTreeItem(const QString& categoryKey) const;
@@ -524,8 +540,15 @@ private:
     std::unique_ptr<CaptureRules> captureRules_;
     std::unique_ptr<CapturePipeline> capture_;
     QLabel* statusPanels_[3] = {};
-    // Layout read at start-up; the pane sizes are applied once the window is laid out.
-    std::optional<WindowLayout> pendingLayout_;
+    // Holds the panes between MainDock and StatusBar1.
+    QWidget* panes_ = nullptr;
+    MainLayout layout_;
+    // The left edge before any layout was applied: "Left"'s default.
+    int startLeft_ = 0;
+    bool tabClicked_ = false;
+    bool firstActivation_ = true;
+    // Splitter1 drag: the pointer's offset in the bar.
+    int splitter1Grab_ = 0;
     std::unique_ptr<UrlLauncher> urlLauncher_;
     bool closeDone_ = false;
     // The viewer and editor. viewer_ filters the panes' events and holds the edit bar and the

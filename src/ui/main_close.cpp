@@ -18,6 +18,9 @@ bool TfrmMain::FormCloseQuery() {
     BulkOperation = true;
     if (!DatabaseFailed) {
         writeCategoryTreeFile(treeFileName(), categoryTree());
+        // The normal layout is stored, not the zeros of full-pane view.
+        if (FullPaneOn)
+            FullPane();
         writeWindowLayout(services_.settings, currentLayout());
         maintenance_->closeQuery(settings_.backup, settings_.numBaks);
     }

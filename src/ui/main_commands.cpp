@@ -233,6 +233,7 @@ void TfrmMain::createCommands() {
     connect(mnuRulesOn, &QAction::triggered, this, [this] { mnuRulesOnClick(); });
     connect(mnuReconnect, &QAction::triggered, this, [this] { ReconnecttoClipboardChain1Click(); });
     connect(mnuToggleClipComments, &QAction::triggered, this, [this] { mnuToggleClick(); });
+    connect(mnuFullPane, &QAction::triggered, this, [this] { FullPane(); });
     connect(mnuContents, &QAction::triggered, this, [this] { Contents1Click(); });
     connect(mnuAbout, &QAction::triggered, this, [this] { About1Click(); });
     // "&Append Clips" and "Launch &URL on Select" carry only their check mark: the capture

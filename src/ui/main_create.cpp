@@ -42,8 +42,12 @@ void TfrmMain::FormCreate() {
 
     try {
         CopyingClip = false;
-        if (settings_.startMin != 1)
+        // "Left"'s default: where the window was when start-up began.
+        startLeft_ = x();
+        if (settings_.startMin != 1) {
             LoadWindowLayout();
+            RePosition(paneLayout().hSplitTop());
+        }
         splashProgress(10);
         splashProgress(80);
         LoadCategoryTree();

@@ -1,49 +1,41 @@
-// The window layout values: applied at start-up, read back at close. Width and height are
-// those of the window's client area, so that a layout read back gives the same window again
-// whatever the frame of the window manager.
+// The window's layout on the real widgets: the rectangles of MainLayout applied to the panes,
+// the splitter drags, full-pane view, the layout values read at start-up and written at
+// close, the first activation and the tab state machine.
+//
+// Width and height of the window are those of its client area (Qt's geometry), so that a
+// layout read back gives the same window again whatever the frame of the window manager.
 
 #include "model/detailrecord.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
 #include "ui/mainlayout.h"
+#include "ui/splitterbar.h"
 
 #include <QItemSelectionModel>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <exception>
 
 namespace scrapwell {
 
 void TfrmMain::LoadWindowLayout() {
     const WindowLayout layout = readWindowLayout(services_.settings);
     resize(layout.width, layout.height);
-    // Without "Left" the window keeps the left edge it had when start-up began.
-    if (layout.left || layout.top)
-        move(layout.left.value_or(x()), layout.top.value_or(y()));
+    // Without "Top" the window keeps its top; without "Left" it takes the left edge it had
+    // when start-up began.
+    move(layout.left.value_or(startLeft_), layout.top.value_or(y()));
     for (int c = 0; c < 6; ++c)
         lstDetails->setColumnWidth(c, layout.columns[std::size_t(c)]);
-    // The pane sizes need the window laid out: they are applied when it is first shown.
-    pendingLayout_ = layout;
-}
-
-void TfrmMain::applyPaneLayout() {
-    if (!pendingLayout_)
-        return;
-    const WindowLayout& layout = *pendingLayout_;
-    const int across = Splitter1->width() - Splitter1->handleWidth();
-    Splitter1->setSizes({layout.vSplit, std::max(0, across - layout.vSplit)});
-    const int listTop = HSplit->mapTo(this, QPoint(0, 0)).y();
-    const int down = HSplit->height() - HSplit->handleWidth();
-    const int listHeight = std::clamp(layout.hSplit - listTop, 0, std::max(0, down));
-    HSplit->setSizes({listHeight, down - listHeight});
-    pendingLayout_.reset();
+    layout_.applyLoaded(layout.vSplit, layout.hSplit);
+    applyLayout();
 }
 
 WindowLayout TfrmMain::currentLayout() const {
@@ -52,17 +44,92 @@ WindowLayout TfrmMain::currentLayout() const {
     layout.left = x();
     layout.height = height();
     layout.width = width();
+    layout.hSplit = layout_.hSplitTop();
+    layout.vSplit = layout_.treeWidth();
     for (int c = 0; c < 6; ++c)
         layout.columns[std::size_t(c)] = lstDetails->columnWidth(c);
-    if (pendingLayout_) {
-        // Never laid out: the pane sizes are still those read at start-up.
-        layout.vSplit = pendingLayout_->vSplit;
-        layout.hSplit = pendingLayout_->hSplit;
-    } else {
-        layout.vSplit = Splitter1->sizes().value(0);
-        layout.hSplit = HSplit->mapTo(this, QPoint(0, 0)).y() + HSplit->sizes().value(0);
-    }
     return layout;
+}
+
+void TfrmMain::RePosition(int t) {
+    layout_.RePosition(t);
+    applyLayout();
+}
+
+void TfrmMain::Splitter1Moved(int treeWidth) {
+    layout_.moveSplitter1(treeWidth);
+    applyLayout();
+}
+
+void TfrmMain::updateWindowFrame() {
+    if (!panes_)
+        return;
+    // The layout's client coordinates start under the menu bar, at the top of MainDock.
+    const QWidget* menu = menuWidget();
+    const int clientTop = menu && !menu->isHidden() ? menu->geometry().bottom() + 1 : 0;
+    const QRect panes = panes_->geometry();
+    const QRect frame = frameGeometry();
+    const int border = std::max(0, (frame.width() - width()) / 2);
+    const int dockHeight = std::max(0, panes.top() - clientTop);
+    const int statusHeight = std::max(0, height() - panes.bottom() - 1);
+    layout_.setWindow(frame.width(), frame.height(), border, height() - clientTop, dockHeight,
+                      statusHeight);
+    applyLayout();
+}
+
+void TfrmMain::applyLayout() {
+    if (!panes_)
+        return;
+    // Rectangles are in client coordinates; the panes' host starts under MainDock.
+    const int dy = -layout_.dock.height;
+    const auto place = [dy](QWidget* pane, const PaneRect& r) {
+        pane->setGeometry(r.left, r.top + dy, r.width, r.height);
+        pane->setVisible(r.visible);
+    };
+    place(etCategories, layout_.tree);
+    place(Splitter1, layout_.splitter1);
+    place(lstDetails, layout_.list);
+    place(HSplit, layout_.hSplit);
+    place(tc1, layout_.tabs);
+    if (EditView->isVisible())
+        EditView->viewport()->update();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    // The panes' host moves when toolbars come, go or wrap, and resizes with the window.
+    if (watched == panes_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        try {
+            updateWindowFrame();
+        } catch (const std::exception&) {
+            // A layout failure leaves the panes where they were.
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::connectSplitters() {
+    Splitter1->pressed = [this](QPoint at) { splitter1Grab_ = at.x(); };
+    Splitter1->moved = [this](QPoint at) {
+        Splitter1Moved(Splitter1->x() + at.x() - splitter1Grab_);
+    };
+    HSplit->pressed = [this](QPoint) { layout_.beginDrag(); };
+    HSplit->moved = [this](QPoint at) {
+        if (layout_.dragTo(at.y()))
+            applyLayout();
+    };
+    HSplit->released = [this] { layout_.endDrag(); };
+}
+
+void TfrmMain::FullPane() {
+    setUpdatesEnabled(false);
+    try {
+        layout_.FullPane();
+        applyLayout();
+    } catch (const std::exception&) {
+    }
+    FullPaneOn = layout_.fullPaneOn();
+    mnuFullPane->setChecked(FullPaneOn);
+    setUpdatesEnabled(true);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -70,12 +137,22 @@ void TfrmMain::showEvent(QShowEvent* event) {
     if (shownOnce_ || StartupFailed)
         return;
     shownOnce_ = true;
-    // "StartMin" leaves the layout to the first activation; without a tray to start in, the
-    // window starts shown, so that is now.
-    if (settings_.startMin == 1)
-        LoadWindowLayout();
-    applyPaneLayout();
     FormShow();
+    firstActivation();
+}
+
+void TfrmMain::firstActivation() {
+    if (!firstActivation_ || DatabaseFailed || closed())
+        return;
+    // Without a tray to start in, "StartMin" starts the window minimised; the layout waited
+    // for this moment.
+    if (settings_.startMin == 1) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+        LoadWindowLayout();
+        RePosition(layout_.hSplitTop());
+    }
+    firstActivation_ = false;
+    lstDetailsClick();
 }
 
 namespace {

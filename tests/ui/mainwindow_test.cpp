@@ -316,7 +316,7 @@ TEST_F(MainWindowTest, CloseWritesTheLayoutThatTheNextStartRestores) {
     w->show();
     EXPECT_EQ(w->width(), 760);
     EXPECT_EQ(w->height(), 530);
-    EXPECT_EQ(w->Splitter1->sizes().value(0), 170);
+    EXPECT_EQ(w->etCategories->width(), 170);
     EXPECT_EQ(w->lstDetails->columnWidth(3), 120);
     w->close();
     w.reset();
@@ -328,7 +328,7 @@ TEST_F(MainWindowTest, CloseWritesTheLayoutThatTheNextStartRestores) {
     w->show();
     w->resize(700, 500);
     w->lstDetails->setColumnWidth(0, 150);
-    w->Splitter1->setSizes({120, 500});
+    w->Splitter1Moved(120);
     w->close();
     w.reset();
     EXPECT_EQ(setting("Width"), QStringLiteral("700"));
@@ -345,7 +345,9 @@ TEST_F(MainWindowTest, StartMinLoadsTheLayoutWhenTheWindowFirstShows) {
     auto w = start();
     w->show();
     EXPECT_EQ(w->width(), 720);
-    EXPECT_EQ(w->Splitter1->sizes().value(0), 150);
+    EXPECT_EQ(w->etCategories->width(), 150);
+    // Without a tray to start in, the window starts minimised.
+    EXPECT_TRUE(w->isMinimized());
     w->close();
     EXPECT_EQ(setting("Width"), QStringLiteral("720"));
     EXPECT_EQ(setting("VSplit"), QStringLiteral("150"));

@@ -1,0 +1,581 @@
+// The main window's layout and state: the pane arithmetic and the tab state machine without a
+// window, then the command set, the hints, full-pane view and the splitter drag on the real
+// window.
+
+#include "platform/fake/fakeurllauncher.h"
+#include "scriptedmessages.h"
+#include "settings/loadsettings.h"
+#include "settings/settingsbackend.h"
+#include "testprofile.h"
+#include "ui/main.h"
+#include "ui/mainlayout.h"
+#include "ui/splitterbar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace scrapwell {
+
+std::ostream& operator<<(std::ostream& os, const PaneRect& r) {
+    return os << '(' << r.left << ',' << r.top << ' ' << r.width << 'x' << r.height
+              << (r.visible ? "" : " hidden") << ')';
+}
+
+namespace {
+
+// ---- The layout as numbers ----
+
+// A 640 x 480 window without frame: 20 pixels of status bar, a dock of 27.
+constexpr int kDock = 27;
+constexpr int kStatus = 20;
+
+MainLayout laidOut(int outerWidth = 640, int outerHeight = 480, int border = 0) {
+    MainLayout layout;
+    layout.setWindow(outerWidth, outerHeight, border, outerHeight, kDock, kStatus);
+    return layout;
+}
+
+TEST(MainLayout, MissingOrUnreadableValuesGiveTheDefaultLayout) {
+    MemorySettingsBackend settings;
+    // Not decimal integers: each is taken as missing.
+    settings.writeString(QStringLiteral("HSplit"), QStringLiteral("abc"));
+    settings.writeString(QStringLiteral("VSplit"), QStringLiteral("12px"));
+    settings.writeString(QStringLiteral("Col3"), QString());
+    settings.writeString(QStringLiteral("Left"), QStringLiteral("1.5"));
+    const WindowLayout read = readWindowLayout(settings);
+    EXPECT_EQ(read.height, 480);
+    EXPECT_EQ(read.width, 640);
+    EXPECT_FALSE(read.top);
+    EXPECT_FALSE(read.left);
+    EXPECT_EQ(read.hSplit, 190);
+    EXPECT_EQ(read.vSplit, 105);
+    EXPECT_EQ(read.columns, (std::array<int, 6>{200, 50, 75, 100, 50, 200}));
+
+    MainLayout layout = laidOut();
+    layout.applyLoaded(read.vSplit, read.hSplit);
+    const int treeHeight = 480 - kDock - kStatus;
+    EXPECT_EQ(layout.tree, (PaneRect{0, kDock, 105, treeHeight}));
+    EXPECT_EQ(layout.splitter1, (PaneRect{105, kDock, 8, treeHeight}));
+    EXPECT_EQ(layout.list, (PaneRect{113, kDock, 527, 190 - kDock}));
+    EXPECT_EQ(layout.hSplit, (PaneRect{113, 190, 527, 3}));
+    // The tab pane ends where the tree ends.
+    EXPECT_EQ(layout.tabs, (PaneRect{113, 193, 527, treeHeight - (190 - kDock) - 3}));
+    EXPECT_EQ(layout.tabs.bottom(), layout.tree.bottom());
+}
+
+TEST(MainLayout, WindowBorderNarrowsTheRightHandPanes) {
+    MainLayout layout = laidOut(640, 480, 4);
+    EXPECT_EQ(layout.list.width, 640 - 105 - 8 - 2 * 4);
+    EXPECT_EQ(layout.tabs.width, layout.list.width);
+    EXPECT_EQ(layout.hSplit.width, layout.list.width);
+}
+
+TEST(MainLayout, SplitterDragStaysBetweenTheDockAndTheWindowBottom) {
+    // In window coordinates: more than 20 below the dock, less than dock + 50 above the
+    // window's outer bottom (480 - 27 - 50 = 403).
+    const struct {
+        int y;
+        bool followed;
+    } cases[] = {{47, false}, {48, true}, {300, true}, {402, true}, {403, false}, {-5, false}};
+    for (const auto& c : cases) {
+        MainLayout layout = laidOut();
+        layout.beginDrag();
+        // The mouse reports y relative to the bar.
+        EXPECT_EQ(layout.dragTo(c.y - layout.hSplit.top), c.followed) << c.y;
+        EXPECT_EQ(layout.hSplit.top, c.followed ? c.y : 190) << c.y;
+        EXPECT_EQ(layout.list.bottom(), layout.hSplit.top) << c.y;
+        EXPECT_EQ(layout.tabs.top, layout.hSplit.bottom()) << c.y;
+        layout.endDrag();
+    }
+    MainLayout layout = laidOut();
+    EXPECT_FALSE(layout.dragTo(60)) << "a move without a press does nothing";
+    EXPECT_EQ(layout.hSplit.top, 190);
+}
+
+TEST(MainLayout, FullPaneFillsTheWindowAndComesBackWithThinSplitters) {
+    MainLayout layout = laidOut();
+    layout.applyLoaded(150, 230);
+    const int treeHeight = layout.tree.height;
+
+    layout.FullPane();
+    EXPECT_TRUE(layout.fullPaneOn());
+    EXPECT_EQ(layout.tree.width, 0);
+    EXPECT_FALSE(layout.tree.visible);
+    EXPECT_EQ(layout.list.height, 0);
+    EXPECT_EQ(layout.tabs, (PaneRect{0, kDock, 640, treeHeight}));
+
+    layout.FullPane();
+    EXPECT_FALSE(layout.fullPaneOn());
+    EXPECT_EQ(layout.tree, (PaneRect{0, kDock, 150, treeHeight}));
+    EXPECT_EQ(layout.splitter1, (PaneRect{150, kDock, 3, treeHeight}));
+    EXPECT_EQ(layout.hSplit, (PaneRect{153, 230, 640 - 153, 3}));
+    EXPECT_EQ(layout.list, (PaneRect{153, kDock, 640 - 153, 230 - kDock}));
+    EXPECT_EQ(layout.treeWidth(), 150);
+    EXPECT_EQ(layout.hSplitTop(), 230);
+}
+
+TEST(MainLayout, Splitter1KeepsTheTreeInsideTheWindow) {
+    const struct { int asked, tree; } cases[] = {{160, 160}, {-30, 0}, {900, 640 - 8}};
+    for (const auto& c : cases) {
+        MainLayout layout = laidOut();
+        layout.moveSplitter1(c.asked);
+        EXPECT_EQ(layout.tree.width, c.tree) << c.asked;
+        EXPECT_EQ(layout.list.left, c.tree + 8) << c.asked;
+        EXPECT_EQ(layout.list.right(), 640) << c.asked;
+    }
+}
+
+TEST(MainLayout, AddressBoxStaysBetween190And395) {
+    const std::pair<int, int> cases[] = {{0, 190},   {366, 190}, {367, 191},
+                                         {500, 324}, {571, 395}, {2000, 395}};
+    for (const auto& [pane, box] : cases)
+        EXPECT_EQ(MainLayout::addressBoxWidth(pane), box) << pane;
+    MainLayout layout = laidOut(1200, 600);
+    layout.webBrowser = true;
+    layout.RePosition(200);
+    EXPECT_EQ(layout.addressBox, 395);
+}
+
+// ---- The tab state machine ----
+
+TEST(TabStateMachine, PanesAndCommandsForEachTab) {
+    using enum PaneChange;
+    const struct {
+        ViewerTab tab;
+        bool selected, bitmap;
+        TabState state;
+    } cases[] = {
+        {ViewerTab::Clip, false, false, {EmptyAndShow, Unchanged, Hide, Show, Hide, true, true}},
+        {ViewerTab::Clip, true, true, {Unchanged, Show, Hide, Hide, Hide, false, false}},
+        {ViewerTab::Clip, true, false, {Show, Unchanged, Hide, Show, Hide, true, true}},
+        {ViewerTab::Comments, true, true, {Hide, Hide, Show, Hide, Hide, false, false}},
+        {ViewerTab::Comments, false, false, {Hide, Hide, Show, Hide, Hide, false, false}},
+        {ViewerTab::WebBrowser, true, false, {Hide, Hide, Hide, Hide, Show, std::nullopt, false}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tabStateFor(c.tab, c.selected, c.bitmap), c.state)
+            << int(c.tab) << ' ' << c.selected << c.bitmap;
+    EXPECT_EQ(toggledTab(ViewerTab::Clip), ViewerTab::Comments);
+    EXPECT_EQ(toggledTab(ViewerTab::Comments), ViewerTab::Clip);
+    EXPECT_EQ(toggledTab(ViewerTab::WebBrowser), ViewerTab::Clip);
+}
+
+TEST(Hints, StatusBarShowsTheLongPart) {
+    EXPECT_EQ(longHint(QStringLiteral("Back|Previous Page")), "Previous Page");
+    EXPECT_EQ(longHint(QStringLiteral("|Press F1 for Help")), "Press F1 for Help");
+    EXPECT_EQ(longHint(QStringLiteral("Compress data")), "Compress data");
+}
+
+// ---- The real window ----
+
+class MainWindowLayoutTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TfrmMain> start() {
+        MainWindowServices services{settings, messages, {}, {}, nullptr};
+        services.urlLauncher = &launcher;
+        services.helpFile = helpFile;
+        auto w = std::make_unique<TfrmMain>(services);
+        EXPECT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        return w;
+    }
+    QString setting(const char* name) { return settings.readString(QString::fromLatin1(name)); }
+
+    test::TestProfile profile;
+    QSettingsBackend settings;
+    ScriptedUserMessages messages;
+    FakeUrlLauncher launcher;
+    QString helpFile = profile.tmpDir() + QStringLiteral("/help.html");
+};
+
+struct Command {
+    QAction* TfrmMain::*action;
+    const char* caption;
+    const char* shortcut;
+    bool enabled;
+    bool checkable = false;
+    bool checked = false;
+};
+
+// The menus as the user meets them at start.
+const Command kMenuCommands[] = {
+    {&TfrmMain::mnuNew, "&New (Manual Entry)", "Ctrl+N", true},
+    {&TfrmMain::mnuSave, "&Save", "", true},
+    {&TfrmMain::mnuSaveAs, "Save &As ...", "", false},
+    {&TfrmMain::mnuPageSetup, "Page Set&up ...", "", false},
+    {&TfrmMain::mnuPrintPreview, "Print Pre&view ...", "", false},
+    {&TfrmMain::mnuPrint, "&Print ...", "Ctrl+P", false},
+    {&TfrmMain::mnuPrintSelected, "P&rint Selected Clips", "", false},
+    {&TfrmMain::mnuMergeToClip, "To New &Clip", "", false},
+    {&TfrmMain::mnuMergeToFile, "To &File", "", false},
+    {&TfrmMain::mnuBackup, "&Backup Database", "", true},
+    {&TfrmMain::mnuExportList, "&Export Category List", "", false},
+    {&TfrmMain::mnuPostBookmark, "Post to &Bookmarks", "", false},
+    {&TfrmMain::mnuEmail, "Send Clip by Emai&l...", "", false},
+    {&TfrmMain::mnuHide, "&Hide Scrapwell", "", false},
+    {&TfrmMain::mnuExit, "E&xit", "", true},
+    {&TfrmMain::mnuUndo, "&Undo", "Ctrl+Z", true},
+    {&TfrmMain::mnuCut, "Cu&t", "", false},
+    {&TfrmMain::mnuCopy, "&Copy", "Ctrl+C", false},
+    {&TfrmMain::mnuPaste, "&Paste", "Ctrl+V", true},
+    {&TfrmMain::mnuDelete, "&Delete", "Shift+Del", false},
+    {&TfrmMain::mnuSelectAll, "Se&lect All", "Ctrl+A", true},
+    {&TfrmMain::mnuSearch, "&Search Clips...", "Ctrl+Alt+F", false},
+    {&TfrmMain::mnuFindWithin, "Find Within Clip...", "Ctrl+F", false},
+    {&TfrmMain::mnuReplaceWithin, "Replace Within Clip...", "Ctrl+R", false},
+    {&TfrmMain::mnuRefresh, "&Refresh", "F5", true},
+    {&TfrmMain::mnuHKs, "&HotKey Items Only", "", true, true, false},
+    {&TfrmMain::mnuToggleClipComments, "&Toggle Clip/Comments", "Ctrl+T", true},
+    {&TfrmMain::mnuFullPane, "&Full Pane View", "F11", true, true, false},
+    {&TfrmMain::mnuCatProperties, "Category &Properties", "", false},
+    {&TfrmMain::mnuNewCategory, "New &Category", "Ctrl+Ins", true},
+    {&TfrmMain::mnuRenameCategory, "&Rename Category", "", true},
+    {&TfrmMain::mnuDeleteCategory, "&Delete Category", "Ctrl+Del", true},
+    {&TfrmMain::mnuProp, "&Item Properties", "", false},
+    {&TfrmMain::mnuRules, "&Filters / Rules", "", false},
+    {&TfrmMain::mnuPack, "&Pack Data", "", true},
+    {&TfrmMain::mnuEmptyTrash, "&Empty Trash", "", false},
+    {&TfrmMain::mnuLaunchURL, "&Launch URL", "Ctrl+L", false},
+    {&TfrmMain::mnuViewAsHTML, "View as &HTML", "", false},
+    {&TfrmMain::mnuReformat, "Reforma&t Clip", "", false},
+    {&TfrmMain::mnuUpperCase, "&Upper Case", "", false},
+    {&TfrmMain::mnuSpellCheck, "&Spell Check Clip", "", false},
+    {&TfrmMain::mnuFilterSelected, "Filte&r Selected Clips", "", false},
+    {&TfrmMain::mnuCapOn, "Capture O&n", "", true, true, true},
+    {&TfrmMain::mnuRulesOn, "&Rules Enabled", "", true, true, true},
+    {&TfrmMain::mnuMagicPaste, "&MagicPaste On", "", true, true, false},
+    {&TfrmMain::mnuAppendClips, "&Append Clips", "", true, true, false},
+    {&TfrmMain::mnuLaunchOnSelect, "Launch &URL on Select", "", true, true, false},
+    {&TfrmMain::mnuCaptureScreen, "Capture Screen", "Shift+F12", false},
+    {&TfrmMain::mnuCaptureArea, "Capture Screen Area", "Shift+Ctrl+F12", false},
+    {&TfrmMain::mnuOptions, "&Options ...", "", false},
+    {&TfrmMain::mnuContents, "&Contents", "", true},
+    {&TfrmMain::mnuOtherSoftware, "&Other Time Saving Software", "", false},
+    {&TfrmMain::mnuDonate, "&Donate (&& Help Fund Development)", "", false},
+    {&TfrmMain::mnuReconnect, "&Reconnect to Clipboard Chain", "", true},
+    {&TfrmMain::mnuAbout, "&About Scrapwell", "", true},
+    {&TfrmMain::popCopy, "&Copy Clip", "Ctrl+C", false},
+    {&TfrmMain::popDelete, "&Delete Clip", "Shift+Del", false},
+    {&TfrmMain::popPrint, "Print", "", false},
+    {&TfrmMain::popMergeToFile, "Merge to &File", "", false},
+    {&TfrmMain::popSelectAll, "Se&lect All", "", true},
+    {&TfrmMain::popNewCategory, "New &Category", "Ctrl+Ins", true},
+    {&TfrmMain::popDeleteCategory, "&Delete Category", "Ctrl+Del", true},
+    {&TfrmMain::vpPaste, "&Paste", "Ctrl+V", true},
+    {&TfrmMain::vpUndo, "&Undo", "Ctrl+Z", true},
+    {&TfrmMain::vpSaveAs, "Save &As...", "", false},
+    {&TfrmMain::vpViewAsHTML, "View as &HTML", "", false},
+};
+
+QStringList captions(const QMenu* menu) {
+    QStringList out;
+    for (const QAction* a : menu->actions())
+        out.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+TEST_F(MainWindowLayoutTest, CommandsCarryCaptionShortcutAndStartState) {
+    // A start without a selected clip and without a category commands' helper interfering:
+    // the state straight after creation, before the window shows.
+    auto w = start();
+    for (const Command& c : kMenuCommands) {
+        const QAction* a = (*w).*(c.action);
+        ASSERT_NE(a, nullptr) << c.caption;
+        EXPECT_EQ(a->text(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(c.shortcut))) << c.caption;
+        EXPECT_EQ(a->isCheckable(), c.checkable) << c.caption;
+        EXPECT_EQ(a->isChecked(), c.checked) << c.caption;
+        EXPECT_FALSE(a->statusTip().isEmpty()) << c.caption;
+    }
+    // Initial enabling, where no other concern changes it at start.
+    for (const Command& c : kMenuCommands) {
+        const QAction* a = (*w).*(c.action);
+        if (!c.enabled) {
+            EXPECT_FALSE(a->isEnabled()) << c.caption;
+        }
+    }
+
+    // Menu order and separators, and the pop-ups.
+    QStringList menus;
+    for (const QAction* a : w->menuBar()->actions())
+        menus.append(a->text());
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Categories", "&Tools", "&Help"}));
+    EXPECT_EQ(captions(w->DetPop),
+              (QStringList{"&Copy Clip", "&Delete Clip", "&Item Properties", "-", "Print",
+                           "Save As", "&Merge to Clip", "Merge to &File", "Send Clip by &Email",
+                           "-", "Se&lect All"}));
+    EXPECT_EQ(captions(w->CatPop),
+              (QStringList{"&Set as Default", "Category &Properties", "-", "New &Category",
+                           "&Rename Category", "&Delete Category"}));
+    EXPECT_EQ(captions(w->ViewerPop),
+              (QStringList{"&Copy", "&Paste", "&Undo", "&Reformat", "Change Ca&se...",
+                           "Save &As...", "-", "View as &HTML"}));
+    EXPECT_EQ(captions(w->mnuChangeCase),
+              (QStringList{"&Upper Case", "&Lower Case", "&Mixed Case", "&Toggle Case"}));
+    EXPECT_EQ(w->mnuSave->statusTip(), "Save all changes to database");
+    EXPECT_EQ(w->mnuMagicPaste->statusTip(), "Allow copy to paste into active app");
+}
+
+QStringList buttonTexts(const QToolBar* bar) {
+    QStringList out;
+    for (const QAction* a : bar->actions())
+        out.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+TEST_F(MainWindowLayoutTest, ToolbarButtonsRunAndFollowTheirCommand) {
+    auto w = start();
+    EXPECT_EQ(buttonTexts(w->FileBar),
+              (QStringList{"New Manual Entry", "Save As", "Print", "Send Clip by Email"}));
+    EXPECT_EQ(buttonTexts(w->EditToolBar),
+              (QStringList{"Delete Item", "Copy Item", "Search Clips", "Font"}));
+    EXPECT_EQ(buttonTexts(w->ToolsBar),
+              (QStringList{"New Category", "Properties/Edit", "Filters/Rules", "Pack Data",
+                           "Empty Trash", "Launch URL", "Reformat Text Clip", "Spell Check Clip",
+                           "-", "Help", "Donate"}));
+    auto* donate = w->findChild<QAction*>(QStringLiteral("tbDonate"));
+    ASSERT_NE(donate, nullptr);
+    EXPECT_EQ(donate->statusTip(), "Please donate if you like this software");
+
+    // Each button follows its command's enabled state, both ways.
+    auto* tbDelete = w->findChild<QAction*>(QStringLiteral("tbDelete"));
+    ASSERT_NE(tbDelete, nullptr);
+    EXPECT_EQ(tbDelete->statusTip(), "Delete Item");
+    w->mnuDelete->setEnabled(true);
+    EXPECT_TRUE(tbDelete->isEnabled());
+    w->mnuDelete->setEnabled(false);
+    EXPECT_FALSE(tbDelete->isEnabled());
+
+    // "Help" runs "&Contents".
+    QFile help(helpFile);
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    w->findChild<QAction*>(QStringLiteral("tbHelp"))->trigger();
+    ASSERT_EQ(launcher.opened().size(), 1);
+    EXPECT_EQ(launcher.opened()[0], QUrl::fromLocalFile(helpFile));
+}
+
+TEST_F(MainWindowLayoutTest, HelpAndAboutGoThroughTheMessages) {
+    auto w = start();
+    // No help file: said so, nothing opened.
+    w->mnuContents->trigger();
+    EXPECT_TRUE(launcher.opened().isEmpty());
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.messages()[0], kHelpMissingMessage.arg(helpFile));
+
+    // A browser that cannot be started is reported, not passed over.
+    QFile help(helpFile);
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    launcher.succeeds = false;
+    w->mnuContents->trigger();
+    EXPECT_EQ(launcher.opened().size(), 1);
+    ASSERT_EQ(messages.messages().size(), 2);
+    EXPECT_EQ(messages.messages()[1], kHelpNotOpenedMessage.arg(helpFile));
+    EXPECT_EQ(messages.shown()[1].icon, MessageIcon::Error);
+
+    w->mnuAbout->trigger();
+    ASSERT_EQ(messages.shown().size(), 3);
+    EXPECT_EQ(messages.shown()[2].caption, "About Scrapwell");
+    EXPECT_TRUE(messages.shown()[2].text.startsWith("Scrapwell 0.1.0"));
+    EXPECT_TRUE(messages.shown()[2].text.contains("session: 0"));
+}
+
+TEST_F(MainWindowLayoutTest, StatusPanelZeroShowsTheLongHint) {
+    auto w = start();
+    EXPECT_EQ(w->statusPanelText(0), "Press F1 for Help");
+    w->mnuPack->showStatusText(w.get());
+    EXPECT_EQ(w->statusPanelText(0), "Compress data");
+    // Off the item, the window's own hint.
+    QStatusTipEvent leave{QString()};
+    QApplication::sendEvent(w->etCategories, &leave);
+    EXPECT_EQ(w->statusPanelText(0), "Press F1 for Help");
+    QStatusTipEvent overList{w->lstDetails->statusTip()};
+    QApplication::sendEvent(w->lstDetails, &overList);
+    EXPECT_EQ(w->statusPanelText(0), "Press F1 for Help");
+    // Nothing of the hints goes over the panels as a temporary message.
+    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
+}
+
+TEST_F(MainWindowLayoutTest, ToggleClipCommentsAndTheTabStates) {
+    auto w = start();
+    w->show();
+    w->lstDetails->clearSelection();
+    w->tc1->setCurrentIndex(0);
+    w->tc1Change();
+    w->EditView->setPlainText(QStringLiteral("left over"));
+
+    w->mnuToggleClipComments->trigger();
+    EXPECT_EQ(w->tc1->currentIndex(), 1);
+    EXPECT_FALSE(w->EditView->isVisible());
+    EXPECT_TRUE(w->memoComments->isVisible());
+    EXPECT_FALSE(w->EditBar->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->mnuClipFont->isEnabled());
+    EXPECT_FALSE(w->tbFont->isEnabled());
+    EXPECT_FALSE(w->tbReformat->isEnabled());
+    // The Edit menu offers the font only while the editor shows.
+    auto* edit = qobject_cast<QMenu*>(w->mnuClipFont->associatedObjects().first());
+    ASSERT_NE(edit, nullptr);
+    w->mnuClipFont->setEnabled(true);
+    emit edit->aboutToShow();
+    EXPECT_FALSE(w->mnuClipFont->isEnabled());
+
+    // Back on "Clip" without a selected clip: the editor is emptied and shown.
+    w->mnuToggleClipComments->trigger();
+    EXPECT_EQ(w->tc1->currentIndex(), 0);
+    EXPECT_TRUE(w->EditView->isVisible());
+    EXPECT_TRUE(w->EditView->toPlainText().isEmpty());
+    EXPECT_TRUE(w->EditBar->isVisible());
+    EXPECT_TRUE(w->mnuClipFont->isEnabled());
+    EXPECT_TRUE(w->tbReformat->isEnabled());
+    emit edit->aboutToShow();
+    EXPECT_TRUE(w->mnuClipFont->isEnabled());
+
+    // A click on a tab runs the change as well; setting the index alone does not.
+    QTabBar* tabs = w->tc1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_EQ(w->tc1->currentIndex(), 1);
+    EXPECT_FALSE(w->EditView->isVisible());
+    EXPECT_FALSE(w->tbReformat->isEnabled());
+    w->tc1->setCurrentIndex(0);
+    EXPECT_FALSE(w->tbReformat->isEnabled());
+    w->tc1Change();
+    EXPECT_TRUE(w->tbReformat->isEnabled());
+}
+
+// Where a pane is, in the layout's client coordinates (y = 0 at the top of MainDock).
+PaneRect placed(const TfrmMain& w, const QWidget* pane) {
+    const QWidget* host = w.centralWidget();
+    const QRect g = pane->geometry();
+    return {g.x(), g.y() + w.paneLayout().dock.height, g.width(), g.height(),
+            pane->isVisibleTo(host)};
+}
+
+void expectPanesWhereTheLayoutSays(const TfrmMain& w) {
+    const MainLayout& l = w.paneLayout();
+    EXPECT_EQ(placed(w, w.etCategories), l.tree);
+    EXPECT_EQ(placed(w, w.Splitter1), l.splitter1);
+    EXPECT_EQ(placed(w, w.lstDetails), l.list);
+    EXPECT_EQ(placed(w, w.HSplit), l.hSplit);
+    EXPECT_EQ(placed(w, w.tc1), l.tabs);
+}
+
+TEST_F(MainWindowLayoutTest, PanesTakeTheComputedGeometry) {
+    {
+        auto first = start(); // a first run makes the data
+    }
+    settings.writeString(QStringLiteral("Width"), QStringLiteral("760"));
+    settings.writeString(QStringLiteral("Height"), QStringLiteral("540"));
+    settings.writeString(QStringLiteral("VSplit"), QStringLiteral("140"));
+    settings.writeString(QStringLiteral("HSplit"), QStringLiteral("220"));
+    auto w = start();
+    w->show();
+    QApplication::processEvents();
+    const MainLayout& l = w->paneLayout();
+    const QWidget* host = w->centralWidget();
+    ASSERT_GT(l.dock.height, 0) << "MainDock holds the toolbars";
+    EXPECT_EQ(l.tree.width, 140);
+    EXPECT_EQ(l.hSplit.top, 220);
+    EXPECT_EQ(l.splitter1.width, 8);
+    EXPECT_EQ(l.hSplit.height, 3);
+    // The panes fill their host: list and tab pane to its right edge, tab pane to its bottom.
+    EXPECT_EQ(l.list.right(), host->width());
+    EXPECT_EQ(l.tabs.bottom() - l.dock.height, host->height());
+    expectPanesWhereTheLayoutSays(*w);
+    EXPECT_EQ(w->HSplit->cursor().shape(), Qt::SizeVerCursor);
+
+    // The window grows: the panes follow, the tree and the splitter top stay.
+    w->resize(900, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(l.list.right(), w->centralWidget()->width());
+    EXPECT_EQ(l.tree.width, 140);
+    EXPECT_EQ(l.hSplit.top, 220);
+    expectPanesWhereTheLayoutSays(*w);
+
+    // A drag on HSplit moves it by the pointer's way; one too far up is not followed.
+    const auto mouse = [&](QEvent::Type type, int y) {
+        QMouseEvent e(type, QPointF(10, y), w->HSplit->mapToGlobal(QPointF(10, y)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(w->HSplit, &e);
+    };
+    mouse(QEvent::MouseButtonPress, 1);
+    // The pointer's y in the bar plus the bar's top is the new top.
+    mouse(QEvent::MouseMove, 61);
+    EXPECT_EQ(l.hSplit.top, 281);
+    mouse(QEvent::MouseMove, l.dock.height + 20 - 281);
+    EXPECT_EQ(l.hSplit.top, 281);
+    mouse(QEvent::MouseButtonRelease, 0);
+    mouse(QEvent::MouseMove, 30);
+    EXPECT_EQ(l.hSplit.top, 281) << "no drag after the release";
+    expectPanesWhereTheLayoutSays(*w);
+
+    // Full-pane view: the tab pane takes the whole host; back, the splitters are thin.
+    w->mnuFullPane->trigger();
+    EXPECT_TRUE(w->FullPaneOn);
+    EXPECT_TRUE(w->mnuFullPane->isChecked());
+    EXPECT_FALSE(w->etCategories->isVisible());
+    EXPECT_EQ(w->tc1->geometry(), host->rect());
+    expectPanesWhereTheLayoutSays(*w);
+    w->mnuFullPane->trigger();
+    EXPECT_FALSE(w->FullPaneOn);
+    EXPECT_FALSE(w->mnuFullPane->isChecked());
+    EXPECT_TRUE(w->etCategories->isVisible());
+    EXPECT_EQ(w->Splitter1->width(), 3);
+    EXPECT_EQ(w->etCategories->width(), 140);
+    expectPanesWhereTheLayoutSays(*w);
+}
+
+TEST_F(MainWindowLayoutTest, ClosingInFullPaneViewStoresTheNormalLayout) {
+    { auto first = start(); }
+    settings.writeString(QStringLiteral("VSplit"), QStringLiteral("150"));
+    settings.writeString(QStringLiteral("HSplit"), QStringLiteral("210"));
+    auto w = start();
+    w->show();
+    w->Splitter1Moved(170);
+    w->FullPane();
+    ASSERT_TRUE(w->FullPaneOn);
+    w->close();
+    EXPECT_FALSE(w->FullPaneOn);
+    EXPECT_EQ(setting("VSplit"), "170");
+    EXPECT_EQ(setting("HSplit"), "210");
+}
+
+TEST_F(MainWindowLayoutTest, NoLayoutValuesOpen640By480AtTheStartingLeftEdge) {
+    { auto first = start(); }
+    for (const char* name : {"Height", "Width", "Top", "Left", "HSplit", "VSplit", "Col0", "Col1",
+                             "Col2", "Col3", "Col4", "Col5"})
+        settings.writeString(QString::fromLatin1(name), QString());
+    auto w = start();
+    w->show();
+    EXPECT_EQ(w->width(), 640);
+    EXPECT_EQ(w->height(), 480);
+    EXPECT_EQ(w->paneLayout().treeWidth(), 105);
+    EXPECT_EQ(w->paneLayout().hSplitTop(), 190);
+    const int widths[] = {200, 50, 75, 100, 50, 200};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(w->lstDetails->columnWidth(c), widths[c]) << c;
+    w->close();
+    // The close writes the twelve values back, in their order.
+    EXPECT_EQ(setting("Width"), "640");
+    EXPECT_EQ(setting("HSplit"), "190");
+    EXPECT_EQ(setting("Col5"), "200");
+}
+
+} // namespace
+} // namespace scrapwell
