@@ -202,7 +202,6 @@ void TfrmMain::applyLinkColour(int urlColor) {
     clipList->setLinkColour(urlColor);
 }
 
-void TfrmMain::applyAutoExpand(bool) {}
 void TfrmMain::applyCapture(bool on) {
     mnuCapOn->setChecked(on);
     if (capture_)

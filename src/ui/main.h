@@ -54,6 +54,7 @@ class ClipListModel;
 class SplitterBar;
 class EditBarControls;
 class TfrmSpellCheck;
+class TfrmMoveClip;
 class ClipboardNotifier;
 class GlobalHotkeys;
 class ClipboardWriter;
@@ -143,6 +144,25 @@ public:
     CategoryTree categoryTree() const;
     QString DefaultCategoryKey;
     QString CurrentCategoryKey;
+    // The category commands: "New &Category", "&Rename Category", "&Delete Category",
+    // "&Set as Default" (each does nothing without a selected category).
+    void mnuCategoryClick();
+    void mnuRenameClick();
+    void mnuDeleteClick();
+    void mnuDefaultClick();
+    // Enables the "&Categories" menu and CatPop for the selected item.
+    void updateCategoryCommands();
+    // Moving a category inside the tree: whether the selected item may be dropped on target,
+    // and the drop itself.
+    bool etCategoriesDragOver(QTreeWidgetItem* target);
+    bool etCategoriesDragDrop(QTreeWidgetItem* target);
+    // The category chooser of the tray: "Move Last Clip ..." files the newest clip in the
+    // chosen category; "Set Default Category" makes it the default. Nothing when one is
+    // already open; the chooser is returned for the caller to place and show.
+    TfrmMoveClip* MoveClip1Click();
+    TfrmMoveClip* SetDefaultCategory1Click();
+    QPointer<TfrmMoveClip> MoveClipChooser;
+    bool AutoExpand = false;
 
     // ---- Clip list and viewer (main_list.cpp) ----
     void FillClipList();
