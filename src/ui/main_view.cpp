@@ -18,7 +18,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -48,17 +47,24 @@ QByteArray bytesOf(const std::string& s) {
     return QByteArray(s.data(), qsizetype(s.size()));
 }
 
-// A command of a feature this build lacks has no receiver and stays disabled.
+// A command of a feature this build lacks has no receiver and stays disabled. Each menu
+// holding an action listens to its triggered signal itself: those connections do not count.
 struct SignalProbe : QObject {
-    static bool connected(const QObject* object, const QMetaMethod& signal) {
-        return (object->*(&SignalProbe::isSignalConnected))(signal);
+    static int receiversOf(const QObject* object, const char* signal) {
+        return (object->*(&SignalProbe::receivers))(signal);
     }
 };
 
+bool hasHandler(const QAction* action) {
+    int menus = 0;
+    for (const QObject* o : action->associatedObjects())
+        menus += qobject_cast<const QMenu*>(o) ? 1 : 0;
+    return SignalProbe::receiversOf(action, SIGNAL(triggered(bool))) > menus;
+}
+
 void enableIfHandled(QAction* action, bool on) {
-    static const QMetaMethod triggered = QMetaMethod::fromSignal(&QAction::triggered);
     if (action)
-        action->setEnabled(on && SignalProbe::connected(action, triggered));
+        action->setEnabled(on && hasHandler(action));
 }
 
 // Overwrites one fixed-width field of a record, padded with spaces.
@@ -120,10 +126,17 @@ private:
 void TfrmMain::setTextCommandsEnabled(bool on) {
     for (QAction* a : {mnuReformat, vpReformat, vpUndo, vpPaste, mnuPaste, mnuSpellCheck})
         enableIfHandled(a, on);
-    // Case conversion and the web pane are not part of this build.
-    for (QMenu* m : {mnuChangeCase, vpChangeCase})
-        if (m)
-            m->menuAction()->setEnabled(false);
+    // Case conversion counts as there when one of its conversions has a receiver.
+    for (QMenu* m : {mnuChangeCase, vpChangeCase}) {
+        if (!m)
+            continue;
+        bool handled = false;
+        for (QAction* a : m->actions()) {
+            enableIfHandled(a, on);
+            handled = handled || a->isEnabled();
+        }
+        m->menuAction()->setEnabled(on && handled);
+    }
     enableIfHandled(mnuViewAsHTML, on && WebBrowserAvailable);
     enableIfHandled(vpViewAsHTML, on && WebBrowserAvailable);
 }

@@ -26,6 +26,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -184,6 +185,12 @@ TEST_F(ViewerTest, EveryClipTypeShowsInItsPaneWithItsComments) {
         EXPECT_EQ(w->memoComments->toPlainText(), c.comments);
         EXPECT_EQ(w->mnuReformat->isEnabled(), c.text);
         EXPECT_EQ(w->mnuPaste->isEnabled(), c.text);
+        EXPECT_EQ(w->mnuSpellCheck->isEnabled(), c.text);
+        EXPECT_EQ(w->vpUndo->isEnabled(), c.text);
+        // Case conversion and the web pane are not in this build: never enabled.
+        EXPECT_FALSE(w->mnuChangeCase->menuAction()->isEnabled());
+        EXPECT_FALSE(w->vpViewAsHTML->isEnabled());
+        EXPECT_FALSE(w->mnuViewAsHTML->isEnabled());
         if (c.text) {
             EXPECT_EQ(w->EditView->toPlainText(), c.shown);
             EXPECT_EQ(w->LoadedText, c.shown);
