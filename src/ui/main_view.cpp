@@ -150,9 +150,16 @@ void TfrmMain::ShowSelectedClip() {
     }
     const ClipListRow row = clipList->row(selected.first().row());
     // Another clip replacing the one being edited (a capture selecting its new row): the edit
-    // is kept first.
-    if (EditorFocused && row.clipKey != ShownClipKey)
-        saveShownClipEdit(false);
+    // and the comments are kept first.
+    if (row.clipKey != ShownClipKey) {
+        if (EditorFocused)
+            saveShownClipEdit(false);
+        // Leaving the panes now files the comments under the clip they belong to, before the
+        // tab change below takes the focus from them.
+        for (QWidget* pane : {static_cast<QWidget*>(EditView), static_cast<QWidget*>(memoComments)})
+            if (pane->hasFocus())
+                pane->clearFocus();
+    }
     ShownClipKey = row.clipKey;
     const std::string key = keyOf(row.clipKey);
     std::string content;

@@ -307,6 +307,17 @@ TEST_F(ViewerTest, AnotherClipShownWhileTheEditorHasTheFocusKeepsTheEdit) {
     EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("second"));
     EXPECT_EQ(clipText("20260101120000001"), QStringLiteral("first, edited"));
     EXPECT_EQ(clipText("20260101120000002"), QStringLiteral("second"));
+
+    // The same for the comments.
+    w->tc1->setCurrentIndex(1);
+    w->tc1Change(true);
+    w->memoComments->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->memoComments->hasFocus());
+    w->memoComments->setPlainText(QStringLiteral("about the second"));
+    select("20260101120000001");
+    EXPECT_EQ(item(w->stores().NoteData, "20260101120000002"), QByteArray("about the second\r\n"));
+    EXPECT_FALSE(w->stores().NoteData.LocateKey("20260101120000001"));
 }
 
 TEST_F(ViewerTest, ADroppedFilesClipNamingAMissingFileBecomesText) {
