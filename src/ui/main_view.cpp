@@ -142,13 +142,13 @@ void TfrmMain::setTextCommandsEnabled(bool on) {
 }
 
 void TfrmMain::ShowSelectedClip() {
-    const QModelIndexList selected = lstDetails->selectionModel()->selectedRows();
-    if (selected.isEmpty() || DraggingClips) {
+    const int selected = selectedClipRow();
+    if (selected < 0 || DraggingClips) {
         enableIfHandled(mnuProp, false);
         enableIfHandled(popProp, false);
         return;
     }
-    const ClipListRow row = clipList->row(selected.first().row());
+    const ClipListRow row = clipList->row(selected);
     // Another clip replacing the one being edited (a capture selecting its new row): the edit
     // and the comments are kept first.
     if (row.clipKey != ShownClipKey) {
@@ -234,8 +234,8 @@ void TfrmMain::saveShownClipEdit(bool checkSelection) {
     if (editorDetached_ || !ShownIsText || ShownClipKey.isEmpty())
         return;
     if (checkSelection) {
-        const QModelIndexList selected = lstDetails->selectionModel()->selectedRows();
-        if (!selected.isEmpty() && clipList->row(selected.first().row()).clipKey != ShownClipKey)
+        const int selected = selectedClipRow();
+        if (selected >= 0 && clipList->clipKey(selected) != ShownClipKey)
             return;
     }
     const QString text = EditView->toPlainText();
