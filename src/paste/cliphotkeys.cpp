@@ -34,7 +34,7 @@ void ClipHotKeyTable::registerAll(qdb::TQDB& hotKeyStore, HotkeyAtoms& atoms,
                 entries_.push_back(entry);
                 // A text naming no combination, or one the desktop refuses, stays in the
                 // table without a hotkey.
-                const auto combination = parseHotkeyText(record.text);
+                const auto combination = parseClipHotkeyText(record.text);
                 if (hotkeys && combination)
                     hotkeys->registerHotKey(entry.atom, combination->modifiers,
                                             combination->virtualKey);

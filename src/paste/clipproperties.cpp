@@ -66,7 +66,7 @@ LoadedClipProperties ClipProperties::load(const QString& clipKey) {
 bool ClipProperties::hotkeyInUse(const QString& clipKey, const QString& text) {
     if (hotKeys_.ItemCount() <= 0)
         return false;
-    const auto combination = parseHotkeyText(text);
+    const auto combination = parseClipHotkeyText(text);
     const std::string own = keyOf(clipKey);
     std::string content;
     hotKeys_.MoveFirst();
@@ -76,7 +76,7 @@ bool ClipProperties::hotkeyInUse(const QString& clipKey, const QString& text) {
             hotKeys_.ReadItem(content);
             const QString other = decodeHotkeyRecord(view(content)).text;
             // "1A" and "A" are both Ctrl+Alt+A.
-            if (other == text || (combination && parseHotkeyText(other) == combination))
+            if (other == text || (combination && parseClipHotkeyText(other) == combination))
                 return true;
         }
         if (hotKeys_.AtEnd())

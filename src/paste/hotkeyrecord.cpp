@@ -56,12 +56,12 @@ HotkeyRecord decodeHotkeyRecord(QByteArrayView bytes) {
     return record;
 }
 
-std::optional<HotkeyCombination> parseHotkeyText(const QString& text) {
+std::optional<ClipHotkeyCombination> parseClipHotkeyText(const QString& text) {
     if (const int n = functionKeyOf(text))
-        return HotkeyCombination{0, kVirtualKeyF1 + unsigned(n) - 1};
+        return ClipHotkeyCombination{0, kVirtualKeyF1 + unsigned(n) - 1};
     if (text.size() == 1) {
         if (const auto key = keyOf(text[0]))
-            return HotkeyCombination{kDigitModifiers[0], *key};
+            return ClipHotkeyCombination{kDigitModifiers[0], *key};
         return std::nullopt;
     }
     if (text.size() != 2)
@@ -70,7 +70,7 @@ std::optional<HotkeyCombination> parseHotkeyText(const QString& text) {
     const auto key = keyOf(text[1]);
     if (digit < 1 || digit > 6 || !key)
         return std::nullopt;
-    return HotkeyCombination{kDigitModifiers[digit - 1], *key};
+    return ClipHotkeyCombination{kDigitModifiers[digit - 1], *key};
 }
 
 const QStringList& hotkeyModifierEntries() {
@@ -109,7 +109,7 @@ std::optional<QString> hotkeyTextOf(const HotkeyChoice& choice) {
 }
 
 std::optional<HotkeyChoice> hotkeyChoiceOf(const QString& text) {
-    if (!parseHotkeyText(text))
+    if (!parseClipHotkeyText(text))
         return std::nullopt;
     if (const int n = functionKeyOf(text))
         return HotkeyChoice{kFirstFunctionKeyEntry + n - 1, -1};

@@ -27,15 +27,15 @@ QByteArray encodeHotkeyRecord(const HotkeyRecord& record);
 HotkeyRecord decodeHotkeyRecord(QByteArrayView bytes);
 
 // What a hotkey text registers: GlobalHotkeys modifier bits and a Windows virtual key.
-struct HotkeyCombination {
+struct ClipHotkeyCombination {
     unsigned modifiers = 0;
     unsigned virtualKey = 0;
-    friend bool operator==(const HotkeyCombination&, const HotkeyCombination&) = default;
+    friend bool operator==(const ClipHotkeyCombination&, const ClipHotkeyCombination&) = default;
 };
 // The combination of a trimmed hotkey text; nothing for a text that names none (empty, an
 // unknown modifier digit, a key other than A-Z and 0-9, a function key outside F1-F12).
 // Letters are taken in either case.
-std::optional<HotkeyCombination> parseHotkeyText(const QString& text);
+std::optional<ClipHotkeyCombination> parseClipHotkeyText(const QString& text);
 
 // The hotkey editor of the properties dialog: a modifier list ("CTRL-ALT", "SHIFT-ALT",
 // "CTRL-SHIFT", "ALT", "CTRL", "SHIFT", "F1" ... "F12") and a key list ("A" ... "Z", "0" ...

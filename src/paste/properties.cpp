@@ -36,7 +36,7 @@ void drawPage(QPainter& p, const QRect& r, const QColor& lines) {
 
 } // namespace
 
-QPoint centredDialogPosition(const QRect& owner, const QSize& size, const QRect& screen) {
+QPoint propertiesDialogPosition(const QRect& owner, const QSize& size, const QRect& screen) {
     const QPoint overOwner(owner.left() + (owner.width() - size.width()) / 2,
                            owner.top() + (owner.height() - size.height()) / 2);
     const QRect placed(overOwner, size);
@@ -198,7 +198,7 @@ void TfrmProperties::FormShow() {
         screen = QGuiApplication::primaryScreen();
     if (screen) {
         const QRect owner = mainWindow_ ? mainWindow_->frameGeometry() : screen->geometry();
-        move(centredDialogPosition(owner, frameGeometry().size(), screen->availableGeometry()));
+        move(propertiesDialogPosition(owner, frameGeometry().size(), screen->availableGeometry()));
     }
 
     filling_ = true;

@@ -26,7 +26,7 @@ class UserMessages;
 
 // Top-left corner of a dialog of size centred over owner (a frame in screen coordinates), or
 // centred on screen when that would leave any part of it off the screen.
-QPoint centredDialogPosition(const QRect& owner, const QSize& size, const QRect& screen);
+QPoint propertiesDialogPosition(const QRect& owner, const QSize& size, const QRect& screen);
 
 // The 32 x 32 picture of a type icon.
 QPixmap propertiesIconPixmap(PropertiesIcon icon);

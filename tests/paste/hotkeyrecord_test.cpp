@@ -39,7 +39,7 @@ TEST(HotkeyRecord, ReadsShortAndForeignRecords) {
 
 struct TextCase {
     const char* text;
-    std::optional<HotkeyCombination> combination;
+    std::optional<ClipHotkeyCombination> combination;
     std::optional<HotkeyChoice> choice;
 };
 
@@ -47,21 +47,21 @@ constexpr unsigned kCtrl = kHotkeyControl, kAlt = kHotkeyAlt, kShift = kHotkeySh
 
 TEST(HotkeyRecord, TextNamesModifiersAndVirtualKey) {
     const TextCase cases[] = {
-        {"37", HotkeyCombination{kCtrl | kShift, '7'}, HotkeyChoice{2, 33}},
-        {"F12", HotkeyCombination{0, 123}, HotkeyChoice{17, -1}},
-        {"F1", HotkeyCombination{0, 112}, HotkeyChoice{6, -1}},
-        {"1A", HotkeyCombination{kCtrl | kAlt, 'A'}, HotkeyChoice{0, 0}},
-        {"2Z", HotkeyCombination{kShift | kAlt, 'Z'}, HotkeyChoice{1, 25}},
-        {"40", HotkeyCombination{kAlt, '0'}, HotkeyChoice{3, 26}},
-        {"5Q", HotkeyCombination{kCtrl, 'Q'}, HotkeyChoice{4, 16}},
-        {"69", HotkeyCombination{kShift, '9'}, HotkeyChoice{5, 35}},
+        {"37", ClipHotkeyCombination{kCtrl | kShift, '7'}, HotkeyChoice{2, 33}},
+        {"F12", ClipHotkeyCombination{0, 123}, HotkeyChoice{17, -1}},
+        {"F1", ClipHotkeyCombination{0, 112}, HotkeyChoice{6, -1}},
+        {"1A", ClipHotkeyCombination{kCtrl | kAlt, 'A'}, HotkeyChoice{0, 0}},
+        {"2Z", ClipHotkeyCombination{kShift | kAlt, 'Z'}, HotkeyChoice{1, 25}},
+        {"40", ClipHotkeyCombination{kAlt, '0'}, HotkeyChoice{3, 26}},
+        {"5Q", ClipHotkeyCombination{kCtrl, 'Q'}, HotkeyChoice{4, 16}},
+        {"69", ClipHotkeyCombination{kShift, '9'}, HotkeyChoice{5, 35}},
         // One key character alone is Ctrl+Alt; lower case is the same key.
-        {"K", HotkeyCombination{kCtrl | kAlt, 'K'}, HotkeyChoice{0, 10}},
-        {"7", HotkeyCombination{kCtrl | kAlt, '7'}, HotkeyChoice{0, 33}},
-        {"3b", HotkeyCombination{kCtrl | kShift, 'B'}, HotkeyChoice{2, 1}},
-        {"f5", HotkeyCombination{0, 116}, HotkeyChoice{10, -1}},
+        {"K", ClipHotkeyCombination{kCtrl | kAlt, 'K'}, HotkeyChoice{0, 10}},
+        {"7", ClipHotkeyCombination{kCtrl | kAlt, '7'}, HotkeyChoice{0, 33}},
+        {"3b", ClipHotkeyCombination{kCtrl | kShift, 'B'}, HotkeyChoice{2, 1}},
+        {"f5", ClipHotkeyCombination{0, 116}, HotkeyChoice{10, -1}},
         // "F" alone is the key F with Ctrl+Alt, not a function key.
-        {"F", HotkeyCombination{kCtrl | kAlt, 'F'}, HotkeyChoice{0, 5}},
+        {"F", ClipHotkeyCombination{kCtrl | kAlt, 'F'}, HotkeyChoice{0, 5}},
         // Texts that name no combination.
         {"", std::nullopt, std::nullopt},
         {"7A", std::nullopt, std::nullopt},
@@ -75,7 +75,7 @@ TEST(HotkeyRecord, TextNamesModifiersAndVirtualKey) {
     };
     for (const TextCase& c : cases) {
         const QString text = QString::fromLatin1(c.text);
-        EXPECT_EQ(parseHotkeyText(text), c.combination) << c.text;
+        EXPECT_EQ(parseClipHotkeyText(text), c.combination) << c.text;
         EXPECT_EQ(hotkeyChoiceOf(text), c.choice) << c.text;
     }
 }
