@@ -1,5 +1,7 @@
 #include "platform/x11/x11desktopinput.h"
 
+#include "platform/x11/atspicaret.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -207,6 +209,19 @@ bool X11DesktopInput::hasWindowManager() {
     return found && check != 0;
 }
 
+std::optional<QPoint> X11DesktopInput::caretOfActiveWindow() {
+    const unsigned long active = activeWindow();
+    if (!active || caretWaitMs_ <= 0)
+        return std::nullopt;
+    bool found = false;
+    const unsigned long pid = windowProperty(display_, Window(active),
+                                             atom(display_, "_NET_WM_PID"), XA_CARDINAL, &found);
+    // This process cannot answer the bus while it waits for the answer.
+    if (!found || pid == 0 || qint64(pid) == QCoreApplication::applicationPid())
+        return std::nullopt;
+    return atspiCaretOfProcess(qint64(pid), caretWaitMs_);
+}
+
 unsigned long X11DesktopInput::activeWindow() {
     bool found = false;
     const unsigned long active =
@@ -253,11 +268,15 @@ void X11DesktopInput::MakeWindowActive(WindowHandle window, QPoint* caret) {
         return;
 
     if (caret) {
-        Window rootReturn = 0, child = 0;
-        int x = 0, y = 0, wx = 0, wy = 0;
-        unsigned int mask = 0;
-        if (XQueryPointer(display_, root_, &rootReturn, &child, &x, &y, &wx, &wy, &mask))
-            *caret = QPoint(x, y);
+        if (const std::optional<QPoint> text = caretOfActiveWindow())
+            *caret = *text;
+        else {
+            Window rootReturn = 0, child = 0;
+            int x = 0, y = 0, wx = 0, wy = 0;
+            unsigned int mask = 0;
+            if (XQueryPointer(display_, root_, &rootReturn, &child, &x, &y, &wx, &wy, &mask))
+                *caret = QPoint(x, y);
+        }
     }
 
     const Window client = Window(clientWindow(Window(window)));

@@ -8,6 +8,8 @@
 #include "platform/keystring.h"
 
 #include <QHash>
+#include <QPoint>
+#include <optional>
 #include <vector>
 
 struct _XDisplay;
@@ -24,14 +26,16 @@ public:
     // There is an X server with the XTest extension.
     bool connected() const { return display_ != nullptr; }
 
-    // The caret is the pointer position: X11 has no caret, and the accessibility bus is not
-    // asked.
+    // The caret is where the program in front shows its text caret, as its accessibility
+    // (AT-SPI) tells; the pointer position where it does not tell in time.
     void MakeWindowActive(WindowHandle window, QPoint* caret) override;
     void TypeKeys(const QByteArray& keys) override;
 
     // How long the window manager is given to activate a window before the focus is set
     // directly.
     void setActivationWaitMs(int ms) { activationWaitMs_ = ms; }
+    // How long the accessibility bus is given to tell the caret; 0: not asked.
+    void setCaretWaitMs(int ms) { caretWaitMs_ = ms; }
 
 private:
     struct KeyStroke {
@@ -44,6 +48,7 @@ private:
     void findSpareKeys();
     unsigned long serverTime();
     unsigned long activeWindow();
+    std::optional<QPoint> caretOfActiveWindow();
     unsigned long clientWindow(unsigned long window);
     bool hasWindowManager();
     bool findKey(unsigned long keysym, KeyStroke* stroke);
@@ -56,6 +61,7 @@ private:
     unsigned long root_ = 0;
     unsigned long timeWindow_ = 0;
     int activationWaitMs_ = 1000;
+    int caretWaitMs_ = 250;
     // Keycodes without symbols, lent to characters the layout lacks while one TypeKeys runs.
     std::vector<unsigned> spareKeys_;
     QHash<char32_t, unsigned> lent_;
