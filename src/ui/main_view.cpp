@@ -260,7 +260,10 @@ void TfrmMain::saveShownClipEdit(bool checkSelection) {
                 putField(record, kDetailSize, size);
                 bool toText = false;
                 if (detail.type == storedClipTypeName(ClipType::DropFiles)) {
-                    const QStringList lines = text.split(QLatin1Char('\n'));
+                    QStringList lines = text.split(QLatin1Char('\n'));
+                    // A final line break starts no further line.
+                    if (lines.size() > 1 && lines.last().isEmpty())
+                        lines.removeLast();
                     toText = std::any_of(lines.begin(), lines.end(), [](const QString& line) {
                         return !QFileInfo::exists(line);
                     });

@@ -329,7 +329,7 @@ TEST_F(ViewerTest, ADroppedFilesClipNamingAMissingFileBecomesText) {
 
     // Still naming existing files: stays a file list.
     select("20260101120000001");
-    type(existing + QLatin1Char('\n') + existing);
+    type(existing + QLatin1Char('\n') + existing + QLatin1Char('\n'));
     w->EditViewExit();
     EXPECT_EQ(detail("20260101120000001").type, QStringLiteral("Drop F"));
 
