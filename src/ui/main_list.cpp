@@ -120,6 +120,20 @@ private:
                 w_.lstDetailsDblClick();
                 return true;
             }
+            // Home and End go to the first and the last clip, as in a list (a table would
+            // only change the column).
+            if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+                w_.clipList->rowCount() > 0) {
+                const int row = key->key() == Qt::Key_Home ? 0 : w_.clipList->rowCount() - 1;
+                const QModelIndex index = w_.clipList->index(row, 0);
+                const auto command = key->modifiers() & Qt::ShiftModifier
+                                         ? QItemSelectionModel::SelectCurrent
+                                         : QItemSelectionModel::ClearAndSelect;
+                w_.lstDetails->selectionModel()->setCurrentIndex(
+                    index, command | QItemSelectionModel::Rows);
+                w_.lstDetails->scrollTo(index);
+                return true;
+            }
         }
         return false;
     }

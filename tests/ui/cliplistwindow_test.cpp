@@ -6,6 +6,7 @@
 #include "platform/fake/fakebrowserinquiry.h"
 #include "platform/fake/fakeclipboard.h"
 #include "platform/fake/fakeclipboardchain.h"
+#include "platform/fake/fakeclipboardwriter.h"
 #include "platform/fake/fakedesktopwindows.h"
 #include "platform/fake/fakesoundplayer.h"
 #include "platform/fake/fakeurllauncher.h"
@@ -130,7 +131,9 @@ protected:
     FakeBrowserInquiry browser;
     FakeSoundPlayer sound;
     FakeUrlLauncher launcher;
-    CaptureServicesOverride desktop{notifier, clipboard, chain, windows, browser, sound};
+    FakeClipboardWriter writer;
+    CaptureServicesOverride desktop{notifier, clipboard, chain,   windows, browser,
+                                    sound,    nullptr,   nullptr, &writer};
     std::unique_ptr<TfrmMain> w_;
 };
 
@@ -159,6 +162,44 @@ TEST_F(ClipListWindowTest, SelectionShowsTheClipAndEnablesTheClipCommands) {
     w.lstDetails->clearSelection();
     EXPECT_FALSE(w.mnuDelete->isEnabled());
     EXPECT_FALSE(w.mnuFilterSelected->isEnabled());
+}
+
+TEST_F(ClipListWindowTest, StepKeysShowTheClipAndEnterRunsTheDoubleClickAction) {
+    settings.writeString(QStringLiteral("DblClick"), QStringLiteral("2"));
+    w_ = startInWork();
+    TfrmMain& w = *w_;
+    clickRow(w, 0);
+    QTest::keyClick(w.lstDetails, Qt::Key_End);
+    EXPECT_EQ(w.selectedClipRow(), 2);
+    EXPECT_EQ(w.ShownClipKey, QString::fromLatin1(kBeta));
+    QTest::keyClick(w.lstDetails, Qt::Key_Up);
+    EXPECT_EQ(w.ShownClipKey, QString::fromLatin1(kAlpha));
+
+    QTest::keyClick(w.lstDetails, Qt::Key_Home);
+    EXPECT_EQ(w.ShownClipKey, QString::fromLatin1(kGamma));
+
+    // "DblClick" 2 copies the clip, by Enter and by double click.
+    EXPECT_EQ(writer.writeCount(), 0);
+    QTest::keyClick(w.lstDetails, Qt::Key_Return);
+    ASSERT_EQ(writer.writeCount(), 1);
+    EXPECT_TRUE(writer.last()->text().contains(QStringLiteral("text of gamma")));
+    const QRect cell = w.lstDetails->visualRect(w.clipList->index(2, 0));
+    QTest::mouseClick(w.lstDetails->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(w.lstDetails->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(writer.writeCount(), 2);
+    ASSERT_TRUE(writer.last());
+    EXPECT_TRUE(writer.last()->text().contains(QStringLiteral("text of beta")));
+}
+
+TEST_F(ClipListWindowTest, CutCopiesTheClipAndMovesItToTheTrash) {
+    w_ = startInWork();
+    TfrmMain& w = *w_;
+    clickRow(w, 2);
+    w.lstDetails->setFocus();
+    w.mnuCut->trigger();
+    EXPECT_EQ(writer.writeCount(), 1);
+    EXPECT_EQ(listedKeys(w), (QStringList{kGamma, kAlpha}));
+    EXPECT_EQ(categoryOf(kBeta), kTrashCategoryKey);
 }
 
 TEST_F(ClipListWindowTest, HeaderClicksSortAndTurnTheOrderRound) {
