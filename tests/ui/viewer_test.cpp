@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
@@ -394,6 +395,16 @@ TEST_F(ViewerTest, ReformatKeepsAnOwnerOnlyUndoCopyThatTheViewerUndoRestores) {
     w->vpUndo->trigger();
     EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("word second third"));
 
+    // The edit bar's Undo is always the editor's own: it takes back the whole reformat.
+    w->mnuReformat->trigger();
+    ASSERT_TRUE(w->ReformatUndoAvailable);
+    w->EditView->moveCursor(QTextCursor::End);
+    w->EditView->insertPlainText(QStringLiteral("  end"));
+    w->mnuReformat->trigger();
+    ASSERT_EQ(w->EditView->toPlainText(), QStringLiteral("word second third end"));
+    w->editBar()->UndoButton->trigger();
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("word second third  end"));
+
     // The copy goes with the window (shutdown).
     w->close();
     w.reset();
@@ -601,6 +612,24 @@ TEST_F(ViewerTest, EditBarFollowsTheSelectionAndFormatsIt) {
 
     bar.BulletsButton->trigger();
     EXPECT_EQ(w->EditView->textCursor().currentList(), nullptr);
+
+    // Font size and name of the selection; the boxes show the selection's.
+    c.setPosition(6);
+    c.setPosition(10, QTextCursor::KeepAnchor);
+    w->EditView->setTextCursor(c);
+    bar.FontSize->setValue(21);
+    bar.setFontName(QStringLiteral("Courier"));
+    probe.setPosition(8);
+    EXPECT_EQ(probe.charFormat().fontPointSize(), 21);
+    EXPECT_EQ(probe.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Courier"));
+    probe.setPosition(2);
+    EXPECT_NE(probe.charFormat().fontPointSize(), 21);
+    c.setPosition(1);
+    w->EditView->setTextCursor(c);
+    EXPECT_NE(bar.FontSize->value(), 21);
+    c.setPosition(8);
+    w->EditView->setTextCursor(c);
+    EXPECT_EQ(bar.FontSize->value(), 21);
 }
 
 TEST(SpellDictionaryTest, LanguageChoosesItsDictionaryWhenInstalled) {
