@@ -10,6 +10,7 @@
 #include "platform/fake/fakedesktopwindows.h"
 #include "platform/fake/fakesoundplayer.h"
 #include "platform/fake/fakeurllauncher.h"
+#include "rules/rules.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
 #include "testprofile.h"
@@ -370,6 +371,38 @@ TEST_F(ClipListWindowTest, NewManualEntryIsAClipOnTopOfTheList) {
     ASSERT_GE(shown.size(), 1);
     EXPECT_EQ(shown.last().text, kNewEntryPrompt);
     EXPECT_EQ(shown.last().caption, QStringLiteral("Scrapwell"));
+}
+
+TEST_F(ClipListWindowTest, FilterSelectedClipsTakesTheMovedRowsOffTheList) {
+    w_ = startInWork();
+    TfrmMain& w = *w_;
+    // Clips whose name contains "a" go to the default category.
+    RuleRecord rule;
+    rule.field1 = kFieldName;
+    rule.op1 = kOpContains;
+    rule.value1 = QStringLiteral("a");
+    rule.targetCategory = kDefault;
+    const QByteArray bytes = serializeRuleRecord(rule);
+    w.stores().Rules.AddItem(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                             "names with a");
+    ASSERT_TRUE(writeRuleOrder(w.dataDir(), {QStringLiteral("names with a")}));
+    clickRow(w, 0);
+    clickRow(w, 2, 0, Qt::ControlModifier);
+    w.mnuFilterSelected->trigger();
+    // Moves into the default category are left out, as for captured clips.
+    EXPECT_EQ(w.clipList->rowCount(), 3);
+
+    w.stores().Rules.LocateKey("names with a");
+    rule.targetCategory = kTrashCategoryKey;
+    const QByteArray toTrash = serializeRuleRecord(rule);
+    w.stores().Rules.ReplaceItem(
+        std::string_view(toTrash.constData(), std::size_t(toTrash.size())));
+    w.mnuFilterSelected->trigger();
+    // gamma and beta were selected; both names hold an "a".
+    EXPECT_EQ(listedKeys(w), QStringList{kAlpha});
+    EXPECT_EQ(categoryOf(kGamma), kTrashCategoryKey);
+    EXPECT_EQ(categoryOf(kBeta), kTrashCategoryKey);
+    EXPECT_EQ(w.statusPanelText(2), QStringLiteral("Work - 1 items     "));
 }
 
 TEST_F(ClipListWindowTest, HotKeyItemsOnlyRefillsTheList) {
