@@ -409,6 +409,8 @@ bool TfrmMain::event(QEvent* event) {
         ShowAppHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
+    if (event->type() == QEvent::WindowActivate)
+        firstActivation();
     return QMainWindow::event(event);
 }
 

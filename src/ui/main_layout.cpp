@@ -138,18 +138,20 @@ void TfrmMain::showEvent(QShowEvent* event) {
         return;
     shownOnce_ = true;
     FormShow();
-    firstActivation();
+    // The first activation follows once the window is up.
+    QMetaObject::invokeMethod(
+        this, [this] { firstActivation(); }, Qt::QueuedConnection);
 }
 
 void TfrmMain::firstActivation() {
     if (!firstActivation_ || DatabaseFailed || closed())
         return;
     // Without a tray to start in, "StartMin" starts the window minimised; the layout waited
-    // for this moment.
+    // for this moment (and is applied first: a minimised window keeps its size).
     if (settings_.startMin == 1) {
-        setWindowState(windowState() | Qt::WindowMinimized);
         LoadWindowLayout();
         RePosition(layout_.hSplitTop());
+        setWindowState(windowState() | Qt::WindowMinimized);
     }
     firstActivation_ = false;
     lstDetailsClick();

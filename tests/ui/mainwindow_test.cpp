@@ -11,6 +11,7 @@
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -344,6 +345,8 @@ TEST_F(MainWindowTest, StartMinLoadsTheLayoutWhenTheWindowFirstShows) {
     settings.writeString(QStringLiteral("VSplit"), QStringLiteral("150"));
     auto w = start();
     w->show();
+    // The layout waits for the first activation.
+    QApplication::processEvents();
     EXPECT_EQ(w->width(), 720);
     EXPECT_EQ(w->etCategories->width(), 150);
     // Without a tray to start in, the window starts minimised.
