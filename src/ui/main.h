@@ -158,7 +158,7 @@ public:
     bool etCategoriesDragDrop(QTreeWidgetItem* target);
     // The category chooser of the tray: "Move Last Clip ..." files the newest clip in the
     // chosen category; "Set Default Category" makes it the default. Nothing when one is
-    // already open; the chooser is returned for the caller to place and show.
+    // already open; the chooser comes placed at the pointer, for the caller to show.
     TfrmMoveClip* MoveClip1Click();
     TfrmMoveClip* SetDefaultCategory1Click();
     QPointer<TfrmMoveClip> MoveClipChooser;

@@ -129,8 +129,12 @@ public:
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (drag->source() != &tree_)
-                return false; // clips from the list: the list's own handling
+            if (drag->source() != &tree_) {
+                // Clips from the list are taken by the list's filter, installed after this one;
+                // the view would insert copies of any other rows dropped on it.
+                drag->ignore();
+                return true;
+            }
             w_.DraggingClips = true;
             ownDrag_ = true;
             // The drag starts over the dragged item itself: enter is always accepted, so that
@@ -152,8 +156,10 @@ public:
             return false;
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            if (drop->source() != &tree_)
-                return false;
+            if (drop->source() != &tree_) {
+                drop->ignore();
+                return true;
+            }
             w_.DraggingClips = false;
             ownDrag_ = false;
             QTreeWidgetItem* target = tree_.itemAt(drop->position().toPoint());

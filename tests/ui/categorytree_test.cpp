@@ -16,7 +16,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -112,6 +114,12 @@ protected:
             keys.append(w->clipList->row(r).clipKey);
         return keys;
     }
+    int itemCount() {
+        int count = 0;
+        for (QTreeWidgetItemIterator it(w->etCategories); *it; ++it)
+            ++count;
+        return count;
+    }
     int itemsWithIcon(int number) {
         int count = 0;
         for (QTreeWidgetItemIterator it(w->etCategories); *it; ++it)
@@ -181,6 +189,23 @@ TEST_F(CategoryTreeTest, CategoryDroppedOnAnotherMovesWithItsClipsAndTheListFoll
     };
     for (const Target& t : targets)
         EXPECT_EQ(w->etCategoriesDragOver(t.target), t.accepted) << t.what;
+
+    // Rows dropped from elsewhere are refused, not inserted as copies.
+    const int items = itemCount();
+    std::unique_ptr<QMimeData> rows(
+        w->etCategories->model()->mimeData({w->etCategories->model()->index(0, 0)}));
+    const QPoint at = w->etCategories->visualItemRect(item(b)).center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, rows.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(w->etCategories->viewport(), &enter);
+    QDragMoveEvent over(at, Qt::CopyAction | Qt::MoveAction, rows.get(), Qt::LeftButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w->etCategories->viewport(), &over);
+    QDropEvent foreign(QPointF(at), Qt::CopyAction | Qt::MoveAction, rows.get(), Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(w->etCategories->viewport(), &foreign);
+    EXPECT_FALSE(foreign.isAccepted());
+    EXPECT_EQ(itemCount(), items);
 
     w->setStatusPanelText(1, QStringLiteral("before"));
     ASSERT_TRUE(w->etCategoriesDragDrop(item(b)));
