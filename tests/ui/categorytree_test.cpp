@@ -17,11 +17,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace scrapwell {
@@ -55,6 +57,9 @@ protected:
     // Runs the action while the name dialog it opens is answered: each name in turn is typed
     // and confirmed with "OK" until the dialog closes.
     void triggerWithNames(QAction* action, QStringList names) {
+        runWithNames([action] { action->trigger(); }, std::move(names));
+    }
+    void runWithNames(const std::function<void()>& run, QStringList names) {
         auto* timer = new QTimer;
         int opened = 0;
         QObject::connect(timer, &QTimer::timeout, [&names, &opened] {
@@ -66,7 +71,7 @@ protected:
             dialog->btnOK->click();
         });
         timer->start(10);
-        action->trigger();
+        run();
         delete timer;
         EXPECT_TRUE(names.isEmpty()) << "names left over";
         EXPECT_GT(opened, 0);
@@ -290,12 +295,24 @@ TEST_F(CategoryTreeTest, RenameShowsTheNewNameAndTheListKeepsItsCategory) {
     addClip(QStringLiteral("20990101120000000001"), work);
     w->etCategories->setCurrentItem(item(work));
     triggerWithNames(w->mnuRenameCategory, {QStringLiteral("Job")});
-
     const QString job = work.left(12) + QStringLiteral("Job");
-    ASSERT_NE(item(job), nullptr);
-    EXPECT_EQ(w->CurrentCategoryKey, job);
+    EXPECT_NE(item(job), nullptr);
+
+    // F2 released in the tree renames too.
+    runWithNames(
+        [this] {
+            QKeyEvent f2(QEvent::KeyRelease, Qt::Key_F2, Qt::NoModifier);
+            QApplication::sendEvent(w->etCategories, &f2);
+        },
+        {QStringLiteral("Job two")});
+    const QString jobTwo = work.left(12) + QStringLiteral("Job two");
+
+    ASSERT_NE(item(jobTwo), nullptr);
+    EXPECT_EQ(item(job), nullptr);
+    EXPECT_EQ(w->CurrentCategoryKey, jobTwo);
+    EXPECT_EQ(categoryOfClip(QStringLiteral("20990101120000000001")), jobTwo);
     EXPECT_EQ(listedKeys(), QStringList{QStringLiteral("20990101120000000001")});
-    EXPECT_NE(treeFile().find(job), nullptr);
+    EXPECT_NE(treeFile().find(jobTwo), nullptr);
 }
 
 TEST_F(CategoryTreeTest, TrayChooserMovesTheNewestClipOrSetsTheDefault) {
