@@ -273,7 +273,7 @@ void TfrmMain::createToolbars() {
     const auto toolbar = [this](const QString& title) {
         auto* bar = new QToolBar(title, this);
         bar->setObjectName(title + QStringLiteral("Bar"));
-        bar->setStatusTip(kPressF1Hint);
+        bar->setStatusTip(longHint(kPressF1Hint));
         bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
         addToolBar(Qt::TopToolBarArea, bar);
         return bar;
