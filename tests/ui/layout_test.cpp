@@ -525,6 +525,20 @@ TEST_F(MainWindowLayoutTest, PanesTakeTheComputedGeometry) {
     EXPECT_EQ(l.hSplit.top, 281) << "no drag after the release";
     expectPanesWhereTheLayoutSays(*w);
 
+    // Splitter1 follows the pointer sideways and the tree takes the width.
+    const auto sideways = [&](QEvent::Type type, int x) {
+        QMouseEvent e(type, QPointF(x, 5), w->Splitter1->mapToGlobal(QPointF(x, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->Splitter1, &e);
+    };
+    EXPECT_EQ(w->Splitter1->cursor().shape(), Qt::SizeHorCursor);
+    sideways(QEvent::MouseButtonPress, 2);
+    sideways(QEvent::MouseMove, 32);
+    EXPECT_EQ(l.tree.width, 170);
+    EXPECT_EQ(w->etCategories->width(), 170);
+    EXPECT_EQ(w->lstDetails->x(), 178);
+    expectPanesWhereTheLayoutSays(*w);
+
     // Full-pane view: the tab pane takes the whole host; back, the splitters are thin.
     w->mnuFullPane->trigger();
     EXPECT_TRUE(w->FullPaneOn);
@@ -537,7 +551,7 @@ TEST_F(MainWindowLayoutTest, PanesTakeTheComputedGeometry) {
     EXPECT_FALSE(w->mnuFullPane->isChecked());
     EXPECT_TRUE(w->etCategories->isVisible());
     EXPECT_EQ(w->Splitter1->width(), 3);
-    EXPECT_EQ(w->etCategories->width(), 140);
+    EXPECT_EQ(w->etCategories->width(), 170);
     expectPanesWhereTheLayoutSays(*w);
 }
 
