@@ -239,6 +239,8 @@ void X11GlobalHotkeys::unregisterHotKey(int id) {
     ungrab(found->second);
     xcb_flush(connection_);
     grabs_.erase(found);
+    // A key held now no longer stands for the hotkey when it goes up.
+    std::erase_if(pressed_, [id](const auto& held) { return held.second == id; });
 }
 
 bool X11GlobalHotkeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
@@ -252,6 +254,16 @@ bool X11GlobalHotkeys::nativeEventFilter(const QByteArray& eventType, void* mess
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
     if (key->event != root_)
         return false;
+    if (type == XCB_KEY_RELEASE) {
+        const auto found = pressed_.find(key->detail);
+        if (found != pressed_.end()) {
+            const int pressed = found->second;
+            pressed_.erase(found);
+            QMetaObject::invokeMethod(
+                &deliveries_, [this, pressed] { hotkeyPressed(pressed); }, Qt::QueuedConnection);
+            return true;
+        }
+    }
     const std::uint16_t held = key->state & 0xFF & ~XCB_MOD_MASK_LOCK;
     for (const auto& [id, grab] : grabs_) {
         if (std::find(grab.keycodes.begin(), grab.keycodes.end(), key->detail) ==
@@ -263,11 +275,12 @@ bool X11GlobalHotkeys::nativeEventFilter(const QByteArray& eventType, void* mess
             XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
         if ((held & kHotkeyBits) != grab.modifiers)
             continue;
-        if (type == XCB_KEY_PRESS) {
-            const int pressed = id;
-            QMetaObject::invokeMethod(
-                &deliveries_, [this, pressed] { hotkeyPressed(pressed); }, Qt::QueuedConnection);
-        }
+        // The press makes the passive grab active: the server keeps the keyboard with this
+        // application until the key goes up, so keys typed for the hotkey before that (a
+        // paste, a clip's text, that very key) would never reach the window in front. The
+        // hotkey is handed on when its key goes up, whatever the modifiers are by then.
+        if (type == XCB_KEY_PRESS)
+            pressed_[key->detail] = id;
         return true;
     }
     return false;

@@ -47,6 +47,8 @@ private:
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
     std::map<int, Grab> grabs_;
+    // Hotkeys pressed and not yet let go, by keycode.
+    std::map<std::uint8_t, int> pressed_;
     // Presses are handed on from the event loop, not from inside the filter, so that a
     // handler may open a modal window.
     QObject deliveries_;
