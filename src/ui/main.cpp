@@ -185,8 +185,9 @@ void TfrmMain::splashProgress(int percentage) {
 }
 
 // ---- Effects of LoadSettings on the controls. Controls this build does not have (tree
-// auto-expansion, Magic Paste menus, Paste Picker hotkey) take nothing from these calls; the
-// capture hands "WavFile" to the sound player at each sound. The spell checker's language and
+// auto-expansion, Magic Paste menus) take nothing from these calls; the capture hands
+// "WavFile" to the sound player at each sound. The Paste Picker hotkey is registered in
+// main_pastepicker.cpp. The spell checker's language and
 // the image scaling belong to the viewer (main_view.cpp).
 
 void TfrmMain::applySoundFile(const QString&) {}
@@ -208,7 +209,6 @@ void TfrmMain::applyCapture(bool on) {
         capture_->setCaptureOn(on);
 }
 void TfrmMain::applyShowLinks(bool) {}
-void TfrmMain::registerPastePickerHotkey() {}
 
 // ---- Category records ----
 

@@ -57,6 +57,7 @@ class TfrmSpellCheck;
 class TfrmMoveClip;
 class ClipboardNotifier;
 class GlobalHotkeys;
+class TfrmCTRLV;
 class ClipboardWriter;
 struct CaptureDesktop;
 
@@ -282,6 +283,13 @@ public:
     // RegisterPastePickerHotKey is registerPastePickerHotkey() of SettingsApplier.
     void UnregisterPastePickerHotKey();
     void PastePicker();
+    // WM_ACTIVATEAPP: the application got or lost the input focus. Losing it cancels the
+    // picker.
+    void WMActivateApp(bool active);
+    // The picker while PastePicker runs; null otherwise.
+    TfrmCTRLV* frmCTRLV = nullptr;
+    // The picker has had the focus since it was shown.
+    bool pickerActivated = false;
 
     // ---- Clip properties and hotkeys (main_hotkeys.cpp) ----
     void RegisterClipHotKeys();

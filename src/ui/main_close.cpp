@@ -9,6 +9,7 @@
 namespace scrapwell {
 
 bool TfrmMain::FormCloseQuery() {
+    UnregisterPastePickerHotKey();
     // No capture and no timer work may start while the stores are written and packed.
     if (capture_)
         capture_->leaveChain();

@@ -1,0 +1,65 @@
+#include "paste/preview.h"
+
+#include "content/editcache.h"
+#include "content/imagecache.h"
+#include "paste/clipboardoutput.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace scrapwell {
+
+TfrmPreview::TfrmPreview(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("frmPreview"));
+    setWindowTitle(QStringLiteral("Item Preview"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(200, 200);
+
+    Image1 = new QLabel;
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    imageBox = new QScrollArea;
+    imageBox->setWidget(Image1);
+    imageBox->setWidgetResizable(true);
+    imageBox->hide();
+
+    RichEdit1 = new QTextEdit;
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setReadOnly(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(imageBox);
+    layout->addWidget(RichEdit1);
+}
+
+void TfrmPreview::fill(const QString& type, const QByteArray& data) {
+    if (type == QLatin1String("Bitmap")) {
+        RichEdit1->hide();
+        imageBox->show();
+        ImageCache image;
+        image.loadBmp(data);
+        Image1->setPixmap(QPixmap::fromImage(image.image()));
+        return;
+    }
+    imageBox->hide();
+    RichEdit1->show();
+    RichEdit1->setReadOnly(true);
+    RichEdit1->clear();
+    // A file clip's data is a binary block: its names are what the user wants to see.
+    if (type == QLatin1String("Drop F")) {
+        RichEdit1->setPlainText(dropFilesOfBlock(data).join(QLatin1Char('\n')));
+        return;
+    }
+    EditCache text;
+    text.load(data);
+    RichEdit1->setDocument(text.document().clone(RichEdit1));
+}
+
+} // namespace scrapwell

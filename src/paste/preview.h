@@ -1,0 +1,29 @@
+#pragma once
+// TfrmPreview: the Paste Picker's preview of a clip, a small window kept on top that shows a
+// picture in Image1 or a text in the read-only RichEdit1, one of them at a time.
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QScrollArea;
+class QTextEdit;
+
+namespace scrapwell {
+
+class TfrmPreview : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmPreview(QWidget* parent = nullptr);
+
+    // Shows a clip of this stored type: "Bitmap" as a picture, a file clip as its file names,
+    // any other type as rich text when the data is RTF, else as plain text.
+    void fill(const QString& type, const QByteArray& data);
+
+    QScrollArea* imageBox = nullptr;
+    QLabel* Image1 = nullptr;
+    QTextEdit* RichEdit1 = nullptr;
+};
+
+} // namespace scrapwell

@@ -1,0 +1,429 @@
+// The Paste Picker in the main window against a scripted desktop: its hotkey from the
+// settings, the picker's list, the paste into the window the user came from, and the picker
+// window's keys, menu and preview.
+
+#include "content/imagecache.h"
+#include "model/categorykey.h"
+#include "model/detailrecord.h"
+#include "paste/pastepicker.h"
+#include "paste/preview.h"
+#include "platform/fake/fakebrowserinquiry.h"
+#include "platform/fake/fakeclipboard.h"
+#include "platform/fake/fakeclipboardchain.h"
+#include "platform/fake/fakeclipboardwriter.h"
+#include "platform/fake/fakedesktopinput.h"
+#include "platform/fake/fakedesktopwindows.h"
+#include "platform/fake/fakeglobalhotkeys.h"
+#include "platform/fake/fakesoundplayer.h"
+#include "platform/keystring.h"
+#include "scriptedmessages.h"
+#include "settings/settingsbackend.h"
+#include "testprofile.h"
+#include "ui/main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace scrapwell {
+namespace {
+
+constexpr WindowHandle kEditor = 500;
+constexpr WindowHandle kTerminal = 510;
+constexpr WindowHandle kOther = 520;
+constexpr unsigned kCtrl = kHotkeyControl;
+using Call = FakeDesktopInput::Call;
+
+// Typed keys reach the desktop's grabs like real ones: a typed Ctrl+V presses the hotkey
+// registered for it, if any.
+class GrabbingDesktopInput : public FakeDesktopInput {
+public:
+    GrabbingDesktopInput(FakeDesktopWindows* windows, FakeGlobalHotkeys& hotkeys)
+        : FakeDesktopInput(windows), hotkeys_(hotkeys) {}
+    void TypeKeys(const QByteArray& keys) override {
+        FakeDesktopInput::TypeKeys(keys);
+        if (keys == kCtrlVKeys && hotkeys_.press(kCtrl, 'V'))
+            ++grabbedCtrlV;
+    }
+    int grabbedCtrlV = 0;
+
+private:
+    FakeGlobalHotkeys& hotkeys_;
+};
+
+class PastePickerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        windows.addWindow({kEditor, "letter.txt - Editor", "", "gedit"});
+        windows.addWindow({kTerminal, "ann@host: ~", "", "xterm"});
+        windows.addWindow({kOther, "Other", "", "other"});
+        windows.setForeground(kEditor);
+        desktop.clipboardWriter = &writer;
+        desktop.hotkeys = &hotkeys;
+        settings.writeString(QStringLiteral("PastePicker"), QStringLiteral("1"));
+        settings.writeString(QStringLiteral("PPickerHK"), QStringLiteral("Ctrl+V"));
+    }
+    std::unique_ptr<TfrmMain> start() {
+        auto w = std::make_unique<TfrmMain>(
+            MainWindowServices{settings, messages, {}, {}, nullptr, &desktop});
+        EXPECT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        w->show();
+        return w;
+    }
+    // Stores text clips named after their texts, newer than any clip there; in the Trash
+    // where asked. Returns their keys, oldest first.
+    QStringList storeClips(TfrmMain& w, const QStringList& texts, const QSet<int>& inTrash = {}) {
+        QStringList keys;
+        for (int i = 0; i < texts.size(); ++i) {
+            DetailRecord record;
+            record.category = inTrash.contains(i) ? kTrashCategoryKey : w.DefaultCategoryKey;
+            record.name = texts[i];
+            record.size = QString::number(texts[i].size());
+            record.type = QStringLiteral("Text");
+            const QString key = QStringLiteral("2099010100000%1").arg(10 + i);
+            w.stores().Details.AddItem(serializeDetailRecord(record).toStdString(),
+                                       key.toStdString());
+            w.stores().ClipData.AddItem(texts[i].toUtf8().toStdString(), key.toStdString());
+            keys.append(key);
+        }
+        return keys;
+    }
+    bool pickerRegistered(TfrmMain& w) {
+        const auto found = hotkeys.registered().find(w.PastePickerAtom);
+        return w.PastePickerAtom != 0 && found != hotkeys.registered().end() &&
+               found->second == FakeGlobalHotkeys::Combination{kCtrl, 'V'};
+    }
+    // Runs PastePicker (or open, when given); once the picker is up and active, act is given
+    // it.
+    void pastePicker(TfrmMain& w, const std::function<void(TfrmCTRLV&)>& act,
+                     const std::function<void()>& open = {}) {
+        bool acted = false;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            // Up, and in front.
+            if (acted || !w.frmCTRLV || !w.frmCTRLV->isVisible() ||
+                windows.foregroundWindow() != WindowHandle(w.frmCTRLV->winId()))
+                return;
+            acted = true;
+            act(*w.frmCTRLV);
+        });
+        // A picker the test failed to close does not hang the run.
+        QTimer::singleShot(20000, &driver, [&] {
+            if (w.frmCTRLV) {
+                ADD_FAILURE() << "the picker stayed open";
+                w.frmCTRLV->reject();
+            }
+        });
+        driver.start(5);
+        if (open)
+            open();
+        else
+            w.PastePicker();
+        EXPECT_TRUE(acted) << "no picker shown";
+        EXPECT_EQ(w.frmCTRLV, nullptr);
+    }
+
+    test::TestProfile profile;
+    QSettingsBackend settings;
+    ScriptedUserMessages messages;
+    FakeClipboardNotifier notifier;
+    FakeClipboardReader clipboard;
+    FakeClipboardViewerChain chain;
+    FakeDesktopWindows windows;
+    FakeBrowserInquiry browser;
+    FakeSoundPlayer sound;
+    FakeGlobalHotkeys hotkeys;
+    GrabbingDesktopInput input{&windows, hotkeys};
+    FakeClipboardWriter writer;
+    CaptureServicesOverride desktop{notifier, clipboard, chain, windows, browser, sound, &input};
+};
+
+TEST_F(PastePickerTest, HotkeyIsRegisteredFromTheSettings) {
+    settings.writeString(QStringLiteral("PPickerHK"), QStringLiteral("SHIFT+CTRL+ins"));
+    {
+        auto w = start();
+        EXPECT_EQ(w->PastePickerAtom, w->Atoms.find(QStringLiteral("SCRAPWELLCTRLV")));
+        ASSERT_TRUE(hotkeys.isRegistered(w->PastePickerAtom));
+        EXPECT_EQ(hotkeys.registered().at(w->PastePickerAtom),
+                  (FakeGlobalHotkeys::Combination{kHotkeyShift | kCtrl, 0x2D}));
+        // The close releases it.
+        w->close();
+        EXPECT_FALSE(hotkeys.isRegistered(w->PastePickerAtom));
+    }
+    // Off: nothing registered.
+    settings.writeString(QStringLiteral("PastePicker"), QStringLiteral("Y"));
+    auto w = start();
+    EXPECT_FALSE(hotkeys.isRegistered(w->Atoms.find(QStringLiteral("SCRAPWELLCTRLV"))));
+    w->close();
+}
+
+TEST_F(PastePickerTest, ChosenRowIsCopiedAndPastedIntoTheWindowTheUserCameFrom) {
+    settings.writeString(QStringLiteral("NumClips"), QStringLiteral("10"));
+    auto w = start();
+    ASSERT_TRUE(pickerRegistered(*w));
+    // Ten newest: 0 (oldest) .. 9; 9, 6 and 2 in the Trash.
+    QStringList texts;
+    for (int i = 0; i < 10; ++i)
+        texts.append(QStringLiteral("text %1").arg(i));
+    const QStringList keys = storeClips(*w, texts, {2, 6, 9});
+    input.setCaret(QPoint(100, 120));
+    input.clearCalls();
+
+    WindowHandle pickerWindow = kNoWindow;
+    QStringList shown;
+    bool registeredMeanwhile = true;
+    // The hotkey opens the picker.
+    pastePicker(
+        *w,
+        [&](TfrmCTRLV& picker) {
+            pickerWindow = WindowHandle(picker.winId());
+            for (int row = 0; row < picker.lstClips->count(); ++row)
+                shown.append(picker.lstClips->item(row)->text());
+            registeredMeanwhile = hotkeys.isRegistered(w->PastePickerAtom);
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_EQ(picker.pos(), QPoint(100, 120));
+            EXPECT_EQ(picker.lstClips->currentRow(), 0);
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(picker.lstClips, Qt::Key_Down);
+            QTest::keyClick(picker.lstClips, Qt::Key_Return);
+        },
+        [&] { EXPECT_TRUE(hotkeys.press(kCtrl, 'V')); });
+    EXPECT_EQ(shown,
+              (QStringList{"text 8", "text 7", "text 5", "text 4", "text 3", "text 1", "text 0"}));
+    EXPECT_FALSE(registeredMeanwhile);
+    // The fourth row: the fourth clip outside the Trash.
+    ASSERT_EQ(writer.writeCount(), 1);
+    EXPECT_EQ(writer.last()->text(), "text 4");
+    EXPECT_FALSE(w->CopyingClip);
+    EXPECT_EQ(input.calls(), (QList<Call>{{Call::Kind::Activate, kEditor, {}},
+                                          {Call::Kind::Activate, pickerWindow, {}},
+                                          {Call::Kind::Activate, kEditor, {}},
+                                          {Call::Kind::Type, kEditor, kCtrlVKeys}}));
+    // The typed Ctrl+V did not reopen the picker; the hotkey is back afterwards.
+    EXPECT_EQ(input.grabbedCtrlV, 0);
+    EXPECT_TRUE(pickerRegistered(*w));
+    EXPECT_FALSE(w->isVisible());
+    w->close();
+}
+
+TEST_F(PastePickerTest, TerminalsGetShiftInsertAndMagicPasteTypesNoSecondPaste) {
+    auto w = start();
+    storeClips(*w, {"ls -l"});
+    windows.setForeground(kTerminal);
+    input.clearCalls();
+    pastePicker(*w, [](TfrmCTRLV& picker) {
+        emit picker.lstClips->itemDoubleClicked(picker.lstClips->item(0));
+    });
+    ASSERT_EQ(writer.writeCount(), 1);
+    ASSERT_FALSE(input.calls().isEmpty());
+    EXPECT_EQ(input.calls().back(), (Call{Call::Kind::Type, kTerminal, kShiftInsertKeys}));
+
+    // Magic Paste: the copy pastes into its target, the window the user came from gets
+    // nothing.
+    w->mnuMagicPaste->setChecked(true);
+    w->MagicPasteTarget = kOther;
+    windows.setForeground(kEditor);
+    input.clearCalls();
+    pastePicker(*w, [](TfrmCTRLV& picker) { picker.mnuPasteItem->trigger(); });
+    EXPECT_EQ(writer.writeCount(), 2);
+    for (const Call& call : input.calls())
+        if (call.kind == Call::Kind::Type)
+            EXPECT_EQ(call.window, kOther);
+    EXPECT_TRUE(std::any_of(input.calls().begin(), input.calls().end(), [](const Call& call) {
+        return call.kind == Call::Kind::Type && call.window == kOther;
+    }));
+    w->close();
+}
+
+TEST_F(PastePickerTest, LeavingThePickerCopiesAndTypesNothing) {
+    auto w = start();
+    storeClips(*w, {"one", "two"});
+    struct Case {
+        const char* what;
+        std::function<void(TfrmMain&, TfrmCTRLV&)> leave;
+    };
+    const Case cases[] = {
+        {"Escape", [](TfrmMain&, TfrmCTRLV& p) { QTest::keyClick(p.lstClips, Qt::Key_Escape); }},
+        {"another application activated",
+         [](TfrmMain& w, TfrmCTRLV&) {
+             w.WMActivateApp(true);
+             w.WMActivateApp(false);
+         }},
+        {"OK without a row",
+         [](TfrmMain&, TfrmCTRLV& p) {
+             p.lstClips->clearSelection();
+             QTest::keyClick(p.lstClips, Qt::Key_Return);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        input.clearCalls();
+        pastePicker(*w, [&](TfrmCTRLV& picker) { c.leave(*w, picker); });
+        EXPECT_EQ(writer.writeCount(), 0);
+        for (const Call& call : input.calls())
+            EXPECT_NE(call.kind, Call::Kind::Type);
+        EXPECT_TRUE(pickerRegistered(*w));
+    }
+
+    // The application losing the focus before the picker had it does not close it.
+    pastePicker(*w, [&](TfrmCTRLV& picker) {
+        w->pickerActivated = false;
+        w->WMActivateApp(false);
+        EXPECT_TRUE(picker.isVisible());
+        QTest::keyClick(picker.lstClips, Qt::Key_Enter);
+    });
+    ASSERT_EQ(writer.writeCount(), 1);
+    EXPECT_EQ(writer.last()->text(), "two");
+    w->close();
+}
+
+TEST_F(PastePickerTest, MainWindowInFrontGetsThePlainPaste) {
+    auto w = start();
+    storeClips(*w, {"one"});
+    windows.setForeground(w->mainWindow());
+    input.clearCalls();
+    bool registeredWhileTyping = true;
+    input.setPendingEventsHandler(
+        [&] { registeredWhileTyping = hotkeys.isRegistered(w->PastePickerAtom); });
+    w->PastePicker();
+    EXPECT_EQ(w->frmCTRLV, nullptr);
+    EXPECT_EQ(input.calls(), (QList<Call>{{Call::Kind::Type, w->mainWindow(), kCtrlVKeys}}));
+    EXPECT_EQ(input.grabbedCtrlV, 0);
+    EXPECT_FALSE(registeredWhileTyping);
+    EXPECT_TRUE(pickerRegistered(*w));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(writer.writeCount(), 0);
+    w->close();
+}
+
+TEST_F(PastePickerTest, NothingToListShowsNothing) {
+    settings.writeString(QStringLiteral("NumClips"), QStringLiteral("2"));
+    auto w = start();
+    // The two newest clips are in the Trash; the older ones are beyond NumClips.
+    storeClips(*w, {"old", "gone 1", "gone 2"}, {1, 2});
+    input.clearCalls();
+    w->PastePicker();
+    EXPECT_TRUE(input.calls().isEmpty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(pickerRegistered(*w));
+    w->close();
+}
+
+TEST_F(PastePickerTest, PickerStaysOnTheScreenAtACaretInTheCorner) {
+    auto w = start();
+    storeClips(*w, {"one"});
+    const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const std::optional<QPoint>& caret :
+         {std::optional<QPoint>(workArea.bottomRight() - QPoint(3, 3)), std::optional<QPoint>()}) {
+        input.setCaret(caret);
+        pastePicker(*w, [&](TfrmCTRLV& picker) {
+            EXPECT_TRUE(workArea.contains(picker.frameGeometry()))
+                << picker.frameGeometry().x() << ',' << picker.frameGeometry().y();
+            picker.reject();
+        });
+    }
+    w->close();
+}
+
+// The picker window on its own: the right button, the pop-up menu and the preview.
+TEST(PickerWindow, RightButtonSelectsTheRowAndPreviewFollowsTheSelection) {
+    QImage picture(5, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray bmp;
+    {
+        ImageCache cache;
+        cache.setImage(picture);
+        bmp = cache.toBmp();
+    }
+    QStringList loaded;
+    TfrmCTRLV picker([&](const QString& key) -> std::optional<TfrmCTRLV::PreviewClip> {
+        loaded.append(key);
+        if (key == "k1")
+            return TfrmCTRLV::PreviewClip{"Text", "first clip"};
+        if (key == "k2")
+            return TfrmCTRLV::PreviewClip{"RTF", "{\\rtf1\\ansi {\\b bold} text}"};
+        return TfrmCTRLV::PreviewClip{"Bitmap", bmp};
+    });
+    picker.setRows({{"first", "k1"}, {"second", "k2"}, {"third", "k3"}});
+    EXPECT_EQ(picker.size(), QSize(187, 76));
+    EXPECT_EQ(picker.lstClips->visualItemRect(picker.lstClips->item(1)).height(), 13);
+    picker.show();
+    EXPECT_TRUE(picker.selectedClipKey().isEmpty());
+
+    // Right button over the second row: it is selected and the menu opens at the pointer.
+    picker.cursorPosition = [] { return QPoint(40, 40); };
+    bool menuShown = false, previewEnabled = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!picker.popPicker->isVisible())
+            return;
+        menuShown = true;
+        previewEnabled = picker.mnuItemPreview->isEnabled();
+        picker.popPicker->close();
+    });
+    closer.start(5);
+    const QPoint second = picker.lstClips->visualItemRect(picker.lstClips->item(1)).center();
+    QTest::mouseClick(picker.lstClips->viewport(), Qt::RightButton, {}, second);
+    closer.stop();
+    EXPECT_TRUE(menuShown);
+    EXPECT_TRUE(previewEnabled);
+    EXPECT_EQ(picker.selectedClipKey(), "k2");
+    EXPECT_EQ(picker.popPicker->defaultAction(), picker.mnuPasteItem);
+
+    picker.mnuItemPreview->trigger();
+    QPointer<TfrmPreview> preview = picker.preview();
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->windowTitle(), "Item Preview");
+    EXPECT_TRUE(preview->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(preview->RichEdit1->isVisible());
+    EXPECT_TRUE(preview->RichEdit1->isReadOnly());
+    EXPECT_EQ(preview->RichEdit1->toPlainText(), "bold text");
+
+    // Arrow keys move the selection: the preview follows, a picture in the image.
+    QTest::keyClick(picker.lstClips, Qt::Key_Down);
+    EXPECT_EQ(picker.selectedClipKey(), "k3");
+    EXPECT_FALSE(preview->RichEdit1->isVisible());
+    EXPECT_TRUE(preview->Image1->isVisible());
+    EXPECT_EQ(preview->Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32), picture);
+    QTest::keyClick(picker.lstClips, Qt::Key_Up);
+    QTest::keyClick(picker.lstClips, Qt::Key_Up);
+    EXPECT_EQ(preview->RichEdit1->toPlainText(), "first clip");
+    EXPECT_EQ(loaded, (QStringList{"k2", "k3", "k2", "k1"}));
+
+    // Enter closes the preview, then the picker with OK.
+    QTest::keyClick(picker.lstClips, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(preview);
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
+    EXPECT_FALSE(picker.isVisible());
+}
+
+TEST(PickerWindow, DestroyingThePickerClosesThePreview) {
+    QPointer<TfrmPreview> preview;
+    {
+        TfrmCTRLV picker([](const QString&) {
+            return std::optional<TfrmCTRLV::PreviewClip>(TfrmCTRLV::PreviewClip{"Text", "x"});
+        });
+        picker.setRows({{"only", "k1"}});
+        picker.show();
+        // No row selected: no preview.
+        picker.ItemPreviewClick();
+        EXPECT_EQ(picker.preview(), nullptr);
+        picker.lstClips->setCurrentRow(0);
+        picker.ItemPreviewClick();
+        preview = picker.preview();
+        ASSERT_TRUE(preview);
+    }
+    EXPECT_FALSE(preview);
+}
+
+} // namespace
+} // namespace scrapwell
