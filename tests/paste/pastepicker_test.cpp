@@ -284,6 +284,25 @@ TEST_F(PastePickerTest, LeavingThePickerCopiesAndTypesNothing) {
     w->close();
 }
 
+TEST_F(PastePickerTest, ClipCapturedWhileThePickerIsOpenDoesNotChangeTheChosenRow) {
+    auto w = start();
+    storeClips(*w, {"older", "shown on top"});
+    pastePicker(*w, [&](TfrmCTRLV& picker) {
+        // A copy in a background program lands while the user looks at the list.
+        DetailRecord record;
+        record.category = w->DefaultCategoryKey;
+        record.name = QStringLiteral("arrived later");
+        record.type = QStringLiteral("Text");
+        w->stores().Details.AddItem(serializeDetailRecord(record).toStdString(),
+                                    "20990101000009999");
+        w->stores().ClipData.AddItem("arrived later", "20990101000009999");
+        QTest::keyClick(picker.lstClips, Qt::Key_Return);
+    });
+    ASSERT_EQ(writer.writeCount(), 1);
+    EXPECT_EQ(writer.last()->text(), "shown on top");
+    w->close();
+}
+
 TEST_F(PastePickerTest, MainWindowInFrontGetsThePlainPaste) {
     auto w = start();
     storeClips(*w, {"one"});
