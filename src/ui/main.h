@@ -296,6 +296,9 @@ public:
     void UnregisterClipHotKeys();
     // The registered clip hotkeys; rebuilt by every RegisterClipHotKeys.
     scrapwell::ClipHotKeyTable ClipHotKeys;
+    // "&Item Properties": the properties dialog of the selected clip, then the hotkeys are
+    // registered again.
+    void mnuPropClick();
     // A registered hotkey was pressed (the design's WM_HOTKEY through AppMessage).
     void AppMessage(int hotkeyId);
 
@@ -524,6 +527,11 @@ private:
     void magicPasteStep();
     void connectPastePickerCommands();
     void connectHotkeyCommands();
+    // Hotkeys to AppMessage, the list-stepping and clip hotkeys registered (start-up); their
+    // release (close request).
+    void startHotkeys();
+    void stopHotkeys();
+    void updateClipRow(const QString& clipKey, const DetailRecord& saved);
     void splashProgress(int percentage);
     void startupFailed();
     bool openStores();

@@ -10,6 +10,8 @@ namespace scrapwell {
 
 bool TfrmMain::FormCloseQuery() {
     UnregisterPastePickerHotKey();
+    // No hotkey is handled once the close has begun.
+    stopHotkeys();
     // No capture and no timer work may start while the stores are written and packed.
     if (capture_)
         capture_->leaveChain();

@@ -52,6 +52,7 @@ void TfrmMain::FormCreate() {
         splashProgress(80);
         LoadCategoryTree();
         startCapture();
+        startHotkeys();
         BulkOperation = false;
         DraggingClips = false;
         splashProgress(90);

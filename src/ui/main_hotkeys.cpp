@@ -1,8 +1,67 @@
 // Clip properties, clip hotkeys and the dispatch of hotkey presses.
 
+#include "paste/properties.h"
+#include "platform/desktopinput.h"
+#include "platform/desktopwindows.h"
+#include "platform/globalhotkeys.h"
+#include "platform/keystring.h"
+#include "ui/cliplistmodel.h"
 #include "ui/main.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <algorithm>
+
 namespace scrapwell {
+
+namespace {
+
+constexpr unsigned kVirtualKeyUp = 0x26;
+constexpr unsigned kVirtualKeyDown = 0x28;
+
+// The first selected row of the list; -1 without a selection.
+int selectedRow(QTableView* list) {
+    const QModelIndexList selected = list->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return -1;
+    int row = selected.first().row();
+    for (const QModelIndex& index : selected)
+        row = std::min(row, index.row());
+    return row;
+}
+
+} // namespace
+
+void TfrmMain::startHotkeys() {
+    GlobalHotkeys* hotkeys = desktop().hotkeys;
+    PrevClipAtom = Atoms.add(QStringLiteral("HPPrevClip"));
+    NextClipAtom = Atoms.add(QStringLiteral("HPNextClip"));
+    if (hotkeys) {
+        hotkeys->setHotkeyHandler([this](int id) { AppMessage(id); });
+        // Refused combinations (another program holds them) just stay inactive.
+        hotkeys->registerHotKey(PrevClipAtom, kHotkeyAlt, kVirtualKeyUp);
+        hotkeys->registerHotKey(NextClipAtom, kHotkeyAlt, kVirtualKeyDown);
+    }
+    RegisterClipHotKeys();
+}
+
+void TfrmMain::stopHotkeys() {
+    // Without desktop services in use no hotkey was registered (a failed start).
+    if (!desktop_)
+        return;
+    if (GlobalHotkeys* hotkeys = desktop().hotkeys) {
+        // No hotkey is handled from here on.
+        hotkeys->setHotkeyHandler(nullptr);
+        UnregisterClipHotKeys();
+        hotkeys->unregisterHotKey(PrevClipAtom);
+        hotkeys->unregisterHotKey(NextClipAtom);
+    }
+}
 
 void TfrmMain::RegisterClipHotKeys() {
     // Nothing to read before the stores are open (a failed start).
@@ -15,6 +74,145 @@ void TfrmMain::UnregisterClipHotKeys() {
     ClipHotKeys.unregisterAll(desktop().hotkeys);
 }
 
-void TfrmMain::connectHotkeyCommands() {}
+void TfrmMain::AppMessage(int hotkeyId) {
+    if (closed() || QCoreApplication::closingDown() || !stores_)
+        return;
+
+    if (hotkeyId == PrevClipAtom || hotkeyId == NextClipAtom) {
+        const int row = selectedRow(lstDetails);
+        const bool up = hotkeyId == PrevClipAtom;
+        // Alt+Down on the last row does nothing; Alt+Up on the first copies without moving.
+        if (row < 0 || (!up && row >= clipList->rowCount() - 1))
+            return;
+        CopyingClip = true;
+        CopyClipToClipboard(clipList->row(row).clipKey);
+        CopyingClip = false;
+        if (up && row == 0)
+            return;
+        const int next = up ? row - 1 : row + 1;
+        QItemSelectionModel* selection = lstDetails->selectionModel();
+        selection->select(clipList->index(row, 0),
+                          QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        selection->setCurrentIndex(clipList->index(next, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return;
+    }
+    if (hotkeyId == PastePickerAtom) {
+        PastePicker();
+        return;
+    }
+
+    const ClipHotKey* found = ClipHotKeys.find(hotkeyId);
+    if (!found)
+        return;
+    // The table is rebuilt while the events below are processed: keep copies.
+    const QString clipKey = found->clipKey;
+    ClipHotKeyAction action = found->action;
+
+    {
+        CopyingClip = true;
+        // Only the menu check: the copy must not paste by itself.
+        const bool magicPaste = mnuMagicPaste && mnuMagicPaste->isChecked();
+        const auto restore = qScopeGuard([this, magicPaste] {
+            if (magicPaste) {
+                const QSignalBlocker quiet(mnuMagicPaste);
+                mnuMagicPaste->setChecked(true);
+            }
+            CopyingClip = false;
+        });
+        if (magicPaste) {
+            const QSignalBlocker quiet(mnuMagicPaste);
+            mnuMagicPaste->setChecked(false);
+        }
+        CopyClipToClipboard(clipKey);
+    }
+    processPendingEvents();
+
+    DesktopInput* input = desktop().input;
+    if (action == ClipHotKeyAction::Clipboard || !input)
+        return;
+
+    QByteArray typed;
+    if (action == ClipHotKeyAction::Type) {
+        ClipboardReader& clipboard = desktop().clipboard;
+        QString text;
+        if (clipboard.open()) {
+            text = clipboard.text().value_or(QString());
+            clipboard.close();
+        }
+        // Text with characters the key string cannot type is pasted instead.
+        if (const auto keys = keyStringForText(text))
+            typed = *keys;
+        else
+            action = ClipHotKeyAction::Paste;
+    }
+
+    // The user still holds the hotkey's modifiers: release them, one key at a time.
+    for (const char key : kReleaseModifierKeys)
+        input->TypeKeys(QByteArray(1, key));
+    processPendingEvents();
+    if (MagicPasteTarget != kNoWindow)
+        input->MakeWindowActive(MagicPasteTarget, nullptr);
+
+    if (action == ClipHotKeyAction::Type) {
+        if (!typed.isEmpty())
+            input->TypeKeys(typed);
+        return;
+    }
+    // The paste keys must not open the Paste Picker when it listens to them.
+    UnregisterPastePickerHotKey();
+    input->TypeKeys(
+        pasteKeysFor(desktop().windows.windowClass(desktop().windows.foregroundWindow())));
+    registerPastePickerHotkey();
+}
+
+void TfrmMain::mnuPropClick() {
+    const int row = selectedRow(lstDetails);
+    if (row < 0 || !stores_)
+        return;
+    const QString clipKey = clipList->row(row).clipKey;
+    {
+        TfrmProperties dialog(stores_->Details, stores_->NoteData, stores_->HotKeys,
+                              services_.messages, this);
+        dialog.setClipKey(clipKey);
+        if (dialog.exec() == QDialog::Accepted) {
+            updateClipRow(clipKey, dialog.savedDetail());
+            if (ShownClipKey == clipKey)
+                memoComments->setPlainText(dialog.savedComments());
+        }
+    }
+    RegisterClipHotKeys();
+}
+
+void TfrmMain::updateClipRow(const QString& clipKey, const DetailRecord& saved) {
+    // Captures may have added rows while the dialog was open: find the clip's row by its key.
+    std::vector<ClipListRow> rows;
+    rows.reserve(size_t(clipList->rowCount()));
+    int shown = -1;
+    for (int i = 0; i < clipList->rowCount(); ++i) {
+        rows.push_back(clipList->row(i));
+        if (rows.back().clipKey == clipKey)
+            shown = i;
+    }
+    if (shown < 0)
+        return;
+    ClipListRow& row = rows[size_t(shown)];
+    row.caption = saved.name;
+    row.window = saved.window;
+    row.url = saved.url;
+    if (!saved.url.isEmpty())
+        row.icon = kIconUrlClip;
+    const bool wasSelected = lstDetails->selectionModel()->isRowSelected(shown);
+    clipList->setRows(rows);
+    if (wasSelected)
+        lstDetails->selectionModel()->setCurrentIndex(clipList->index(shown, 0),
+                                                      QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
+}
+
+void TfrmMain::connectHotkeyCommands() {
+    connect(mnuProp, &QAction::triggered, this, &TfrmMain::mnuPropClick);
+    connect(popProp, &QAction::triggered, this, &TfrmMain::mnuPropClick);
+}
 
 } // namespace scrapwell
