@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <malloc.h>
 
 using namespace scrapwell;
@@ -43,7 +44,7 @@ const QString kOther = QStringLiteral("000004000000Other");
 QString clipKeyOf(int i) {
     // A clip every 13 seconds from 2024 on, with a tick count.
     const QDateTime t = QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(qint64(i) * 13);
-    return t.toString(QStringLiteral("yyyyMMddHHmmss")) + QString::number(1000000 + i * 7);
+    return t.toString(QStringLiteral("yyyyMMddHHmmss")) + QString::number(1000000 + qint64(i) * 7);
 }
 
 DetailRecord recordOf(int i, const QString& category) {
@@ -54,8 +55,8 @@ DetailRecord recordOf(int i, const QString& category) {
     const QDateTime t = QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(qint64(i) * 13);
     DetailRecord r;
     r.category = category;
-    r.name = QStringLiteral("Clip number %1 about something").arg((i * 7919) % 100000);
-    r.size = QString::number((i * 104729) % 70000 + 1);
+    r.name = QStringLiteral("Clip number %1 about something").arg((qint64(i) * 7919) % 100000);
+    r.size = QString::number((qint64(i) * 104729) % 70000 + 1);
     r.date = formatDetailDate(t);
     r.window = QString::fromLatin1(titles[i % 5]);
     r.type = category == kShown ? QStringLiteral("Text") : QString::fromLatin1(types[i % 5]);
@@ -138,51 +139,62 @@ struct Rig {
     int bigCount = 0;
 };
 
+// The ratios compare CPU time of this thread (system time of the reads included), so that other
+// work on a shared machine does not move them.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<Clock, duration>;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+    }
+};
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
 Rig& rig() {
     static Rig r;
     return r;
 }
 
-// Seconds of one raw read of all detail records (median of five), the baseline of the ratios.
+// CPU seconds of one raw read of all detail records (median of five), the baseline of the ratios.
 double rawReadSeconds() {
-    static const double seconds = [] {
+    static const double median = [] {
         std::vector<double> runs;
         for (int i = 0; i < 5; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
+            const auto t0 = Clock::now();
             benchmark::DoNotOptimize(rig().rawRead());
-            runs.push_back(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            runs.push_back(seconds(Clock::now() - t0));
         }
         std::sort(runs.begin(), runs.end());
         return runs[2];
     }();
-    return seconds;
+    return median;
 }
 
 // Seconds of reading one clip's detail record and data with ReadItem.
 double rawClipReadSeconds(const std::string& key) {
     DataStores& s = rig().window->stores();
     std::string content;
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = Clock::now();
     for (int i = 0; i < 100; ++i) {
         s.Details.LocateKey(key);
         s.Details.ReadItem(content);
         s.ClipData.LocateKey(key);
         s.ClipData.ReadItem(content);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 100;
-}
-
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+    return seconds(Clock::now() - t0) / 100;
 }
 
 void BM_RawReadAllDetails(benchmark::State& state) {
+    Rig& r = rig(); // the data is made once, outside the measurement
     for (auto _ : state)
-        benchmark::DoNotOptimize(rig().rawRead());
-    state.counters["records"] = double(rig().window->stores().Details.ItemCount());
+        benchmark::DoNotOptimize(r.rawRead());
+    state.counters["records"] = double(r.window->stores().Details.ItemCount());
+    state.counters["baseline_ms"] = rawReadSeconds() * 1e3;
 }
 BENCHMARK(BM_RawReadAllDetails)->Unit(benchmark::kMillisecond);
 

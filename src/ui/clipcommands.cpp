@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace scrapwell {
@@ -25,18 +24,33 @@ std::string toStd(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
-// Surrounding bytes up to 0x20 removed, as readers trim record fields.
+std::uint64_t word(const char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+}
+
+constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+
+// Surrounding bytes up to 0x20 removed, as readers trim record fields. Fields are mostly
+// padding: the spaces at the end are skipped eight at a time.
 std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 0x20)
-        s.remove_prefix(1);
+    while (s.size() >= 8 && word(s.data() + s.size() - 8) == kSpaces)
+        s.remove_suffix(8);
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20)
         s.remove_suffix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 0x20)
+        s.remove_prefix(1);
     return s;
 }
 
 bool isAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8)
+        if (word(s.data() + i) & 0x8080808080808080ull)
+            return false;
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80)
             return false;
     return true;
 }
@@ -297,8 +311,8 @@ ClipListFill FillClipRows(qdb::TQDB& details, qdb::TQDB& categories, const QStri
         // Without the category records nothing can be called an orphan.
         return fill;
     }
-    // Category fields seen so far (as stored) and whether their category exists.
-    std::unordered_map<std::string, bool> known;
+    std::string lastCategory;
+    bool lastExists = false;
     std::string content;
     std::string scratch[kClipListColumns];
     std::string categoryScratch;
@@ -311,19 +325,16 @@ ClipListFill FillClipRows(qdb::TQDB& details, qdb::TQDB& categories, const QStri
             std::string_view category = fieldUtf8(content, kDetailCategory, categoryScratch);
             if (category == trash)
                 fill.trashSeen = true;
-            if (category != listed) {
-                auto it = known.find(std::string(category));
-                if (it == known.end())
-                    it = known
-                             .emplace(std::string(category),
-                                      existing.count(std::string(category)) > 0)
-                             .first;
-                if (!it->second && !defaultKey.isEmpty()) {
-                    content = withCategory(std::move(content), defaultKey);
-                    details.ReplaceItem(content);
-                    ++fill.refiled;
-                    category = fieldUtf8(content, kDetailCategory, categoryScratch);
-                }
+            // Most records share a few categories: the answer for the last one is kept.
+            if (category != lastCategory) {
+                lastCategory.assign(category);
+                lastExists = existing.count(lastCategory) > 0;
+            }
+            if (!lastExists && !defaultKey.isEmpty()) {
+                content = withCategory(std::move(content), defaultKey);
+                details.ReplaceItem(content);
+                ++fill.refiled;
+                category = fieldUtf8(content, kDetailCategory, categoryScratch);
             }
             if (category == listed &&
                 (!hotKeysOnly || hotKeysOnly->LocateKey(details.CurrentKey()))) {

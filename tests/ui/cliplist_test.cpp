@@ -155,6 +155,11 @@ TEST_F(ClipStoresTest, ClipsOfMissingCategoriesAreRefiledIntoTheDefaultOne) {
     add("20260104120000100", kGone);
     EXPECT_EQ(FillClipRows(stores.Details, stores.Categories, kWork, QString()).refiled, 0);
     EXPECT_EQ(categoryOf("20260104120000100"), kGone);
+    // Listing a category that has no record (a stale tree) re-files its clips as well.
+    const ClipListFill stale = FillClipRows(stores.Details, stores.Categories, kGone, kWork);
+    EXPECT_TRUE(stale.rows.empty());
+    EXPECT_EQ(stale.refiled, 1);
+    EXPECT_EQ(categoryOf("20260104120000100"), kWork);
 }
 
 TEST_F(ClipStoresTest, HotKeyItemsOnlyListsClipsWithAHotkeyRecord) {
