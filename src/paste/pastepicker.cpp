@@ -28,6 +28,9 @@ TfrmCTRLV::TfrmCTRLV(ClipLoader loader, QWidget* parent)
     setObjectName(QStringLiteral("frmCTRLV"));
     setWindowTitle(QStringLiteral("PastePicker"));
     setFixedSize(187, 76);
+    // The main window is hidden while the picker is up: closing the picker must not end the
+    // application as the closing of its last window.
+    setAttribute(Qt::WA_QuitOnClose, false);
     cursorPosition = [] { return QCursor::pos(); };
 
     lstClips = new QListWidget;

@@ -19,6 +19,7 @@ TfrmPreview::TfrmPreview(QWidget* parent)
     setObjectName(QStringLiteral("frmPreview"));
     setWindowTitle(QStringLiteral("Item Preview"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(200, 200);
 
     Image1 = new QLabel;
