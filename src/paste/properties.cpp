@@ -36,16 +36,6 @@ void drawPage(QPainter& p, const QRect& r, const QColor& lines) {
 
 } // namespace
 
-QPoint propertiesDialogPosition(const QRect& owner, const QSize& size, const QRect& screen) {
-    const QPoint overOwner(owner.left() + (owner.width() - size.width()) / 2,
-                           owner.top() + (owner.height() - size.height()) / 2);
-    const QRect placed(overOwner, size);
-    if (placed.left() >= 0 && placed.top() >= 0 && screen.contains(placed))
-        return overOwner;
-    return QPoint(screen.left() + (screen.width() - size.width()) / 2,
-                  screen.top() + (screen.height() - size.height()) / 2);
-}
-
 QPixmap propertiesIconPixmap(PropertiesIcon icon) {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
@@ -198,7 +188,7 @@ void TfrmProperties::FormShow() {
         screen = QGuiApplication::primaryScreen();
     if (screen) {
         const QRect owner = mainWindow_ ? mainWindow_->frameGeometry() : screen->geometry();
-        move(propertiesDialogPosition(owner, frameGeometry().size(), screen->availableGeometry()));
+        move(centredDialogPosition(owner, frameGeometry().size(), screen->availableGeometry()));
     }
 
     filling_ = true;

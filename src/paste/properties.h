@@ -3,6 +3,7 @@
 // shows what load() read, keeps the hotkey editor's controls consistent and hands the edited
 // fields to save().
 
+#include "common/dialogplacement.h"
 #include "paste/clipproperties.h"
 
 #include <QDialog>
@@ -23,10 +24,6 @@ class QTabWidget;
 namespace scrapwell {
 
 class UserMessages;
-
-// Top-left corner of a dialog of size centred over owner (a frame in screen coordinates), or
-// centred on screen when that would leave any part of it off the screen.
-QPoint propertiesDialogPosition(const QRect& owner, const QSize& size, const QRect& screen);
 
 // The 32 x 32 picture of a type icon.
 QPixmap propertiesIconPixmap(PropertiesIcon icon);

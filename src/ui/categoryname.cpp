@@ -12,16 +12,6 @@
 
 namespace scrapwell {
 
-QPoint centredDialogPosition(const QRect& owner, const QSize& size, const QRect& screen) {
-    const QPoint onOwner(owner.left() + (owner.width() - size.width()) / 2,
-                         owner.top() + (owner.height() - size.height()) / 2);
-    const QRect placed(onOwner, size);
-    if (!screen.isValid() || screen.contains(placed))
-        return onOwner;
-    return {screen.left() + (screen.width() - size.width()) / 2,
-            screen.top() + (screen.height() - size.height()) / 2};
-}
-
 TfrmCategoryName::TfrmCategoryName(UserMessages& messages, const QString& name, QWidget* parent)
     : QDialog(parent), messages_(messages) {
     setObjectName(QStringLiteral("frmCategoryName"));

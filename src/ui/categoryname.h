@@ -1,6 +1,7 @@
 #pragma once
 // TfrmCategoryName: asks for the name of a new or renamed category, at most 38 characters.
 
+#include "common/dialogplacement.h"
 #include "platform/messages.h"
 
 #include <QDialog>
@@ -13,11 +14,6 @@ class QPushButton;
 namespace scrapwell {
 
 inline const QString kCategoryNameCaption = QStringLiteral("Category Edit");
-
-// Top-left corner of a dialog of that size centred on the owner's frame; centred on the screen
-// instead when that would reach beyond the screen's right or bottom edge or start left of or
-// above it.
-QPoint centredDialogPosition(const QRect& owner, const QSize& size, const QRect& screen);
 
 class TfrmCategoryName : public QDialog {
     Q_OBJECT

@@ -4,6 +4,8 @@
 #include "ui/main.h"
 
 #include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace scrapwell {
@@ -20,6 +22,12 @@ bool TfrmMain::FormCloseQuery() {
     // Store progress stays silent from here on.
     BulkOperation = true;
     if (!DatabaseFailed) {
+        // An edit still in progress reaches the stores before they are backed up and packed,
+        // not only at the focus change that hiding the window brings.
+        if (EditView && EditView->hasFocus())
+            EditViewExit();
+        if (memoComments && memoComments->hasFocus())
+            memoCommentsExit();
         writeCategoryTreeFile(treeFileName(), categoryTree());
         // The normal layout is stored, not the zeros of full-pane view.
         if (FullPaneOn)

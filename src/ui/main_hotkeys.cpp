@@ -186,28 +186,16 @@ void TfrmMain::mnuPropClick() {
 
 void TfrmMain::updateClipRow(const QString& clipKey, const DetailRecord& saved) {
     // Captures may have added rows while the dialog was open: find the clip's row by its key.
-    std::vector<ClipListRow> rows;
-    rows.reserve(size_t(clipList->rowCount()));
-    int shown = -1;
-    for (int i = 0; i < clipList->rowCount(); ++i) {
-        rows.push_back(clipList->row(i));
-        if (rows.back().clipKey == clipKey)
-            shown = i;
-    }
-    if (shown < 0)
+    const int index = clipList->findClip(clipKey);
+    if (index < 0)
         return;
-    ClipListRow& row = rows[size_t(shown)];
+    ClipListRow row = clipList->row(index);
     row.caption = saved.name;
     row.window = saved.window;
     row.url = saved.url;
     if (!saved.url.isEmpty())
         row.icon = kIconUrlClip;
-    const bool wasSelected = lstDetails->selectionModel()->isRowSelected(shown);
-    clipList->setRows(rows);
-    if (wasSelected)
-        lstDetails->selectionModel()->setCurrentIndex(clipList->index(shown, 0),
-                                                      QItemSelectionModel::ClearAndSelect |
-                                                          QItemSelectionModel::Rows);
+    clipList->replaceRow(index, row);
 }
 
 void TfrmMain::connectHotkeyCommands() {

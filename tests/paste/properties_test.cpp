@@ -364,7 +364,7 @@ TEST(PropertiesPosition, CentresOverTheOwnerUnlessThatLeavesTheScreen) {
         {QRect(0, 0, 400, 300), QPoint(0, 0)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(propertiesDialogPosition(c.owner, size, screen), c.expected)
+        EXPECT_EQ(centredDialogPosition(c.owner, size, screen), c.expected)
             << c.owner.x() << ',' << c.owner.y();
 }
 

@@ -321,6 +321,18 @@ TEST_F(ViewerTest, AnotherClipShownWhileTheEditorHasTheFocusKeepsTheEdit) {
     EXPECT_FALSE(w->stores().NoteData.LocateKey("20260101120000001"));
 }
 
+TEST_F(ViewerTest, TheCloseRequestSavesAnEditInProgressBeforeTheStoresAreBackedUp) {
+    fill({{"20260101120000001", "Text", "before", {}}});
+    select("20260101120000001");
+    w->EditView->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->EditView->hasFocus());
+    type(QStringLiteral("typed just before quitting"));
+    // The close request alone, without the focus change that hiding the window brings.
+    w->FormCloseQuery();
+    EXPECT_EQ(clipText("20260101120000001"), QStringLiteral("typed just before quitting"));
+}
+
 TEST_F(ViewerTest, ADroppedFilesClipNamingAMissingFileBecomesText) {
     QTemporaryDir dir;
     const QString existing = dir.filePath(QStringLiteral("there.txt"));
