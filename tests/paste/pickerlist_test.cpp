@@ -7,6 +7,9 @@
 #include "paste/pickerlist.h"
 #include "platform/globalhotkeys.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -72,6 +75,8 @@ class PickerRowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        // The store's work files go here too.
+        qputenv("TMPDIR", QFile::encodeName(dir.path()));
         details.SetFileName(dir.filePath(QStringLiteral("scrapwell.qdb")).toStdString());
     }
     void addClips(int count, const std::set<int>& inTrash = {}) {
@@ -93,7 +98,11 @@ protected:
         return rows;
     }
 
-    QTemporaryDir dir;
+    // Earlier tests may leave TMPDIR naming a profile folder that is gone.
+    static QString tempRoot() {
+        return QFileInfo(QDir::tempPath()).isDir() ? QDir::tempPath() : QStringLiteral("/tmp");
+    }
+    QTemporaryDir dir{tempRoot() + QStringLiteral("/pickerrows-XXXXXX")};
     qdb::TQDB details;
 };
 
