@@ -1,15 +1,8 @@
 // CopyClipToClipboard in the main window: clips captured through a scripted clipboard go back
 // out in their formats, and the capture does not record the application's own write.
 
+#include "fakedesktop.h"
 #include "model/detailrecord.h"
-#include "platform/fake/fakebrowserinquiry.h"
-#include "platform/fake/fakeclipboard.h"
-#include "platform/fake/fakeclipboardchain.h"
-#include "platform/fake/fakeclipboardwriter.h"
-#include "platform/fake/fakedesktopinput.h"
-#include "platform/fake/fakedesktopwindows.h"
-#include "platform/fake/fakeglobalhotkeys.h"
-#include "platform/fake/fakesoundplayer.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
 #include "testprofile.h"
@@ -38,15 +31,14 @@ constexpr WindowHandle kEditor = 500;
 constexpr WindowHandle kTerminal = 510;
 constexpr WindowHandle kTaskbar = 520;
 
-class CopyClipTest : public ::testing::Test {
+class CopyClipTest : public ::testing::Test, protected test::FakeDesktop {
 protected:
     void SetUp() override {
         windows.addWindow({kEditor, "letter.txt - Editor", "", "gedit"});
         windows.addWindow({kTerminal, "ann@host: ~", "", "xterm"});
         windows.addWindow({kTaskbar, "", "", "Shell_TrayWnd"});
         windows.setForeground(kEditor);
-        desktop.clipboardWriter = &writer;
-        desktop.hotkeys = &hotkeys;
+        enablePasting();
     }
     std::unique_ptr<TfrmMain> start() {
         auto w = std::make_unique<TfrmMain>(
@@ -72,27 +64,12 @@ protected:
         record.category = w.DefaultCategoryKey;
         record.name = QStringLiteral("odd");
         record.type = type;
-        const QByteArray bytes = serializeDetailRecord(record);
-        const std::string k = key.toStdString();
-        w.stores().Details.AddItem(std::string_view(bytes.constData(), std::size_t(bytes.size())),
-                                   k);
-        w.stores().ClipData.AddItem(std::string_view(data.constData(), std::size_t(data.size())),
-                                    k);
+        test::addClip(w.stores(), key.toStdString(), record, data);
     }
 
     test::TestProfile profile;
     QSettingsBackend settings;
     ScriptedUserMessages messages;
-    FakeClipboardNotifier notifier;
-    FakeClipboardReader clipboard;
-    FakeClipboardViewerChain chain;
-    FakeDesktopWindows windows;
-    FakeBrowserInquiry browser;
-    FakeSoundPlayer sound;
-    FakeDesktopInput input{&windows};
-    FakeClipboardWriter writer;
-    FakeGlobalHotkeys hotkeys;
-    CaptureServicesOverride desktop{notifier, clipboard, chain, windows, browser, sound, &input};
 };
 
 TEST_F(CopyClipTest, EveryStoredTypeGoesBackInItsFormats) {

@@ -2,16 +2,9 @@
 // hotkeys, the clip hotkeys with their three actions, and the hotkeys' life from start-up to
 // the close.
 
+#include "fakedesktop.h"
 #include "paste/hotkeyrecord.h"
 #include "paste/properties.h"
-#include "platform/fake/fakebrowserinquiry.h"
-#include "platform/fake/fakeclipboard.h"
-#include "platform/fake/fakeclipboardchain.h"
-#include "platform/fake/fakeclipboardwriter.h"
-#include "platform/fake/fakedesktopinput.h"
-#include "platform/fake/fakedesktopwindows.h"
-#include "platform/fake/fakeglobalhotkeys.h"
-#include "platform/fake/fakesoundplayer.h"
 #include "platform/keystring.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
@@ -38,31 +31,13 @@ constexpr WindowHandle kTerminal = 510;
 constexpr unsigned kUp = 0x26, kDown = 0x28;
 using Call = FakeDesktopInput::Call;
 
-// Synthesized keys reach the desktop's grabs like real ones: a typed Ctrl+V presses the
-// hotkey registered for it, if any.
-class GrabbingDesktopInput : public FakeDesktopInput {
-public:
-    GrabbingDesktopInput(FakeDesktopWindows* windows, FakeGlobalHotkeys& hotkeys)
-        : FakeDesktopInput(windows), hotkeys_(hotkeys) {}
-    void TypeKeys(const QByteArray& keys) override {
-        FakeDesktopInput::TypeKeys(keys);
-        if (keys == kCtrlVKeys && hotkeys_.press(kHotkeyControl, 'V'))
-            ++grabbedCtrlV;
-    }
-    int grabbedCtrlV = 0;
-
-private:
-    FakeGlobalHotkeys& hotkeys_;
-};
-
-class HotkeyDispatchTest : public ::testing::Test {
+class HotkeyDispatchTest : public ::testing::Test, protected test::FakeDesktop {
 protected:
     void SetUp() override {
         windows.addWindow({kEditor, "letter.txt - Editor", "", "gedit"});
         windows.addWindow({kTerminal, "ann@host: ~", "", "xterm"});
         windows.setForeground(kEditor);
-        desktop.clipboardWriter = &writer;
-        desktop.hotkeys = &hotkeys;
+        enablePasting();
         // What the application writes is what the clipboard then offers; the change comes
         // back to the capture while the write is made.
         writer.setWriteHook([this](const QMimeData& mime) {
@@ -113,16 +88,6 @@ protected:
     test::TestProfile profile;
     QSettingsBackend settings;
     ScriptedUserMessages messages;
-    FakeClipboardNotifier notifier;
-    FakeClipboardReader clipboard;
-    FakeClipboardViewerChain chain;
-    FakeDesktopWindows windows;
-    FakeBrowserInquiry browser;
-    FakeSoundPlayer sound;
-    FakeGlobalHotkeys hotkeys;
-    GrabbingDesktopInput input{&windows, hotkeys};
-    FakeClipboardWriter writer;
-    CaptureServicesOverride desktop{notifier, clipboard, chain, windows, browser, sound, &input};
 };
 
 TEST_F(HotkeyDispatchTest, AltUpAndAltDownCopyTheSelectedRowAndStep) {

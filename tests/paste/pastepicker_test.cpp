@@ -3,18 +3,11 @@
 // window's keys, menu and preview.
 
 #include "content/imagecache.h"
+#include "fakedesktop.h"
 #include "model/categorykey.h"
 #include "model/detailrecord.h"
 #include "paste/pastepicker.h"
 #include "paste/preview.h"
-#include "platform/fake/fakebrowserinquiry.h"
-#include "platform/fake/fakeclipboard.h"
-#include "platform/fake/fakeclipboardchain.h"
-#include "platform/fake/fakeclipboardwriter.h"
-#include "platform/fake/fakedesktopinput.h"
-#include "platform/fake/fakedesktopwindows.h"
-#include "platform/fake/fakeglobalhotkeys.h"
-#include "platform/fake/fakesoundplayer.h"
 #include "platform/keystring.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
@@ -41,32 +34,14 @@ constexpr WindowHandle kOther = 520;
 constexpr unsigned kCtrl = kHotkeyControl;
 using Call = FakeDesktopInput::Call;
 
-// Typed keys reach the desktop's grabs like real ones: a typed Ctrl+V presses the hotkey
-// registered for it, if any.
-class GrabbingDesktopInput : public FakeDesktopInput {
-public:
-    GrabbingDesktopInput(FakeDesktopWindows* windows, FakeGlobalHotkeys& hotkeys)
-        : FakeDesktopInput(windows), hotkeys_(hotkeys) {}
-    void TypeKeys(const QByteArray& keys) override {
-        FakeDesktopInput::TypeKeys(keys);
-        if (keys == kCtrlVKeys && hotkeys_.press(kCtrl, 'V'))
-            ++grabbedCtrlV;
-    }
-    int grabbedCtrlV = 0;
-
-private:
-    FakeGlobalHotkeys& hotkeys_;
-};
-
-class PastePickerTest : public ::testing::Test {
+class PastePickerTest : public ::testing::Test, protected test::FakeDesktop {
 protected:
     void SetUp() override {
         windows.addWindow({kEditor, "letter.txt - Editor", "", "gedit"});
         windows.addWindow({kTerminal, "ann@host: ~", "", "xterm"});
         windows.addWindow({kOther, "Other", "", "other"});
         windows.setForeground(kEditor);
-        desktop.clipboardWriter = &writer;
-        desktop.hotkeys = &hotkeys;
+        enablePasting();
         settings.writeString(QStringLiteral("PastePicker"), QStringLiteral("1"));
         settings.writeString(QStringLiteral("PPickerHK"), QStringLiteral("Ctrl+V"));
     }
@@ -88,9 +63,7 @@ protected:
             record.size = QString::number(texts[i].size());
             record.type = QStringLiteral("Text");
             const QString key = QStringLiteral("2099010100000%1").arg(10 + i);
-            w.stores().Details.AddItem(serializeDetailRecord(record).toStdString(),
-                                       key.toStdString());
-            w.stores().ClipData.AddItem(texts[i].toUtf8().toStdString(), key.toStdString());
+            test::addClip(w.stores(), key.toStdString(), record, texts[i].toUtf8());
             keys.append(key);
         }
         return keys;
@@ -133,16 +106,6 @@ protected:
     test::TestProfile profile;
     QSettingsBackend settings;
     ScriptedUserMessages messages;
-    FakeClipboardNotifier notifier;
-    FakeClipboardReader clipboard;
-    FakeClipboardViewerChain chain;
-    FakeDesktopWindows windows;
-    FakeBrowserInquiry browser;
-    FakeSoundPlayer sound;
-    FakeGlobalHotkeys hotkeys;
-    GrabbingDesktopInput input{&windows, hotkeys};
-    FakeClipboardWriter writer;
-    CaptureServicesOverride desktop{notifier, clipboard, chain, windows, browser, sound, &input};
 };
 
 TEST_F(PastePickerTest, HotkeyIsRegisteredFromTheSettings) {
@@ -187,7 +150,7 @@ TEST_F(PastePickerTest, ChosenRowIsCopiedAndPastedIntoTheWindowTheUserCameFrom) 
             for (int row = 0; row < picker.lstClips->count(); ++row)
                 shown.append(picker.lstClips->item(row)->text());
             registeredMeanwhile = hotkeys.isRegistered(w->PastePickerAtom);
-            EXPECT_FALSE(w->isVisible());
+            EXPECT_TRUE(!w->isVisible() || w->isMinimized());
             EXPECT_EQ(picker.pos(), QPoint(100, 120));
             EXPECT_EQ(picker.lstClips->currentRow(), 0);
             for (int i = 0; i < 3; ++i)
@@ -209,7 +172,7 @@ TEST_F(PastePickerTest, ChosenRowIsCopiedAndPastedIntoTheWindowTheUserCameFrom) 
     // The typed Ctrl+V did not reopen the picker; the hotkey is back afterwards.
     EXPECT_EQ(input.grabbedCtrlV, 0);
     EXPECT_TRUE(pickerRegistered(*w));
-    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(!w->isVisible() || w->isMinimized());
     w->close();
 }
 

@@ -1,12 +1,8 @@
 // The capture wired into the main window: clipboard notifications, Timer1 and the capture menu
 // item, with a scripted clipboard and desktop on the offscreen platform.
 
+#include "fakedesktop.h"
 #include "model/note.h"
-#include "platform/fake/fakebrowserinquiry.h"
-#include "platform/fake/fakeclipboard.h"
-#include "platform/fake/fakeclipboardchain.h"
-#include "platform/fake/fakedesktopwindows.h"
-#include "platform/fake/fakesoundplayer.h"
 #include "rules/rules.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
@@ -29,7 +25,7 @@ namespace {
 
 constexpr WindowHandle kEditor = 500;
 
-class MainWindowCaptureTest : public ::testing::Test {
+class MainWindowCaptureTest : public ::testing::Test, protected test::FakeDesktop {
 protected:
     void SetUp() override {
         windows.addWindow({kEditor, "letter.txt - Editor", "gedit"});
@@ -53,13 +49,6 @@ protected:
     test::TestProfile profile;
     QSettingsBackend settings;
     ScriptedUserMessages messages;
-    FakeClipboardNotifier notifier;
-    FakeClipboardReader clipboard;
-    FakeClipboardViewerChain chain;
-    FakeDesktopWindows windows;
-    FakeBrowserInquiry browser;
-    FakeSoundPlayer sound;
-    CaptureServicesOverride desktop{notifier, clipboard, chain, windows, browser, sound};
 };
 
 TEST_F(MainWindowCaptureTest, NotificationBecomesAClipOnTopOfTheList) {

@@ -3,12 +3,7 @@
 // manual entry, the hotkey filter and links.
 
 #include "data/datastores.h"
-#include "platform/fake/fakebrowserinquiry.h"
-#include "platform/fake/fakeclipboard.h"
-#include "platform/fake/fakeclipboardchain.h"
-#include "platform/fake/fakeclipboardwriter.h"
-#include "platform/fake/fakedesktopwindows.h"
-#include "platform/fake/fakesoundplayer.h"
+#include "fakedesktop.h"
 #include "platform/fake/fakeurllauncher.h"
 #include "rules/rules.h"
 #include "scriptedmessages.h"
@@ -40,9 +35,10 @@ const char* const kBeta = "20260101120000100";
 const char* const kAlpha = "20260102120000100";
 const char* const kGamma = "20260103120000100";
 
-class ClipListWindowTest : public ::testing::Test {
+class ClipListWindowTest : public ::testing::Test, protected test::FakeDesktop {
 protected:
     void SetUp() override {
+        desktop.clipboardWriter = &writer;
         // The first run makes the data directory, the default category and the welcome clip.
         start().reset();
         DataStores stores;
@@ -65,8 +61,7 @@ protected:
                              QStringLiteral("Editor"),
                              QString::fromLatin1(type),
                              QString::fromLatin1(url)};
-        stores.Details.AddItem(serializeDetailRecord(r).toStdString(), key);
-        stores.ClipData.AddItem(std::string("text of ") + name, key);
+        test::addClip(stores, key, r, QByteArray("text of ") + name);
     }
     std::unique_ptr<TfrmMain> start() {
         auto w = std::make_unique<TfrmMain>(
@@ -125,16 +120,7 @@ protected:
     test::TestProfile profile;
     QSettingsBackend settings;
     ScriptedUserMessages messages;
-    FakeClipboardNotifier notifier;
-    FakeClipboardReader clipboard;
-    FakeClipboardViewerChain chain;
-    FakeDesktopWindows windows;
-    FakeBrowserInquiry browser;
-    FakeSoundPlayer sound;
     FakeUrlLauncher launcher;
-    FakeClipboardWriter writer;
-    CaptureServicesOverride desktop{notifier, clipboard, chain,   windows, browser,
-                                    sound,    nullptr,   nullptr, &writer};
     std::unique_ptr<TfrmMain> w_;
 };
 

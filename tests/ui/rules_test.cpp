@@ -1,11 +1,7 @@
 // The rules in the main window: the "&Rules Enabled" switch in front of the capture's rule
 // step, and the widening of old rule records when the application starts.
 
-#include "platform/fake/fakebrowserinquiry.h"
-#include "platform/fake/fakeclipboard.h"
-#include "platform/fake/fakeclipboardchain.h"
-#include "platform/fake/fakedesktopwindows.h"
-#include "platform/fake/fakesoundplayer.h"
+#include "fakedesktop.h"
 #include "rules/rules.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
@@ -23,7 +19,7 @@ namespace {
 
 constexpr WindowHandle kEditor = 500;
 
-class MainWindowRulesTest : public ::testing::Test {
+class MainWindowRulesTest : public ::testing::Test, protected test::FakeDesktop {
 protected:
     void SetUp() override {
         windows.addWindow({kEditor, "notes.txt - Editor", "gedit"});
@@ -62,13 +58,6 @@ protected:
     test::TestProfile profile;
     QSettingsBackend settings;
     ScriptedUserMessages messages;
-    FakeClipboardNotifier notifier;
-    FakeClipboardReader clipboard;
-    FakeClipboardViewerChain chain;
-    FakeDesktopWindows windows;
-    FakeBrowserInquiry browser;
-    FakeSoundPlayer sound;
-    CaptureServicesOverride desktop{notifier, clipboard, chain, windows, browser, sound};
 };
 
 TEST_F(MainWindowRulesTest, RulesEnabledItemSwitchesTheCapturesRulesAndIsNotRemembered) {
