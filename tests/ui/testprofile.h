@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,10 @@ namespace scrapwell::test {
 class TestProfile {
 public:
     TestProfile() {
+        for (const char* name : kVariables) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
         QDir root(dir_.path());
         for (const char* name : {"run", "config", "data", "tmp"})
             root.mkpath(QString::fromLatin1(name));
@@ -36,6 +41,19 @@ public:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir());
     }
+
+    // The environment goes back to what it was: later tests of the same program must not find
+    // TMPDIR and the XDG folders naming folders that are gone.
+    ~TestProfile() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name, value->c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    }
+    TestProfile(const TestProfile&) = delete;
+    TestProfile& operator=(const TestProfile&) = delete;
 
     QString runtimeDir() const { return dir_.filePath(QStringLiteral("run")); }
     QString configDir() const { return dir_.filePath(QStringLiteral("config")); }
@@ -63,6 +81,9 @@ public:
     }
 
 private:
+    static constexpr const char* kVariables[] = {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME",
+                                                 "XDG_DATA_HOME", "TMPDIR"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
     QTemporaryDir dir_;
 };
 
