@@ -3,7 +3,7 @@
 #include "platform/x11/atspicaret.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QThread>
 #include <X11/XKBlib.h>
@@ -12,6 +12,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <cerrno>
+#include <poll.h>
 
 namespace scrapwell {
 
@@ -175,6 +177,26 @@ void X11DesktopInput::takeEvents() {
     }
 }
 
+bool X11DesktopInput::waitForRootProperty(unsigned long property, const QDeadlineTimer& deadline) {
+    for (;;) {
+        while (XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == MappingNotify)
+                XRefreshKeyboardMapping(&event.xmapping);
+            else if (event.type == PropertyNotify && event.xproperty.window == root_ &&
+                     event.xproperty.atom == property)
+                return true;
+        }
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining <= 0)
+            return false;
+        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+        if (poll(&connection, 1, int(remaining)) < 0 && errno != EINTR)
+            return false;
+    }
+}
+
 void X11DesktopInput::findSpareKeys() {
     spareKeys_.clear();
     int minKey = 0, maxKey = 0, perKey = 0;
@@ -284,10 +306,13 @@ void X11DesktopInput::MakeWindowActive(WindowHandle window, QPoint* caret) {
     if (hasWindowManager()) {
         // A pager's request (source 2): the window manager honours it even for a window
         // that is minimised, which it restores.
+        // Selected before the request goes out, so the window manager's answer cannot slip by.
+        const Atom activeAtom = atom(display_, "_NET_ACTIVE_WINDOW");
+        XSelectInput(display_, root_, PropertyChangeMask);
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = client;
-        event.xclient.message_type = atom(display_, "_NET_ACTIVE_WINDOW");
+        event.xclient.message_type = activeAtom;
         event.xclient.format = 32;
         event.xclient.data.l[0] = 2;
         event.xclient.data.l[1] = long(time);
@@ -295,13 +320,13 @@ void X11DesktopInput::MakeWindowActive(WindowHandle window, QPoint* caret) {
         XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
                    &event);
         XFlush(display_);
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < activationWaitMs_) {
-            if (activeWindow() == client)
-                return;
-            QThread::msleep(10);
-        }
+        const QDeadlineTimer deadline(activationWaitMs_);
+        bool active = activeWindow() == client;
+        while (!active && waitForRootProperty(activeAtom, deadline))
+            active = activeWindow() == client;
+        XSelectInput(display_, root_, NoEventMask);
+        if (active)
+            return;
     }
     // No window manager, or one that did not comply.
     XMapRaised(display_, client);

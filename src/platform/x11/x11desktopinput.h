@@ -7,6 +7,7 @@
 #include "platform/desktopinput.h"
 #include "platform/keystring.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QPoint>
 #include <optional>
@@ -45,6 +46,9 @@ private:
     };
     // Reads the events of the connection, keeping the keyboard mapping up to date.
     void takeEvents();
+    // Reads events until the root window's property changes; false when the deadline passes
+    // first.
+    bool waitForRootProperty(unsigned long property, const QDeadlineTimer& deadline);
     void findSpareKeys();
     unsigned long serverTime();
     unsigned long activeWindow();

@@ -232,6 +232,47 @@ TEST_F(X11Input, MakeWindowActiveBringsAnotherWindowToTheFrontAndReportsThePoint
     EXPECT_EQ(windows.foregroundWindow(), b);
 }
 
+TEST_F(X11Input, ActivationHasCompletedWhenItReturns) {
+    EditHelper first, second;
+    const WindowHandle a = first.start(QStringLiteral("First window"));
+    ASSERT_NE(a, kNoWindow);
+    const WindowHandle b = second.start(QStringLiteral("Second window"));
+    ASSERT_NE(b, kNoWindow);
+    ASSERT_TRUE(activate(b));
+
+    // The keys typed right after it must reach the new window: no waiting here.
+    for (const WindowHandle window : {a, b, a}) {
+        input.MakeWindowActive(window, nullptr);
+        EXPECT_EQ(windows.foregroundWindow(), window);
+    }
+    input.TypeKeys("now");
+    EXPECT_TRUE(first.waitForText(QStringLiteral("now")));
+    EXPECT_EQ(second.text(), QString());
+}
+
+TEST_F(X11Input, WindowTheWindowManagerDoesNotActivateGetsTheFocusDirectly) {
+    // An override-redirect window is not managed: openbox ignores requests to activate it.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t overrideRedirect = 1;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 30, 30, 120, 40, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      &overrideRedirect);
+    xcb_map_window(c, window);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+    input.setActivationWaitMs(200);
+    input.MakeWindowActive(window, nullptr);
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->focus, window);
+    free(focus);
+    xcb_disconnect(c);
+}
+
 TEST_F(X11Input, ActivatingAChildWindowActivatesItsTopLevelWindow) {
     EditHelper other;
     const WindowHandle front = other.start(QStringLiteral("Window in front"));
