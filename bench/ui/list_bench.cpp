@@ -4,11 +4,7 @@
 // The counters give the ratios to the raw read measured once at start in the same process.
 
 #include "data/datastores.h"
-#include "platform/fake/fakebrowserinquiry.h"
-#include "platform/fake/fakeclipboard.h"
-#include "platform/fake/fakeclipboardchain.h"
-#include "platform/fake/fakedesktopwindows.h"
-#include "platform/fake/fakesoundplayer.h"
+#include "fakedesktop.h"
 #include "platform/fake/fakeurllauncher.h"
 #include "platform/messages.h"
 #include "settings/settingsbackend.h"
@@ -66,7 +62,7 @@ DetailRecord recordOf(int i, const QString& category) {
 }
 
 // The profile, its data and the window, made once per run.
-struct Rig {
+struct Rig : test::FakeDesktop {
     Rig() {
         start().reset(); // the first run makes the data directory and the default category
         {
@@ -127,14 +123,7 @@ struct Rig {
     test::TestProfile profile;
     MemorySettingsBackend settings;
     UnattendedMessages messages;
-    FakeClipboardNotifier notifier;
-    FakeClipboardReader clipboard;
-    FakeClipboardViewerChain chain;
-    FakeDesktopWindows windows;
-    FakeBrowserInquiry browser;
-    FakeSoundPlayer sound;
     FakeUrlLauncher launcher;
-    CaptureServicesOverride desktop{notifier, clipboard, chain, windows, browser, sound};
     std::unique_ptr<TfrmMain> window;
     int bigCount = 0;
 };

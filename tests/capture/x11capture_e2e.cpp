@@ -5,7 +5,7 @@
 #include "content/rtfreader.h"
 #include "model/note.h"
 #include "testprofile.h"
-#include "x11/xsession.h"
+#include "x11/appsession.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -14,14 +14,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTextDocument>
 #include <QThread>
 #include <QUrl>
-#include <csignal>
-#include <functional>
 #include <gtest/gtest.h>
-#include <list>
 #include <map>
 #include <set>
 
@@ -30,26 +26,7 @@ namespace {
 
 const QString kWindowTitle = QStringLiteral("Report draft - Test Editor");
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
+using test::waitUntil;
 
 // A stored clip with its content and note, read from the files the application wrote.
 struct StoredClip {
@@ -58,62 +35,9 @@ struct StoredClip {
     QString note;
 };
 
-class X11CaptureTest : public ::testing::Test {
+class X11CaptureTest : public test::X11AppTest {
 protected:
-    void SetUp() override {
-        // The test command installs these; a missing one is a broken set-up, not a pass.
-        for (const char* tool : {"Xvfb", "xclip", "xdotool", "openbox", "xauth"})
-            ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                << tool << " is not installed";
-        QString error;
-        ASSERT_TRUE(session.start(&error)) << error.toStdString();
-        env = profile.environment();
-        env.insert(QStringLiteral("DISPLAY"), session.display());
-        env.insert(QStringLiteral("XAUTHORITY"), QString::fromLocal8Bit(qgetenv("XAUTHORITY")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    }
-    void TearDown() override {
-        stop(app);
-        for (QProcess& p : children)
-            stop(p);
-        session.stop();
-    }
-
-    QProcess& child() {
-        QProcess& p = children.emplace_back();
-        p.setProcessEnvironment(env);
-        return p;
-    }
-
-    // Runs a short tool to its end; its standard output.
-    QByteArray run(const QString& program, const QStringList& arguments) {
-        QProcess& p = child();
-        p.start(program, arguments);
-        EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-        EXPECT_EQ(p.exitCode(), 0)
-            << program.toStdString() << ' ' << arguments.join(' ').toStdString();
-        return p.readAllStandardOutput().trimmed();
-    }
-
-    void startApplication() {
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(QStringLiteral(SCRAPWELL_EXECUTABLE), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
-        // The window shows once the capture is connected. xdotool's search gives up outright
-        // when a window vanishes under it (the splash closing), so ask until it answers.
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                QProcess& search = child();
-                search.start(QStringLiteral("xdotool"),
-                             {"search", "--onlyvisible", "--name", "^Scrapwell$"});
-                return search.waitForFinished(10000) && search.exitCode() == 0 &&
-                       !search.readAllStandardOutput().trimmed().isEmpty();
-            },
-            60000))
-            << "the main window did not show";
-        ASSERT_EQ(app.state(), QProcess::Running);
-    }
+    X11CaptureTest() : X11AppTest({"xclip"}) {}
 
     QString writeFile(const QByteArray& bytes) {
         const QString file = profile.tmpDir() + QStringLiteral("/offer%1").arg(++files);
@@ -186,12 +110,6 @@ protected:
         QThread::msleep(500);
     }
 
-    void endApplication() {
-        ::kill(pid_t(app.processId()), SIGTERM);
-        ASSERT_TRUE(app.waitForFinished(30000));
-        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    }
-
     // The clips other than the welcome clip, oldest first.
     std::vector<StoredClip> storedClips() {
         std::map<std::string, std::string> contents, notes;
@@ -221,11 +139,6 @@ protected:
         return QString::fromUtf8(content);
     }
 
-    test::TestProfile profile;
-    test::XSession session;
-    QProcessEnvironment env;
-    QProcess app;
-    std::list<QProcess> children;
     int files = 0;
 };
 

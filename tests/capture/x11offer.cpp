@@ -4,6 +4,8 @@
 // It prints "ready <window id>" (0 when offering) once done and "served FORMAT" each time
 // another client fetches one of the offered formats, so that a test knows when the reader
 // is done with it; it runs until it is ended or its standard input closes.
+#include "x11/childprocess.h"
+
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -32,18 +34,9 @@ protected:
     }
 };
 
-void whenTrue(std::function<bool()> condition, std::function<void()> done) {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, condition, done] {
-        if (condition()) {
-            timer->stop();
-            done();
-        }
-    });
-    timer->start(20);
-}
-
 } // namespace
+
+using namespace scrapwell;
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
@@ -51,35 +44,23 @@ int main(int argc, char** argv) {
     if (args.size() < 2)
         return 2;
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
-        char buffer[256];
-        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
-            input.setEnabled(false);
-            QGuiApplication::quit();
-        }
-    });
+    test::quitWhenInputCloses();
 
     QRasterWindow window;
     if (args.first() == QLatin1String("offer")) {
         auto* mime = new ReportingMimeData;
-        for (const QString& arg : args.mid(1)) {
-            const qsizetype eq = arg.indexOf(QLatin1Char('='));
-            QFile file(arg.mid(eq + 1));
-            if (eq <= 0 || !file.open(QIODevice::ReadOnly))
-                return 2;
-            mime->setData(arg.left(eq), file.readAll());
-        }
+        if (!test::setFormatsFromFiles(*mime, args.mid(1)))
+            return 2;
         QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
-        whenTrue([] { return QGuiApplication::clipboard()->ownsClipboard(); },
-                 [] { say("ready 0"); });
+        test::whenTrue([] { return QGuiApplication::clipboard()->ownsClipboard(); },
+                       [] { test::sayReady(0); });
     } else if (args.first() == QLatin1String("window")) {
         window.setTitle(args.at(1));
         window.resize(300, 120);
         window.show();
         window.requestActivate();
-        whenTrue([&window] { return window.isExposed(); },
-                 [&window] { say("ready " + QByteArray::number(qulonglong(window.winId()))); });
+        test::whenTrue([&window] { return window.isExposed(); },
+                       [&window] { test::sayReady(window.winId()); });
     } else {
         return 2;
     }

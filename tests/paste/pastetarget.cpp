@@ -4,6 +4,8 @@
 // It prints "ready <window id>" once shown. At every paste key (Ctrl+V, Shift+Insert) it reads
 // the clipboard and prints "formats <offered types, comma-separated>", "text <UTF-8 in hex>",
 // "uris <text/uri-list in hex>" and "pasted". It runs until its standard input closes.
+#include "x11/childprocess.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -39,20 +41,15 @@ protected:
 
 } // namespace
 
+using namespace scrapwell;
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return 2;
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
-        char buffer[256];
-        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
-            input.setEnabled(false);
-            QApplication::quit();
-        }
-    });
+    test::quitWhenInputCloses();
 
     PasteTarget target;
     target.setWindowTitle(args.first());
@@ -60,14 +57,7 @@ int main(int argc, char** argv) {
     target.resize(400, 120);
     target.show();
 
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!target.windowHandle() || !target.windowHandle()->isExposed())
-            return;
-        poll.stop();
-        printf("ready %llu\n", static_cast<unsigned long long>(target.winId()));
-        fflush(stdout);
-    });
-    poll.start(20);
+    test::whenTrue([&] { return target.windowHandle() && target.windowHandle()->isExposed(); },
+                   [&] { test::sayReady(target.winId()); });
     return app.exec();
 }

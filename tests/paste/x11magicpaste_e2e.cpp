@@ -3,44 +3,21 @@
 // chosen in its main window back into it; a file-list clip arrives as text/uri-list.
 
 #include "testprofile.h"
-#include "x11/xsession.h"
+#include "x11/appsession.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
-#include <csignal>
-#include <functional>
 #include <gtest/gtest.h>
-#include <list>
 
 namespace scrapwell {
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
+using test::waitUntil;
 
 // What the target window printed for one paste.
 struct Paste {
@@ -49,40 +26,12 @@ struct Paste {
     QByteArray uris;
 };
 
-class X11MagicPasteTest : public ::testing::Test {
+class X11MagicPasteTest : public test::X11AppTest {
 protected:
-    void SetUp() override {
-        for (const char* tool : {"Xvfb", "xclip", "xdotool", "openbox", "xauth"})
-            ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                << tool << " is not installed";
-        QString error;
-        ASSERT_TRUE(session.start(&error)) << error.toStdString();
-        env = profile.environment();
-        env.insert(QStringLiteral("DISPLAY"), session.display());
-        env.insert(QStringLiteral("XAUTHORITY"), QString::fromLocal8Bit(qgetenv("XAUTHORITY")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    }
+    X11MagicPasteTest() : X11AppTest({"xclip"}) {}
     void TearDown() override {
-        stop(app);
-        stop(target);
-        for (QProcess& p : children)
-            stop(p);
-        session.stop();
-    }
-
-    QProcess& child() {
-        QProcess& p = children.emplace_back();
-        p.setProcessEnvironment(env);
-        return p;
-    }
-
-    QByteArray run(const QString& program, const QStringList& arguments) {
-        QProcess& p = child();
-        p.start(program, arguments);
-        EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-        EXPECT_EQ(p.exitCode(), 0)
-            << program.toStdString() << ' ' << arguments.join(' ').toStdString();
-        return p.readAllStandardOutput().trimmed();
+        test::stopProcess(target);
+        X11AppTest::TearDown();
     }
 
     // Magic Paste is on from the start, as the setting left by an earlier run says.
@@ -93,24 +42,7 @@ protected:
         ini.write("[Settings]\nMagicPaste=1\n");
         ini.close();
 
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(QStringLiteral(SCRAPWELL_EXECUTABLE), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                QProcess& search = child();
-                search.start(QStringLiteral("xdotool"),
-                             {"search", "--onlyvisible", "--name", "^Scrapwell$"});
-                if (!search.waitForFinished(10000) || search.exitCode() != 0)
-                    return false;
-                mainWindow = QString::fromLatin1(
-                    search.readAllStandardOutput().trimmed().split('\n').value(0));
-                return !mainWindow.isEmpty();
-            },
-            60000))
-            << "the main window did not show";
-        ASSERT_EQ(app.state(), QProcess::Running);
+        ASSERT_NO_FATAL_FAILURE(X11AppTest::startApplication());
     }
 
     static QByteArray nextLine(QProcess& p, int milliseconds = 30000) {
@@ -178,14 +110,8 @@ protected:
         return paste;
     }
 
-    test::TestProfile profile;
-    test::XSession session;
-    QProcessEnvironment env;
-    QProcess app;
     QProcess target;
-    QString mainWindow;
     QString targetWindow;
-    std::list<QProcess> children;
     int files = 0;
 };
 

@@ -4,105 +4,35 @@
 // clip's text. A hotkey another client holds leaves the application running without it.
 
 #include "testprofile.h"
-#include "x11/xsession.h"
+#include "x11/appsession.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QThread>
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <list>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
 namespace scrapwell {
 namespace {
 
-constexpr int kWaitMs = 60000;
+using test::kWaitMs;
+using test::TargetWindow;
 
+// The picker's steps are quick: look often.
 bool waitUntil(const std::function<bool()>& condition, int milliseconds = kWaitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
+    return test::waitUntil(condition, milliseconds, 20);
 }
 
-void stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
+const QString kInputHelper = QStringLiteral(SCRAPWELL_X11_INPUT_HELPER);
 
-// A line edit of the test's own: its window and every text it shows.
-class TargetWindow {
-public:
-    explicit TargetWindow(const QProcessEnvironment& env) { process_.setProcessEnvironment(env); }
-    ~TargetWindow() { stop(process_); }
-
-    QString start(const QString& title) {
-        process_.start(QStringLiteral(SCRAPWELL_X11_INPUT_HELPER), {title});
-        if (!process_.waitForStarted(kWaitMs))
-            return {};
-        waitUntil([&] {
-            read();
-            return !window_.isEmpty() || process_.state() == QProcess::NotRunning;
-        });
-        return window_;
-    }
-    QString text() {
-        read();
-        return texts_.isEmpty() ? QString() : texts_.back();
-    }
-    const QStringList& texts() {
-        read();
-        return texts_;
-    }
-
-private:
-    void read() {
-        process_.waitForReadyRead(10);
-        out_ += process_.readAllStandardOutput();
-        qsizetype end;
-        while ((end = out_.indexOf('\n')) >= 0) {
-            const QByteArray line = out_.left(end).trimmed();
-            out_.remove(0, end + 1);
-            if (line.startsWith("ready "))
-                window_ = QString::fromLatin1(line.mid(6));
-            else if (line.startsWith("text "))
-                texts_.append(QString::fromUtf8(QByteArray::fromHex(line.mid(5))));
-        }
-    }
-
-    QProcess process_;
-    QByteArray out_;
-    QString window_;
-    QStringList texts_;
-};
-
-class X11PastePickerTest : public ::testing::Test {
+class X11PastePickerTest : public test::X11AppTest {
 protected:
+    X11PastePickerTest() : X11AppTest({"xclip"}) {}
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "xclip", "openbox", "xauth"})
-            ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                << tool << " is not installed";
-        QString error;
-        ASSERT_TRUE(session.start(&error)) << error.toStdString();
-        env = profile.environment();
-        env.insert(QStringLiteral("DISPLAY"), session.display());
-        env.insert(QStringLiteral("XAUTHORITY"), QString::fromLocal8Bit(qgetenv("XAUTHORITY")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        ASSERT_NO_FATAL_FAILURE(X11AppTest::SetUp());
         // The picker on Ctrl+V; every clip written to the store file at once.
         QSettings ini(profile.iniFile(), QSettings::IniFormat);
         ini.beginGroup(QStringLiteral("Settings"));
@@ -112,49 +42,6 @@ protected:
         ini.endGroup();
         ini.sync();
     }
-    void TearDown() override {
-        stop(app);
-        for (QProcess& p : children)
-            stop(p);
-        session.stop();
-    }
-
-    QByteArray run(const QString& program, const QStringList& arguments,
-                   const QByteArray& input = {}) {
-        QProcess& p = children.emplace_back();
-        p.setProcessEnvironment(env);
-        p.start(program, arguments);
-        if (!input.isNull()) {
-            p.write(input);
-            p.closeWriteChannel();
-        }
-        EXPECT_TRUE(p.waitForFinished(kWaitMs));
-        return p.exitCode() == 0 ? p.readAllStandardOutput().trimmed() : QByteArray();
-    }
-    QByteArray xdotool(const QStringList& arguments) {
-        return run(QStringLiteral("xdotool"), arguments);
-    }
-
-    void startApplication() {
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(QStringLiteral(SCRAPWELL_EXECUTABLE), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
-        ASSERT_TRUE(waitUntil([&] {
-            return !xdotool({"search", "--onlyvisible", "--name", "^Scrapwell$"}).isEmpty();
-        })) << "the main window did not show";
-        ASSERT_EQ(app.state(), QProcess::Running);
-    }
-
-    // A target window in front with the keyboard focus.
-    void focus(TargetWindow& target, const QString& title) {
-        const QString id = target.start(title);
-        ASSERT_FALSE(id.isEmpty()) << "the target window did not show";
-        xdotool({"windowactivate", "--sync", id});
-        ASSERT_TRUE(waitUntil([&] { return xdotool({"getactivewindow"}) == id.toLatin1(); }));
-        targetId = id.toLatin1();
-    }
-
     // Another program copies text (xclip keeps owning it in the background); waits until the
     // application has stored it.
     void copy(const QString& text) {
@@ -176,18 +63,11 @@ protected:
             return xdotool({"getactivewindow", "getwindowname"}).startsWith("PastePicker");
         });
     }
-
-    test::TestProfile profile;
-    test::XSession session;
-    QProcessEnvironment env;
-    QProcess app;
-    std::list<QProcess> children;
-    QByteArray targetId;
 };
 
 TEST_F(X11PastePickerTest, PickedClipIsPastedIntoTheWindowInFront) {
     ASSERT_NO_FATAL_FAILURE(startApplication());
-    TargetWindow target(env);
+    TargetWindow target(env, kInputHelper);
     ASSERT_NO_FATAL_FAILURE(focus(target, QStringLiteral("Paste target")));
     const QString first = QStringLiteral("First copy, older");
     const QString second = QStringLiteral("Second copy, newest");
@@ -246,7 +126,7 @@ TEST_F(X11PastePickerTest, HotkeyHeldByAnotherClientIsNotFatal) {
         ASSERT_EQ(error, nullptr);
     }
     ASSERT_NO_FATAL_FAILURE(startApplication());
-    TargetWindow target(env);
+    TargetWindow target(env, kInputHelper);
     ASSERT_NO_FATAL_FAILURE(focus(target, QStringLiteral("Paste target")));
     ASSERT_NO_FATAL_FAILURE(copy(QStringLiteral("never picked")));
     xdotool({"key", "ctrl+v"});

@@ -3,6 +3,8 @@
 // It owns the clipboard with the text CLIPBOARD when given. It prints "ready <window id>" once
 // shown (and owning the clipboard), then "text <UTF-8 in hex>" at every change of its text,
 // and runs until it is ended or its standard input closes.
+#include "childprocess.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -12,20 +14,15 @@
 #include <cstdio>
 #include <unistd.h>
 
+using namespace scrapwell;
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return 2;
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
-        char buffer[256];
-        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
-            input.setEnabled(false);
-            QApplication::quit();
-        }
-    });
+    test::quitWhenInputCloses();
 
     const bool offer = args.size() >= 2;
     if (offer)
@@ -40,16 +37,11 @@ int main(int argc, char** argv) {
     });
     edit.show();
 
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!edit.isVisible() || !edit.windowHandle() || !edit.windowHandle()->isExposed())
-            return;
-        if (offer && !QApplication::clipboard()->ownsClipboard())
-            return;
-        poll.stop();
-        printf("ready %llu\n", static_cast<unsigned long long>(edit.winId()));
-        fflush(stdout);
-    });
-    poll.start(20);
+    test::whenTrue(
+        [&] {
+            return edit.isVisible() && edit.windowHandle() && edit.windowHandle()->isExposed() &&
+                   (!offer || QApplication::clipboard()->ownsClipboard());
+        },
+        [&] { test::sayReady(edit.winId()); });
     return app.exec();
 }
