@@ -4,6 +4,8 @@
 //   window TITLE           shows a window with that title
 // It prints "ready <window id>" (0 for the clipboard modes) once done, then runs until it
 // is ended or its standard input closes.
+#include "childprocess.h"
+
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -15,26 +17,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
-
-void ready(WId id) {
-    printf("ready %llu\n", static_cast<unsigned long long>(id));
-    fflush(stdout);
-}
-
-// Calls done once condition holds, checking every 20 ms.
-void whenTrue(std::function<bool()> condition, std::function<void()> done) {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, condition, done] {
-        if (condition()) {
-            timer->stop();
-            done();
-        }
-    });
-    timer->start(20);
-}
-
-} // namespace
+using namespace scrapwell;
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
@@ -42,27 +25,15 @@ int main(int argc, char** argv) {
     if (args.isEmpty())
         return 2;
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
-        char buffer[256];
-        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
-            input.setEnabled(false);
-            QGuiApplication::quit();
-        }
-    });
+    test::quitWhenInputCloses();
 
     QRasterWindow window;
     const QString mode = args.first();
     if (mode == QLatin1String("offer") || mode == QLatin1String("offer-image")) {
         auto* mime = new QMimeData;
         if (mode == QLatin1String("offer")) {
-            for (const QString& arg : args.mid(1)) {
-                const qsizetype eq = arg.indexOf(QLatin1Char('='));
-                QFile file(arg.mid(eq + 1));
-                if (eq <= 0 || !file.open(QIODevice::ReadOnly))
-                    return 2;
-                mime->setData(arg.left(eq), file.readAll());
-            }
+            if (!test::setFormatsFromFiles(*mime, args.mid(1)))
+                return 2;
         } else {
             if (args.size() < 3)
                 return 2;
@@ -71,13 +42,15 @@ int main(int argc, char** argv) {
             mime->setImageData(image);
         }
         QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
-        whenTrue([] { return QGuiApplication::clipboard()->ownsClipboard(); }, [] { ready(0); });
+        test::whenTrue([] { return QGuiApplication::clipboard()->ownsClipboard(); },
+                       [] { test::sayReady(0); });
     } else if (mode == QLatin1String("window") && args.size() >= 2) {
         window.setTitle(args.at(1));
         window.resize(200, 100);
         window.show();
         window.requestActivate();
-        whenTrue([&window] { return window.isExposed(); }, [&window] { ready(window.winId()); });
+        test::whenTrue([&window] { return window.isExposed(); },
+                       [&window] { test::sayReady(window.winId()); });
     } else {
         return 2;
     }
