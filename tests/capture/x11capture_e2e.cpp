@@ -8,7 +8,6 @@
 #include "x11/appsession.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -242,9 +241,3 @@ TEST_F(X11CaptureTest, FileListsPagesWithTheirAddressAndNoSecrets) {
 
 } // namespace
 } // namespace scrapwell
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -8,7 +8,6 @@
 #include "testprofile.h"
 #include "x11/appsession.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -89,9 +88,3 @@ TEST_F(X11ClipHotkeysTest, ClipsWithTheirOwnHotkeysArePastedAndTypedIntoTheWindo
 
 } // namespace
 } // namespace scrapwell
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

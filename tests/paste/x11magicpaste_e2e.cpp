@@ -5,7 +5,6 @@
 #include "testprofile.h"
 #include "x11/appsession.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -162,9 +161,3 @@ TEST_F(X11MagicPasteTest, ClipChosenInTheMainWindowIsPastedIntoTheLastForeignWin
 
 } // namespace
 } // namespace scrapwell
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -6,7 +6,6 @@
 #include "testprofile.h"
 #include "x11/appsession.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QSettings>
 #include <QThread>
@@ -148,9 +147,3 @@ TEST_F(X11PastePickerTest, HotkeyHeldByAnotherClientIsNotFatal) {
 
 } // namespace
 } // namespace scrapwell
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
