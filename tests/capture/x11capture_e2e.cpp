@@ -25,6 +25,7 @@ namespace {
 
 const QString kWindowTitle = QStringLiteral("Report draft - Test Editor");
 
+using test::kWaitMs;
 using test::waitUntil;
 
 // A stored clip with its content and note, read from the files the application wrote.
@@ -46,21 +47,11 @@ protected:
         return file;
     }
 
-    // The next line the offering program prints, empty after a long wait.
-    static QByteArray nextLine(QProcess& p) {
-        p.waitForStarted(10000);
-        QElapsedTimer clock;
-        clock.start();
-        while (!p.canReadLine() && clock.elapsed() < 60000 && p.state() == QProcess::Running)
-            p.waitForReadyRead(1000);
-        return p.canReadLine() ? p.readLine().trimmed() : QByteArray();
-    }
-
     // Brings a window of the test's own in front, as the source of the copies.
     void showSourceWindow() {
         QProcess& p = child();
         p.start(QStringLiteral(X11OFFER_EXECUTABLE), {"window", kWindowTitle});
-        const QByteArray ready = nextLine(p);
+        const QByteArray ready = test::nextLine(p, kWaitMs);
         ASSERT_TRUE(ready.startsWith("ready "))
             << ready.toStdString() << p.readAllStandardError().toStdString();
         const QString id = QString::fromLatin1(ready.mid(6));
@@ -96,7 +87,7 @@ protected:
         std::set<QString> left = awaited;
         bool ready = false;
         while (!ready || !left.empty()) {
-            const QByteArray line = nextLine(p);
+            const QByteArray line = test::nextLine(p, kWaitMs);
             ASSERT_FALSE(line.isEmpty())
                 << (ready ? "not fetched: " + left.begin()->toStdString() : "owner not ready")
                 << p.readAllStandardError().toStdString();

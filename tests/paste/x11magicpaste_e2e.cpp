@@ -44,14 +44,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(X11AppTest::startApplication());
     }
 
-    static QByteArray nextLine(QProcess& p, int milliseconds = 30000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!p.canReadLine() && clock.elapsed() < milliseconds && p.state() == QProcess::Running)
-            p.waitForReadyRead(200);
-        return p.canReadLine() ? p.readLine().trimmed() : QByteArray();
-    }
-
     void activate(const QString& window) {
         run(QStringLiteral("xdotool"), {"windowactivate", "--sync", window});
         ASSERT_TRUE(waitUntil(
@@ -65,7 +57,7 @@ protected:
         target.setProcessEnvironment(env);
         target.start(QStringLiteral(PASTE_TARGET_EXECUTABLE), {"Paste Target - Notes"});
         ASSERT_TRUE(target.waitForStarted(10000));
-        const QByteArray ready = nextLine(target);
+        const QByteArray ready = test::nextLine(target);
         ASSERT_TRUE(ready.startsWith("ready ")) << ready.toStdString();
         targetWindow = QString::fromLatin1(ready.mid(6));
         ASSERT_NO_FATAL_FAILURE(activate(targetWindow));
@@ -97,8 +89,8 @@ protected:
         // A tick with the main window in front keeps the target.
         QThread::msleep(700);
         run(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+c"});
-        for (QByteArray line = nextLine(target); !line.isEmpty() && line != "pasted";
-             line = nextLine(target)) {
+        for (QByteArray line = test::nextLine(target); !line.isEmpty() && line != "pasted";
+             line = test::nextLine(target)) {
             if (line.startsWith("formats "))
                 paste.formats = QString::fromUtf8(line.mid(8)).split(QLatin1Char(','));
             else if (line.startsWith("text"))

@@ -28,6 +28,16 @@ void stopProcess(QProcess& process) {
     }
 }
 
+QByteArray nextLine(QProcess& process, int milliseconds) {
+    process.waitForStarted(10000);
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.canReadLine() && clock.elapsed() < milliseconds &&
+           process.state() == QProcess::Running)
+        process.waitForReadyRead(200);
+    return process.canReadLine() ? process.readLine().trimmed() : QByteArray();
+}
+
 TargetWindow::TargetWindow(const QProcessEnvironment& env, const QString& helper)
     : helper_(helper) {
     process_.setProcessEnvironment(env);

@@ -25,6 +25,9 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds = kWaitM
 // Terminates a process, killing it when it does not end.
 void stopProcess(QProcess& process);
 
+// The next line process prints, trimmed; empty when none comes within milliseconds or it ends.
+QByteArray nextLine(QProcess& process, int milliseconds = 30000);
+
 // A line edit of the test's own (the input helper): its window and every text it shows.
 class TargetWindow {
 public:
