@@ -6,7 +6,6 @@
 #include "x11/appsession.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
