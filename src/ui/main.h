@@ -78,6 +78,10 @@ struct CaptureServicesOverride {
     ClipboardWriter* clipboardWriter = nullptr;
 };
 
+// The rules of a data directory's stores as the rule evaluation reads them.
+RuleContext ruleContextOf(DataStores& stores, SettingsBackend& settings,
+                          const RulesSwitch& rulesSwitch);
+
 inline const QString kApplicationTitle = QStringLiteral("Scrapwell");
 inline const QString kDataDirMissingMessage =
     QStringLiteral("Error - Data directory does not exist. Check Tools/Options/Advanced.");
@@ -205,6 +209,8 @@ public:
     // First selected row, -1 none; every selected row ascending.
     int selectedClipRow() const;
     std::vector<int> selectedClipRows() const;
+    // The clip keys of those rows, in the same order.
+    QStringList clipKeysOf(const std::vector<int>& rows) const;
     void updateListStatus();
 
     // ---- Viewer and editor (main_view.cpp) ----

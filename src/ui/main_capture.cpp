@@ -32,6 +32,17 @@ struct CaptureDesktop {
                                      browser,  sound,     &input, &hotkeys};
 };
 
+RuleContext ruleContextOf(DataStores& stores, SettingsBackend& settings,
+                          const RulesSwitch& rulesSwitch) {
+    RuleContext context;
+    context.rules = &stores.Rules;
+    context.categories = &stores.Categories;
+    context.dataDir = stores.dataDir();
+    context.settings = &settings;
+    context.rulesSwitch = &rulesSwitch;
+    return context;
+}
+
 namespace {
 
 // The rules of the open stores; a search list that cannot be applied is shown to the user.
@@ -43,13 +54,8 @@ public:
 
     RuleOutcome ApplyRules(const QString& name, const QString& window, int typeCode,
                            const QString& text, const QString& url) override {
-        RuleContext context;
-        context.rules = &stores_.Rules;
-        context.categories = &stores_.Categories;
-        context.dataDir = stores_.dataDir();
-        context.settings = &settings_;
-        context.rulesSwitch = &rulesSwitch_;
-        return scrapwell::ApplyRules(context, name, window, typeCode, text, url);
+        return scrapwell::ApplyRules(ruleContextOf(stores_, settings_, rulesSwitch_), name, window,
+                                     typeCode, text, url);
     }
 
     std::optional<QString> ReplaceByList(const QString& text, const QString& searchList,

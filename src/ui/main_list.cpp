@@ -271,6 +271,13 @@ std::vector<int> TfrmMain::selectedClipRows() const {
     return rows;
 }
 
+QStringList TfrmMain::clipKeysOf(const std::vector<int>& rows) const {
+    QStringList keys;
+    for (int row : rows)
+        keys.append(clipList->clipKey(row));
+    return keys;
+}
+
 // ---- Sorting ----
 
 void TfrmMain::lstDetailsColumnClick(int column) {
@@ -481,15 +488,8 @@ void TfrmMain::mnuFilterSelectedClick() {
     const std::vector<int> rows = selectedClipRows();
     if (rows.empty())
         return;
-    QStringList keys;
-    for (int row : rows)
-        keys.append(clipList->clipKey(row));
-    RuleContext context;
-    context.rules = &stores_->Rules;
-    context.categories = &stores_->Categories;
-    context.dataDir = stores_->dataDir();
-    context.settings = &services_.settings;
-    context.rulesSwitch = &rulesSwitch_;
+    const QStringList keys = clipKeysOf(rows);
+    RuleContext context = ruleContextOf(*stores_, services_.settings, rulesSwitch_);
     HourGlass wait;
     try {
         FilterSelectedClips(context, stores_->Details, stores_->ClipData, keys, CurrentCategoryKey,
@@ -515,9 +515,7 @@ void TfrmMain::startClipDrag() {
     const std::vector<int> rows = selectedClipRows();
     if (rows.empty())
         return;
-    QStringList keys;
-    for (int row : rows)
-        keys.append(clipList->clipKey(row));
+    const QStringList keys = clipKeysOf(rows);
     auto* mime = new QMimeData;
     mime->setData(kClipKeysMime, keys.join(QLatin1Char('\n')).toUtf8());
     DraggingClips = true;
