@@ -196,6 +196,9 @@ TEST_F(HotkeyDispatchTest, MagicPasteTargetGetsTheClipWithoutASecondPaste) {
     w->RegisterClipHotKeys();
     w->mnuMagicPaste->trigger();
     ASSERT_TRUE(w->magicPasteOn());
+    // The target is set by hand while the editor is in front: no Timer1 tick may track the
+    // editor as the target in the middle of the paste.
+    w->Timer1->stop();
     w->MagicPasteTarget = kTerminal;
     const QString status = w->statusPanelText(1);
     input.clearCalls();
