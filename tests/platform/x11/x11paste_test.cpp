@@ -6,6 +6,7 @@
 #include "content/editcache.h"
 #include "content/imagecache.h"
 #include "data/datastores.h"
+#include "edithelper.h"
 #include "platform/fake/fakebrowserinquiry.h"
 #include "platform/fake/fakeclipboard.h"
 #include "platform/fake/fakeclipboardchain.h"
@@ -42,50 +43,6 @@ struct Host : CaptureHost {
     void tuneStoreCaches() override {}
 };
 
-// The line-edit helper, reduced to its window and its last text.
-class Edit {
-public:
-    ~Edit() {
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) {
-            process_.kill();
-            process_.waitForFinished(10000);
-        }
-    }
-    WindowHandle start(const QStringList& args) {
-        process_.start(QStringLiteral(SCRAPWELL_X11_INPUT_HELPER), args);
-        if (!process_.waitForStarted(kWaitMs))
-            return kNoWindow;
-        waitUntil([&] {
-            read();
-            return window_ != kNoWindow || process_.state() == QProcess::NotRunning;
-        });
-        return window_;
-    }
-    QString text() {
-        read();
-        return text_;
-    }
-
-private:
-    void read() {
-        out_ += process_.readAllStandardOutput();
-        qsizetype end;
-        while ((end = out_.indexOf('\n')) >= 0) {
-            const QByteArray line = out_.left(end);
-            out_.remove(0, end + 1);
-            if (line.startsWith("ready "))
-                window_ = line.mid(6).toULongLong();
-            else if (line.startsWith("text "))
-                text_ = QString::fromUtf8(QByteArray::fromHex(line.mid(5)));
-        }
-    }
-    QProcess process_;
-    QByteArray out_;
-    WindowHandle window_ = kNoWindow;
-    QString text_;
-};
-
 TEST(X11Paste, RulePasteTypesIntoTheNamedWindowAndReturnsToTheOneInFront) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
@@ -112,10 +69,10 @@ TEST(X11Paste, RulePasteTypesIntoTheNamedWindowAndReturnsToTheOneInFront) {
                               imageCache, host, messages, settings, backend, &input}};
 
     const QString text = QStringLiteral("pasted by the rule");
-    Edit target, front;
-    const WindowHandle targetWindow = target.start({QStringLiteral("Rule target"), text});
+    EditHelper target, front;
+    const WindowHandle targetWindow = target.start(QStringLiteral("Rule target"), text);
     ASSERT_NE(targetWindow, kNoWindow);
-    const WindowHandle frontWindow = front.start({QStringLiteral("Where the user works")});
+    const WindowHandle frontWindow = front.start(QStringLiteral("Where the user works"));
     ASSERT_NE(frontWindow, kNoWindow);
     input.MakeWindowActive(frontWindow, nullptr);
     ASSERT_TRUE(waitUntil([&] { return windows.foregroundWindow() == frontWindow; }));
