@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test:
-#  1. build-sanitize/: the libraries without widgets, their tests under AddressSanitizer and
+#  1. build-sanitize/: the libraries without widgets (store, content, model, settings, rules,
+#     data, capture, the paste logic), their tests under AddressSanitizer and
 #     UndefinedBehaviorSanitizer, and short libFuzzer runs (clang);
-#  2. build/: the full build and all its tests (its CTest summary is the last thing printed).
+#  2. build/: the full build in Release, the optimisation the package ships with, and all its
+#     tests (its CTest summary is the last thing printed).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh || exit 1
@@ -16,7 +18,7 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSCRAPWELL_CORE_ONLY=ON -DSCRAPWELL_SANITIZE=ON -DSCRAPWELL_FUZZ=ON -DSCRAPWELL_BENCH=OFF \
     >/dev/null || exit 1
 cmake --build build-sanitize || exit 1
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
 cmake --build build || exit 1
 
 echo "== Sanitizer and fuzz tests (build-sanitize)"
