@@ -17,6 +17,8 @@ packages=(
   xvfb xauth xdotool xclip openbox x11-utils python3-aiosmtpd imagemagick poppler-utils
   # the accessibility bus, where the caret of other programs is read
   at-spi2-core dbus-daemon
+  # the SMTP password in the desktop's secret store; a keyring for its tests
+  libsecret-1-dev gnome-keyring libsecret-tools
 )
 
 missing=()

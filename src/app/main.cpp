@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
     if (lock.tryAcquire() == InstanceLock::Result::HeldByAnother)
         return 0;
 
+    // The web pane's engine shares OpenGL contexts with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kApplicationTitle);
     SignalWatcher watcher;

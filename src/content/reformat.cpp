@@ -1,5 +1,7 @@
 #include "content/reformat.h"
 
+#include "content/privatefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,42 +90,10 @@ bool ReformatUndoFile::save(const QByteArray& content) {
         error_ = QStringLiteral("No folder for the undo copy");
         return false;
     }
-    const QByteArray path = QFile::encodeName(fileName_);
     // A copy of an earlier reformat is replaced; whatever else is there (a link planted in its
     // place) is never written through.
-    int fd = -1;
-    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
-        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 && errno == EEXIST && attempt == 0)
-            ::unlink(path.constData());
-        else if (fd < 0)
-            break;
-    }
-    if (fd < 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    const char* data = content.constData();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, std::size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error_ = QString::fromLocal8Bit(std::strerror(errno));
-            ::close(fd);
-            ::unlink(path.constData());
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    if (::close(fd) != 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
-        ::unlink(path.constData());
-        return false;
-    }
-    return true;
+    error_ = writePrivateFile(fileName_, content);
+    return error_.isEmpty();
 }
 
 std::optional<QByteArray> ReformatUndoFile::restore() {

@@ -60,6 +60,9 @@ class GlobalHotkeys;
 class TfrmCTRLV;
 class ClipboardWriter;
 struct CaptureDesktop;
+class SecretStore;
+class TWebPane;
+struct InternetFeatures;
 
 // The desktop services of the capture. Tests pass scripted ones; the entry passes none, and
 // the main window uses the session's clipboard and windows.
@@ -108,6 +111,8 @@ struct MainWindowServices {
     UrlLauncher* urlLauncher = nullptr;
     // The help file; kHelpFileName beside the executable when empty.
     QString helpFile;
+    // Where the SMTP password is kept; the desktop's secret store when null.
+    SecretStore* secrets = nullptr;
 };
 
 // ---- Hints and help ----
@@ -307,6 +312,18 @@ public:
     void mnuPropClick();
     // A registered hotkey was pressed (the design's WM_HOTKEY through AppMessage).
     void AppMessage(int hotkeyId);
+
+    // ---- Internet: web pane, LaunchURL, e-mail, bookmark posting (main_internet.cpp) ----
+    // The "Web Browser" tab when this build has the browser engine; sets WebBrowserAvailable.
+    void SetUpWebPane();
+    // Opens an address in the web pane or the desktop's browser, as "URLLaunch" says; showTab
+    // false keeps the tab (launch on select). Addresses other than web and mail are refused.
+    void LaunchURL(const QString& address, bool showTab = true);
+    void mnuSMTPClick();
+    void mnudeliciousClick();
+    void mnuViewHTMLClick();
+    // Null without the web pane.
+    TWebPane* webPane() const;
 
     // ---- Shutdown (main_close.cpp) ----
     // The close request: writes the tree file and the layout, then backs up and packs the
@@ -533,6 +550,7 @@ private:
     void magicPasteStep();
     void connectPastePickerCommands();
     void connectHotkeyCommands();
+    void connectInternetCommands();
     // Hotkeys to AppMessage, the list-stepping and clip hotkeys registered (start-up); their
     // release (close request).
     void startHotkeys();
@@ -576,6 +594,8 @@ private:
     GetCommentsPrompt commentsPrompt_;
     // Shared only so that its type can stay in main_capture.cpp.
     std::shared_ptr<CaptureDesktop> captureDesktop_;
+    // Shared only so that its type can stay in main_internet.cpp.
+    std::shared_ptr<InternetFeatures> internet_;
     CaptureServicesOverride* desktop_ = nullptr;
     // On at every start, never stored.
     RulesSwitch rulesSwitch_;

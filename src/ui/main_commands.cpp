@@ -88,9 +88,6 @@ void TfrmMain::createCommands() {
     mnuExportList =
         addCommand(file, QStringLiteral("&Export Category List"), none,
                    QStringLiteral("Export the clip list to TXT, CSV or HTML"), Disabled);
-    mnuPostBookmark =
-        addCommand(file, QStringLiteral("Post to &Bookmarks"), none,
-                   QStringLiteral("Post the clip's web address as a bookmark"), Disabled);
     mnuEmail = addCommand(file, QStringLiteral("Send Clip by Emai&l..."), none,
                           QStringLiteral("E-mail the selected clip"), Disabled);
     file->addSeparator();
@@ -168,6 +165,9 @@ void TfrmMain::createCommands() {
                               QStringLiteral("Open the clip's web address"), Disabled);
     mnuViewAsHTML = addCommand(tools, QStringLiteral("View as &HTML"), none,
                                QStringLiteral("Show the clip as HTML"), Disabled);
+    mnuPostBookmark =
+        addCommand(tools, QStringLiteral("Post to &Bookmarks"), none,
+                   QStringLiteral("Post the clip's web address as a bookmark"), Disabled);
     mnuReformat = addCommand(tools, QStringLiteral("Reforma&t Clip"), none,
                              QStringLiteral("Remove doubled spaces and line breaks"), Disabled);
     mnuChangeCase = addSubmenu(tools, QStringLiteral("Change Ca&se..."),
@@ -252,6 +252,7 @@ void TfrmMain::createCommands() {
     connectPasteCommands();
     connectPastePickerCommands();
     connectHotkeyCommands();
+    connectInternetCommands();
 }
 
 void TfrmMain::createToolbars() {

@@ -20,8 +20,8 @@ void TfrmMain::FormCreate() {
             UpgradeRuleRecords(chosenDataDir);
         }
 
-        // No web pane in this build: the tab pane keeps "Clip" and "Comments".
-        WebBrowserAvailable = false;
+        // Without the browser engine the tab pane keeps "Clip" and "Comments".
+        SetUpWebPane();
         LoadSettingsOptions options = services_.settingsOptions;
         options.webBrowserAvailable = WebBrowserAvailable;
         settings_ = LoadSettings(services_.settings, this, options);

@@ -332,17 +332,15 @@ void TfrmMain::lstDetailsClick() {
     }
     if (row >= 0 && mnuLaunchOnSelect && mnuLaunchOnSelect->isChecked()) {
         const QString url = clipList->packedRow(row).text(kUrlColumn);
-        // No internal browser in this build: the desktop's handler opens it.
+        // The web pane navigates without leaving the tab shown.
         if (!url.isEmpty())
-            openClipLink(url);
+            LaunchURL(url, false);
     }
 }
 
 void TfrmMain::openClipLink(const QString& text) {
-    if (const std::optional<QUrl> url = launchableLink(text)) {
-        UrlLauncher& launcher = services_.urlLauncher ? *services_.urlLauncher : desktopLauncher();
-        launcher.openUrl(*url);
-    }
+    if (launchableLink(text))
+        LaunchURL(text);
 }
 
 void TfrmMain::lstDetailsDblClick() {

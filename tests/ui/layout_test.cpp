@@ -225,7 +225,7 @@ const Command kMenuCommands[] = {
     {&TfrmMain::mnuMergeToFile, "To &File", "", false},
     {&TfrmMain::mnuBackup, "&Backup Database", "", true},
     {&TfrmMain::mnuExportList, "&Export Category List", "", false},
-    {&TfrmMain::mnuPostBookmark, "Post to &Bookmarks", "", false},
+    {&TfrmMain::mnuPostBookmark, "Post to &Pinboard", "", false},
     {&TfrmMain::mnuEmail, "Send Clip by Emai&l...", "", false},
     {&TfrmMain::mnuHide, "&Hide Scrapwell", "", false},
     {&TfrmMain::mnuExit, "E&xit", "", true},

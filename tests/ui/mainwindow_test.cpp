@@ -3,6 +3,7 @@
 
 #include "content/rtfreader.h"
 #include "data/datastores.h"
+#include "internet/widgets/webpane.h"
 #include "model/categories.h"
 #include "model/categorytree.h"
 #include "scriptedmessages.h"
@@ -98,9 +99,11 @@ TEST_F(MainWindowTest, FirstStartMakesTheDataAndTheWelcomeClip) {
     EXPECT_EQ(setting("MaxSeq"), QStringLiteral("000001"));
     EXPECT_EQ(w->DefaultCategoryKey, kFirstCategory);
     EXPECT_FALSE(w->FirstRun);
-    EXPECT_EQ(w->tc1->count(), 2);
+    EXPECT_EQ(w->tc1->count(), TWebPane::available() ? 3 : 2);
     EXPECT_EQ(w->tc1->tabText(0), QStringLiteral("Clip"));
     EXPECT_EQ(w->tc1->tabText(1), QStringLiteral("Comments"));
+    if (TWebPane::available())
+        EXPECT_EQ(w->tc1->tabText(2), QStringLiteral("Web Browser"));
 
     // Showing the window selects the default category, which lists and shows the clip.
     w->show();

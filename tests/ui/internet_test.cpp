@@ -1,0 +1,148 @@
+// The internet commands in the real main window (offscreen): e-mail needs its settings,
+// "&Launch URL" and the Help menu's web items open addresses through the launcher, clip
+// addresses of other kinds are refused, bookmark posting.
+
+#include "data/datastores.h"
+#include "fakedesktop.h"
+#include "internet/bookmark.h"
+#include "internet/productlinks.h"
+#include "internet/smtpmessage.h"
+#include "internet/urllaunching.h"
+#include "platform/fake/fakeurllauncher.h"
+#include "scriptedmessages.h"
+#include "settings/settingsbackend.h"
+#include "testprofile.h"
+#include "ui/clipcommands.h"
+#include "ui/cliplistmodel.h"
+#include "ui/main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+namespace scrapwell {
+namespace {
+
+const QString kWork = QStringLiteral("000002000000Work");
+
+class InternetWindowTest : public ::testing::Test, protected test::FakeDesktop {
+protected:
+    void SetUp() override {
+        start().reset();
+        DataStores stores;
+        ASSERT_TRUE(stores.open(profile.dataDir()).ok);
+        stores.Categories.AddItem(std::string(4, '\0'), (kNoPurgeCode + kWork).toStdString());
+        addClip(stores, "20260101120000100", "local", "file:///etc/passwd");
+        addClip(stores, "20260102120000100", "Fish & Chips", "https://example.org/g?a=1");
+        stores.closeAll();
+        QFile::remove(profile.dataFile(kCategoryTreeFileName));
+    }
+    static void addClip(DataStores& stores, const char* key, const char* name, const char* url) {
+        const DetailRecord r{kWork,
+                             QString::fromUtf8(name),
+                             QStringLiteral("10"),
+                             QStringLiteral("01/02/2026 10:00:00"),
+                             QStringLiteral("Browser"),
+                             QStringLiteral("Text"),
+                             QString::fromUtf8(url)};
+        test::addClip(stores, key, r, QByteArray("notes of ") + name);
+    }
+    std::unique_ptr<TfrmMain> start() {
+        auto w = std::make_unique<TfrmMain>(
+            MainWindowServices{settings, messages, {}, {}, nullptr, &desktop, nullptr, &launcher});
+        EXPECT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        return w;
+    }
+    // The window, shown, with the row of the clip named name selected.
+    std::unique_ptr<TfrmMain> startWith(const QString& name) {
+        auto w = start();
+        w->show();
+        const auto items = w->etCategories->findItems(QStringLiteral("Work"),
+                                                      Qt::MatchExactly | Qt::MatchRecursive);
+        EXPECT_FALSE(items.isEmpty());
+        if (!items.isEmpty())
+            w->etCategories->setCurrentItem(items.first());
+        for (int row = 0; row < w->clipList->rowCount(); ++row) {
+            if (w->clipList->packedRow(row).text(kNameColumn) == name) {
+                w->lstDetails->selectRow(row);
+                w->lstDetailsClick();
+            }
+        }
+        return w;
+    }
+
+    test::TestProfile profile;
+    QSettingsBackend settings;
+    ScriptedUserMessages messages;
+    FakeUrlLauncher launcher;
+};
+
+TEST_F(InternetWindowTest, EmailWithoutServerShowsTheMessageAndNoDialog) {
+    settings.writeString(QStringLiteral("email"), QStringLiteral("me@example.org"));
+    auto w = startWith(QStringLiteral("Fish & Chips"));
+    ASSERT_TRUE(w->mnuEmail->isEnabled());
+    // Should a dialog open after all, it is closed again so the test ends.
+    bool dialogOpened = false;
+    QTimer::singleShot(2000, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialogOpened = true;
+            modal->close();
+        }
+    });
+    w->mnuEmail->trigger();
+    EXPECT_FALSE(dialogOpened);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown()[0].text, kEmailSettingsMissingMessage);
+    EXPECT_EQ(messages.shown()[0].icon, MessageIcon::Information);
+}
+
+TEST_F(InternetWindowTest, LaunchUrlOpensTheClipsAddressAndRefusesOtherKinds) {
+    auto w = startWith(QStringLiteral("Fish & Chips"));
+    ASSERT_TRUE(w->mnuLaunchURL->isEnabled());
+    w->mnuLaunchURL->trigger();
+    EXPECT_EQ(launcher.opened(), QList<QUrl>{QUrl(QStringLiteral("https://example.org/g?a=1"))});
+
+    w = startWith(QStringLiteral("local"));
+    ASSERT_TRUE(w->mnuLaunchURL->isEnabled());
+    w->mnuLaunchURL->trigger();
+    EXPECT_EQ(launcher.opened().size(), 1);
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.messages()[0], kRefusedAddressMessage.arg("file:///etc/passwd"));
+}
+
+TEST_F(InternetWindowTest, HelpMenuWebItemsOpenTheProjectsPages) {
+    auto w = start();
+    ASSERT_TRUE(w->mnuDonate->isEnabled());
+    w->mnuDonate->trigger();
+    w->mnuOtherSoftware->trigger();
+    EXPECT_EQ(launcher.opened(), (QList<QUrl>{QUrl(kDonateAddress), QUrl(kOtherSoftwareAddress)}));
+}
+
+TEST_F(InternetWindowTest, BookmarkPostingNeedsTheUserNameThenOpensTheEncodedAddress) {
+    {
+        auto w = startWith(QStringLiteral("Fish & Chips"));
+        ASSERT_TRUE(w->mnuPostBookmark->isEnabled());
+        w->mnuPostBookmark->trigger();
+        EXPECT_TRUE(launcher.opened().isEmpty());
+        EXPECT_EQ(messages.messages(), QStringList{bookmarkMissingUserMessage()});
+    }
+    settings.writeString(QStringLiteral("delicious"), QStringLiteral("anna"));
+    auto w = startWith(QStringLiteral("Fish & Chips"));
+    w->mnuPostBookmark->trigger();
+    ASSERT_EQ(launcher.opened().size(), 1);
+    const QUrlQuery query(launcher.opened()[0]);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded),
+              QStringLiteral("https://example.org/g?a=1"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("title"), QUrl::FullyDecoded),
+              QStringLiteral("Fish & Chips"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("description"), QUrl::FullyDecoded),
+              QStringLiteral("notes of Fish & Chips"));
+}
+
+} // namespace
+} // namespace scrapwell
