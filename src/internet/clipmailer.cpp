@@ -62,7 +62,7 @@ bool ClipMailer::send(const QString& recipientText, const MailContent& content,
     const QString recipient = recipientText.trimmed();
     if (sender_->busy())
         return false;
-    for (const QString& address : {recipient, settings_.email}) {
+    for (const QString& address : {recipientText, settings_.email}) {
         if (!isOneLine(address)) {
             setStatus(QStringLiteral("Error - ") + kLineBreakInAddress.arg(address.simplified()));
             return false;

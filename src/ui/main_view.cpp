@@ -478,8 +478,7 @@ void TfrmMain::EditViewMouseMove(const QPoint& at) {
 bool TfrmMain::EditViewMouseDown() {
     if (EditView->viewport()->cursor().shape() != Qt::PointingHandCursor)
         return false;
-    UrlLauncher& launcher = services_.urlLauncher ? *services_.urlLauncher : desktopLauncher();
-    launcher.openUrl(QUrl(UrlUnderPointer));
+    LaunchURL(UrlUnderPointer);
     return true;
 }
 
