@@ -54,12 +54,7 @@ void TfrmCategoryName::btnOKClick() {
 
 void TfrmCategoryName::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    QRect screen;
-    if (const QScreen* s =
-            parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
-        screen = s->availableGeometry();
-    const QRect owner = parentWidget() ? parentWidget()->window()->frameGeometry() : screen;
-    move(centredDialogPosition(owner, frameGeometry().size(), screen));
+    centreDialogOverOwner(*this);
     txtName->setFocus();
 }
 

@@ -143,8 +143,7 @@ TEST_F(ClipListWindowTest, SelectionShowsTheClipAndEnablesTheClipCommands) {
     EXPECT_TRUE(w.popDelete->isEnabled());
     EXPECT_TRUE(w.mnuCut->isEnabled());
     EXPECT_TRUE(w.mnuFilterSelected->isEnabled());
-    // E-mail is not part of this build: it stays disabled whatever is selected.
-    EXPECT_FALSE(w.mnuEmail->isEnabled());
+    EXPECT_TRUE(w.mnuEmail->isEnabled());
 
     w.lstDetails->clearSelection();
     EXPECT_FALSE(w.mnuDelete->isEnabled());

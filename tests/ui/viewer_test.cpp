@@ -5,6 +5,7 @@
 #include "content/imagecache.h"
 #include "content/reformat.h"
 #include "content/rtfreader.h"
+#include "internet/widgets/webpane.h"
 #include "model/detailrecord.h"
 #include "model/note.h"
 #include "platform/fake/fakeurllauncher.h"
@@ -188,10 +189,11 @@ TEST_F(ViewerTest, EveryClipTypeShowsInItsPaneWithItsComments) {
         EXPECT_EQ(w->mnuPaste->isEnabled(), c.text);
         EXPECT_EQ(w->mnuSpellCheck->isEnabled(), c.text);
         EXPECT_EQ(w->vpUndo->isEnabled(), c.text);
-        // Case conversion and the web pane are not in this build: never enabled.
+        // Case conversion is not in this build: never enabled. View as HTML needs a text clip
+        // and the web pane.
         EXPECT_FALSE(w->mnuChangeCase->menuAction()->isEnabled());
-        EXPECT_FALSE(w->vpViewAsHTML->isEnabled());
-        EXPECT_FALSE(w->mnuViewAsHTML->isEnabled());
+        EXPECT_EQ(w->vpViewAsHTML->isEnabled(), c.text && TWebPane::available());
+        EXPECT_EQ(w->mnuViewAsHTML->isEnabled(), c.text && TWebPane::available());
         if (c.text) {
             EXPECT_EQ(w->EditView->toPlainText(), c.shown);
             EXPECT_EQ(w->LoadedText, c.shown);

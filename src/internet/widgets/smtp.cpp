@@ -94,12 +94,7 @@ void TfrmSMTP::loadRecipients() {
 
 void TfrmSMTP::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    QRect screen;
-    if (const QScreen* s =
-            parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
-        screen = s->availableGeometry();
-    const QRect owner = parentWidget() ? parentWidget()->window()->frameGeometry() : screen;
-    move(centredDialogPosition(owner, frameGeometry().size(), screen));
+    centreDialogOverOwner(*this);
     btnSend->setEnabled(true);
     btnCancel->setEnabled(true);
     const bool ask = mailer_.needsPassword();
