@@ -15,8 +15,11 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev libicu-dev libreoffice-writer-nogui
   xvfb xauth xdotool xclip openbox x11-utils python3-aiosmtpd imagemagick poppler-utils
-  # the accessibility bus, where the caret of other programs is read
-  at-spi2-core dbus-daemon
+  # the accessibility bus, where the caret of other programs is read and the screen-reader
+  # test reads the main window
+  at-spi2-core dbus-daemon python3-pyatspi
+  # installing and packaging: icon sizes, the Debian package, its checks, opening the help
+  librsvg2-bin dpkg-dev file desktop-file-utils man-db xdg-utils
 )
 
 missing=()

@@ -6,6 +6,8 @@
 #include "app/application.h"
 #include "app/splash.h"
 #include "app/startup.h"
+#include "common/appfiles.h"
+#include "common/appicons.h"
 #include "platform/instancelock.h"
 #include "platform/qt/qtmessages.h"
 #include "platform/signalwatcher.h"
@@ -36,6 +38,9 @@ int main(int argc, char** argv) {
 
     TApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kApplicationTitle);
+    QApplication::setWindowIcon(applicationIcon());
+    // Desktops match the windows to the menu entry and its icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("scrapwell"));
     SignalWatcher watcher;
 
     QSettingsBackend settings;
@@ -44,8 +49,7 @@ int main(int argc, char** argv) {
     app.setErrorMessages(&messages);
 
     auto frmMain = createMainWindow(MainWindowServices{settings, messages, {}, {}, nullptr},
-                                    QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                                        kSplashFileName);
+                                    findApplicationFile(kSplashFileName));
 
     int status = 0;
     if (frmMain->StartupFailed) {
