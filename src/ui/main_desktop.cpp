@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <utility>
 
@@ -127,15 +128,21 @@ void TfrmMain::decorateCommands() {
              tr("The clips of the selected category, newest first: name, size, date, source "
                 "window, type and web address"));
     describe(tc1, tr("Clip view"), tr("The selected clip, its comments and its web page"));
-    describe(tc1->tabBar(), tr("Clip view tabs"), tr("Switch between the clip and its comments"));
     describe(EditView, tr("Clip text"),
              tr("The text of the selected clip; changes are kept with Save Clip"));
     describe(ImageView, tr("Clip picture"), tr("The picture of the selected clip"));
     describe(memoComments, tr("Comments"), tr("Your comments on the selected clip"));
-    describe(EditBar, tr("Editor toolbar"), tr("Formatting and editing of the clip text"));
+    // A screen reader names a toolbar by its title.
+    EditBar->setWindowTitle(tr("Clip Editor"));
+    EditBar->setAccessibleDescription(tr("Formatting and editing of the clip text"));
     for (QToolBar* bar : {FileBar, EditToolBar, ToolsBar})
-        describe(bar, bar->windowTitle() + tr(" toolbar"),
-                 tr("Buttons for the %1 commands").arg(bar->windowTitle()));
+        bar->setAccessibleDescription(tr("Buttons for the %1 commands").arg(bar->windowTitle()));
+    // The button a toolbar shows when it is too narrow for all of its own has no text.
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        for (QToolButton* button : bar->findChildren<QToolButton*>())
+            if (!button->defaultAction() && button->text().isEmpty())
+                describe(button, tr("More buttons"),
+                         tr("Show the buttons of this toolbar that do not fit"));
 }
 
 } // namespace scrapwell

@@ -64,45 +64,54 @@ TEST_F(AccessibilityTest, PanesAndToolbarButtonsAreNamedAndDescribed) {
     const QList<Accessible> tree = readTree();
     ASSERT_FALSE(tree.isEmpty());
 
-    // The panes a user moves between, by the role and name a screen reader announces.
+    const auto find = [&tree](const char* role, const QString& name) {
+        return std::find_if(tree.begin(), tree.end(), [&](const Accessible& a) {
+            return a.role == QLatin1String(role) && a.name == name;
+        });
+    };
+
+    // The panes a user moves between, by the role and name a screen reader announces; the
+    // tab pane is a plain container to it, its tabs are page tabs.
     struct Pane {
         const char* role;
         const char* name;
     };
     const Pane panes[] = {
-        {"tree", "Categories"},
-        {"table", "Clips"},
-        {"text", "Clip text"},
-        {"text", "Comments"},
-        {"page tab list", "Clip view tabs"},
+        {"tree", "Categories"}, {"table", "Clips"},      {"text", "Clip text"},
+        {"text", "Comments"},   {"filler", "Clip view"},
     };
     for (const Pane& pane : panes) {
-        const auto found = std::find_if(tree.begin(), tree.end(), [&](const Accessible& a) {
-            return a.role == QLatin1String(pane.role) && a.name == QLatin1String(pane.name);
-        });
+        const auto found = find(pane.role, QString::fromLatin1(pane.name));
         ASSERT_NE(found, tree.end()) << pane.role << " '" << pane.name << "' not announced";
         EXPECT_FALSE(found->description.isEmpty()) << pane.name;
     }
+    for (const char* tab : {"Clip", "Comments"})
+        EXPECT_NE(find("page tab", QString::fromLatin1(tab)), tree.end()) << tab;
 
-    // Every button of the main toolbars and the editor bar: a name and a description that
-    // says more than the name.
-    const QStringList bars{"File toolbar", "Edit toolbar", "Tools toolbar", "Editor toolbar"};
+    // The main toolbars and the editor bar, and every button on them: a name, and a
+    // description that says more than the name.
+    const QStringList bars{"File", "Edit", "Tools", "Clip Editor"};
+    for (const QString& bar : bars) {
+        const auto found = find("tool bar", bar);
+        ASSERT_NE(found, tree.end()) << bar.toStdString() << " toolbar not announced";
+        EXPECT_FALSE(found->description.isEmpty()) << bar.toStdString();
+    }
     QMap<QString, int> buttonsPerBar;
     for (const Accessible& a : tree) {
-        if (!bars.contains(a.parent) || a.role == QLatin1String("separator"))
-            continue;
-        if (!QStringList{"push button", "toggle button", "check box"}.contains(a.role))
+        if (!bars.contains(a.parent) ||
+            !QStringList{"push button", "toggle button", "check box"}.contains(a.role))
             continue;
         ++buttonsPerBar[a.parent];
-        EXPECT_FALSE(a.name.isEmpty()) << "a button of " << a.parent.toStdString();
+        EXPECT_FALSE(a.name.isEmpty())
+            << "a " << a.role.toStdString() << " of " << a.parent.toStdString();
         EXPECT_FALSE(a.description.isEmpty()) << a.name.toStdString();
         EXPECT_NE(a.description, a.name) << a.name.toStdString();
     }
     for (const QString& bar : bars)
-        EXPECT_GT(buttonsPerBar.value(bar), 0) << bar.toStdString() << " not announced";
+        EXPECT_GT(buttonsPerBar.value(bar), 1) << bar.toStdString();
     // The button a user looks for first.
     EXPECT_TRUE(std::any_of(tree.begin(), tree.end(), [](const Accessible& a) {
-        return a.parent == QLatin1String("File toolbar") && a.name == QLatin1String("Save As") &&
+        return a.parent == QLatin1String("File") && a.name == QLatin1String("Save As") &&
                a.description == QLatin1String("Save the shown clip to a file");
     }));
     endApplication();

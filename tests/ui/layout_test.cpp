@@ -378,7 +378,7 @@ TEST_F(MainWindowLayoutTest, EveryToolbarButtonHasAPictureAndSaysWhatItDoes) {
     auto w = start();
     int buttons = 0;
     for (QToolBar* bar : {w->FileBar, w->EditToolBar, w->ToolsBar, w->EditBar}) {
-        EXPECT_FALSE(bar->accessibleName().isEmpty()) << bar->objectName().toStdString();
+        EXPECT_FALSE(bar->accessibleDescription().isEmpty()) << bar->objectName().toStdString();
         for (QAction* action : bar->actions()) {
             auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
             if (action->isSeparator() || !button)
