@@ -66,11 +66,11 @@ done
 check_commands() { # tool page command...
     local tool=$1 page=$2
     shift 2
-    "$root/usr/bin/$tool" --help >"$tool.txt" 2>&1 || true
-    MANWIDTH=80 man -l "$root/usr/share/man/man1/$page.1.gz" 2>/dev/null >"$page.txt"
+    "$root/usr/bin/$tool" --help >"$tool.help" 2>&1 || true
+    MANWIDTH=80 man -l "$root/usr/share/man/man1/$page.1.gz" 2>/dev/null >"$page.man"
     for command in "$@"; do
-        grep -Eq "^  $command( |$)" "$tool.txt" || fail "$tool --help lacks $command"
-        grep -Eq "^ +$command( |$)" "$page.txt" || fail "man page $page lacks $command"
+        grep -Eq "^  $command( |$)" "$tool.help" || fail "$tool --help lacks $command"
+        grep -Eq "^ +$command( |$)" "$page.man" || fail "man page $page lacks $command"
     done
 }
 check_commands qdb qdb info ls cat put rm pack verify
@@ -115,14 +115,20 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry")
 PATH="$root/usr/bin:$PATH" $exec_line >app.log 2>&1 &
 app=$!
 pids+=($app)
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Scrapwell$' | head -n1) ||
-    { cat app.log; fail "the main window did not show"; }
-[[ $(readlink "/proc/$app/exe") == "$root/usr/bin/scrapwell" ]] || fail "not the packaged program"
-
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-xdotool key --clearmodifiers F1
-for _ in $(seq 300); do [[ -s $opened ]] && break; sleep 0.1; done
+# The splash shows under the same title first and vanishes: press F1 in the main window once
+# it is in front, again until the browser was asked.
+for _ in $(seq 60); do
+    kill -0 "$app" 2>/dev/null || { cat app.log; fail "scrapwell ended"; }
+    window=$(xdotool search --onlyvisible --name '^Scrapwell$' 2>/dev/null | tail -n1 || true)
+    if [[ -n $window ]] && xdotool windowactivate --sync "$window" >/dev/null 2>&1 &&
+        [[ $(xdotool getactivewindow 2>/dev/null) == "$window" ]]; then
+        xdotool key --clearmodifiers F1
+        for _ in $(seq 20); do [[ -s $opened ]] && break 2; sleep 0.1; done
+    fi
+    sleep 1
+done
 [[ -s $opened ]] || { cat app.log; fail "F1 opened nothing"; }
+[[ $(readlink "/proc/$app/exe") == "$root/usr/bin/scrapwell" ]] || fail "not the packaged program"
 manual=$root/usr/share/scrapwell/scrapwell.html
 grep -qx "$manual\|file://$manual" "$opened" || fail "F1 opened $(cat "$opened"), not $manual"
 
