@@ -6,10 +6,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Scrapwell")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "clipboard extender: keeps, files and pastes what you copy")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Scrapwell records everything copied on the desktop (plain and rich text, HTML with the\n"
-    "address of its page, images, file lists) as clips, files them in a tree of categories by\n"
-    "rules, and gives them back from its window, a tray menu, a Paste Picker at the text\n"
-    "caret, per-clip hotkeys and Magic Paste. Includes the tools scrapwell-cli and qdb.")
+    "Scrapwell records everything copied on the desktop (plain and rich text,\n"
+    "HTML with the address of its page, images, file lists) as clips, files\n"
+    "them in a tree of categories by rules, and gives them back from its window,\n"
+    "a tray menu, a Paste Picker at the text caret, per-clip hotkeys and Magic\n"
+    "Paste. Includes the tools scrapwell-cli and qdb.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
