@@ -36,6 +36,11 @@ int main(int argc, char** argv) {
     if (lock.tryAcquire() == InstanceLock::Result::HeldByAnother)
         return 0;
 
+    // The desktop services are X11's: in a Wayland session run through XWayland unless the
+    // user asked for a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     TApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kApplicationTitle);
     QApplication::setWindowIcon(applicationIcon());
