@@ -15,10 +15,13 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev libicu-dev libreoffice-writer-nogui
   xvfb xauth xdotool xclip openbox x11-utils python3-aiosmtpd imagemagick poppler-utils
-  # the accessibility bus, where the caret of other programs is read
-  at-spi2-core dbus-daemon
+  # the accessibility bus, where the caret of other programs is read and the screen-reader
+  # test reads the main window
+  at-spi2-core dbus-daemon python3-pyatspi
   # the SMTP password in the desktop's secret store; a keyring for its tests
   libsecret-1-dev gnome-keyring libsecret-tools
+  # installing and packaging: icon sizes, the Debian package, its checks, opening the help
+  librsvg2-bin dpkg-dev file desktop-file-utils man-db xdg-utils
 )
 
 missing=()

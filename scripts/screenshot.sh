@@ -22,7 +22,7 @@ output=${1:-docs/screenshot.png}
 build_dir=${BUILD_DIR:-build}
 [[ $build_dir == /* ]] || build_dir=$root/$build_dir
 if ((build)); then
-    scripts/build.sh
+    scripts/build.sh scrapwell qdb capture_x11_offer
 fi
 app=$build_dir/src/app/scrapwell
 qdb=$build_dir/tools/qdb/qdb

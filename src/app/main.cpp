@@ -6,6 +6,8 @@
 #include "app/application.h"
 #include "app/splash.h"
 #include "app/startup.h"
+#include "common/appfiles.h"
+#include "common/appicons.h"
 #include "platform/instancelock.h"
 #include "platform/qt/qtmessages.h"
 #include "platform/signalwatcher.h"
@@ -36,8 +38,17 @@ int main(int argc, char** argv) {
 
     // The web pane's engine shares OpenGL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    // The desktop services are X11's: in a Wayland session run through XWayland unless the
+    // user asked for a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     TApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kApplicationTitle);
+    QApplication::setWindowIcon(applicationIcon());
+    // Desktops match the windows to the menu entry and its icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("scrapwell"));
     SignalWatcher watcher;
 
     QSettingsBackend settings;
@@ -46,8 +57,7 @@ int main(int argc, char** argv) {
     app.setErrorMessages(&messages);
 
     auto frmMain = createMainWindow(MainWindowServices{settings, messages, {}, {}, nullptr},
-                                    QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                                        kSplashFileName);
+                                    findApplicationFile(kSplashFileName));
 
     int status = 0;
     if (frmMain->StartupFailed) {

@@ -34,7 +34,7 @@ QAction* EditBarControls::toggle(QToolBar* bar, const QString& name, const QStri
 
 EditBarControls::EditBarControls(QToolBar* bar, QTextEdit* editor, QObject* parent)
     : QObject(parent), editor_(editor) {
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tbEVSave = button(bar, QStringLiteral("tbEVSave"), tr("Save Clip"));
     // Printing is not part of this build.
     tbEVPrint = button(bar, QStringLiteral("tbEVPrint"), tr("Print Clip"));

@@ -27,6 +27,7 @@ TfrmMain::TfrmMain(MainWindowServices services, QWidget* parent)
     createPanes();
     createTimer1();
     createCommands();
+    decorateCommands();
     FormCreate();
 }
 
@@ -113,9 +114,8 @@ void TfrmMain::createPanes() {
     tc1->addTab(memoComments, QStringLiteral("Comments"));
     // A tab the user clicks runs the tab change; other parts that set the tab run it
     // themselves.
-    connect(tc1->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
-        tabClicked_ = index >= 0 && index != tc1->currentIndex();
-    });
+    connect(tc1->tabBar(), &QTabBar::tabBarClicked, this,
+            [this](int index) { tabClicked_ = index >= 0 && index != tc1->currentIndex(); });
     connect(tc1, &QTabWidget::currentChanged, this, [this] {
         if (std::exchange(tabClicked_, false))
             tc1Change(true);

@@ -109,7 +109,7 @@ struct MainWindowServices {
     ClipCommentsPrompt* commentsPrompt = nullptr;
     // Opens the help in the browser; the desktop's handler when null.
     UrlLauncher* urlLauncher = nullptr;
-    // The help file; kHelpFileName beside the executable when empty.
+    // The help file; kHelpFileName where findApplicationFile finds it when empty.
     QString helpFile;
     // Where the SMTP password is kept; the desktop's secret store when null.
     SecretStore* secrets = nullptr;
@@ -537,6 +537,8 @@ private:
     void createCommands();
     void createToolbars();
     void createPopupMenus();
+    // Icons of the commands, names and descriptions of panes and buttons (main_desktop.cpp).
+    void decorateCommands();
     UrlLauncher& desktopLauncher();
     // Hooks run by createCommands once every action exists; each connects the commands of
     // its concern: category tree (main_tree.cpp), clip list (main_list.cpp), viewer and

@@ -2,12 +2,12 @@
 // pop-up menus, with captions, shortcuts and hints. Each concern connects its own commands in
 // its hook; commands whose feature this build does not have stay disabled and unconnected.
 
+#include "common/appfiles.h"
 #include "platform/qt/qturllauncher.h"
 #include "ui/main.h"
 #include "ui/mainlayout.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -265,17 +265,23 @@ void TfrmMain::createToolbars() {
         action->setToolTip(text);
         action->setStatusTip(text);
         action->setEnabled(command->isEnabled());
+        action->setIcon(command->icon());
         connect(action, &QAction::triggered, command, &QAction::trigger);
-        connect(command, &QAction::changed, action,
-                [action, command] { action->setEnabled(command->isEnabled()); });
+        connect(command, &QAction::changed, action, [action, command] {
+            action->setEnabled(command->isEnabled());
+            action->setIcon(command->icon());
+        });
         bar->addAction(action);
+        // A screen reader says what the button does, not only its text.
+        if (QWidget* widget = bar->widgetForAction(action))
+            widget->setAccessibleDescription(command->statusTip());
         return action;
     };
     const auto toolbar = [this](const QString& title) {
         auto* bar = new QToolBar(title, this);
         bar->setObjectName(title + QStringLiteral("Bar"));
         bar->setStatusTip(longHint(kPressF1Hint));
-        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
         addToolBar(Qt::TopToolBarArea, bar);
         return bar;
     };
@@ -423,7 +429,7 @@ void TfrmMain::mnuToggleClick() {
 QString TfrmMain::helpFileName() const {
     if (!services_.helpFile.isEmpty())
         return services_.helpFile;
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + kHelpFileName;
+    return findApplicationFile(kHelpFileName);
 }
 
 void TfrmMain::Contents1Click() {

@@ -2,6 +2,7 @@
 // window, then the command set, the hints, full-pane view and the splitter drag on the real
 // window.
 
+#include "icontheme.h"
 #include "platform/fake/fakeurllauncher.h"
 #include "scriptedmessages.h"
 #include "settings/loadsettings.h"
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -368,6 +370,49 @@ TEST_F(MainWindowLayoutTest, ToolbarButtonsRunAndFollowTheirCommand) {
     w->findChild<QAction*>(QStringLiteral("tbHelp"))->trigger();
     ASSERT_EQ(launcher.opened().size(), 1);
     EXPECT_EQ(launcher.opened()[0], QUrl::fromLocalFile(helpFile));
+}
+
+TEST_F(MainWindowLayoutTest, EveryToolbarButtonHasAPictureAndSaysWhatItDoes) {
+    // A desktop whose theme has almost nothing: our own icons must stand in everywhere.
+    test::TestIconTheme theme;
+    auto w = start();
+    int buttons = 0;
+    for (QToolBar* bar : {w->FileBar, w->EditToolBar, w->ToolsBar, w->EditBar}) {
+        EXPECT_FALSE(bar->accessibleDescription().isEmpty()) << bar->objectName().toStdString();
+        for (QAction* action : bar->actions()) {
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+            if (action->isSeparator() || !button)
+                continue;
+            ++buttons;
+            const std::string name = action->objectName().toStdString();
+            EXPECT_FALSE(action->icon().pixmap(16, 16).isNull()) << name << " is only a word";
+            EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << name;
+            const QString description = button->accessibleDescription();
+            EXPECT_FALSE(description.isEmpty()) << name;
+            EXPECT_NE(description, action->text()) << name << ": the description repeats the name";
+        }
+    }
+    EXPECT_GE(buttons, 18);
+    // The theme's picture reaches the button through its command.
+    auto* tbCopy = w->findChild<QAction*>(QStringLiteral("tbCopy"));
+    ASSERT_NE(tbCopy, nullptr);
+    EXPECT_EQ(theme.centre(tbCopy->icon()), theme.red());
+}
+
+TEST_F(MainWindowLayoutTest, F1OpensTheHelpFromAnyPane) {
+    QFile help(helpFile);
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    auto w = start();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    for (QWidget* pane : std::initializer_list<QWidget*>{w->lstDetails, w->etCategories}) {
+        pane->setFocus();
+        QTest::keyClick(pane, Qt::Key_F1);
+    }
+    ASSERT_EQ(launcher.opened().size(), 2);
+    EXPECT_EQ(launcher.opened()[1], QUrl::fromLocalFile(helpFile));
 }
 
 TEST_F(MainWindowLayoutTest, HelpAndAboutGoThroughTheMessages) {
