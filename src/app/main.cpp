@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
                          [&frmMain] { frmMain->closeOrderly(); });
         watcher.start();
-        frmMain->show();
+        frmMain->showAtStart();
         status = app.exec();
     }
     // The stores write their files as the window goes.

@@ -60,6 +60,9 @@ class GlobalHotkeys;
 class TfrmCTRLV;
 class ClipboardWriter;
 struct CaptureDesktop;
+class TTrayIcon;
+class TfrmSettings;
+class TrayBehaviour;
 
 // The desktop services of the capture. Tests pass scripted ones; the entry passes none, and
 // the main window uses the session's clipboard and windows.
@@ -308,6 +311,21 @@ public:
     // A registered hotkey was pressed (the design's WM_HOTKEY through AppMessage).
     void AppMessage(int hotkeyId);
 
+    // ---- Options dialog and tray (main_settings.cpp) ----
+    // "&Options ..." and the tray's "Options ...": the dialog, the two purge rules, then
+    // LoadSettings. Nothing while the dialog is open.
+    void Options2Click();
+    // "&Hide Scrapwell" and every other hiding: into the tray, or minimised without one.
+    void mnuHideClick();
+    bool HiddenToTray() const;
+    // The end of the start: the window shows, or with "StartMin" goes straight to the tray.
+    void showAtStart();
+    // Null without a notification area.
+    TTrayIcon* trayIcon() const;
+    TrayBehaviour& trayBehaviour();
+    // The open Options dialog; null when none is open.
+    TfrmSettings* settingsDialog() const;
+
     // ---- Shutdown (main_close.cpp) ----
     // The close request: writes the tree file and the layout, then backs up and packs the
     // stores (nothing of it after a start-up failure). Always allows the close.
@@ -533,6 +551,16 @@ private:
     void magicPasteStep();
     void connectPastePickerCommands();
     void connectHotkeyCommands();
+    void connectSettingsCommands();
+    // The window's close button hid the window to the tray ("CloseButton" = 1).
+    bool closeButtonHides();
+    // The first activation switches the tray icon on.
+    void activateTray();
+    struct SettingsFeature;
+    struct SettingsFeatureDeleter {
+        void operator()(SettingsFeature* feature) const;
+    };
+    std::unique_ptr<SettingsFeature, SettingsFeatureDeleter> settingsFeature_;
     // Hotkeys to AppMessage, the list-stepping and clip hotkeys registered (start-up); their
     // release (close request).
     void startHotkeys();

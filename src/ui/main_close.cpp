@@ -47,6 +47,11 @@ void TfrmMain::closeOrderly() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    // The window's own close button; "E&xit" and the session's end close for good.
+    if (event->spontaneous() && closeButtonHides()) {
+        event->ignore();
+        return;
+    }
     closeOrderly();
     event->accept();
 }

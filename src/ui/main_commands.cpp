@@ -252,6 +252,7 @@ void TfrmMain::createCommands() {
     connectPasteCommands();
     connectPastePickerCommands();
     connectHotkeyCommands();
+    connectSettingsCommands();
 }
 
 void TfrmMain::createToolbars() {
