@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "app/splash.h"
 #include "app/startup.h"
+#include "platform/instancechannel.h"
 #include "platform/instancelock.h"
 #include "platform/qt/qtmessages.h"
 #include "platform/signalwatcher.h"
@@ -31,8 +32,12 @@ int main(int argc, char** argv) {
     // Only a copy that is running keeps this one out; a lock that cannot be made at all must
     // not keep the user from ever starting.
     InstanceLock lock;
-    if (lock.tryAcquire() == InstanceLock::Result::HeldByAnother)
+    if (lock.tryAcquire() == InstanceLock::Result::HeldByAnother) {
+        // The running copy comes forward, also from the tray or with no tray at all.
+        QCoreApplication core(argc, argv);
+        InstanceChannel().askRunningCopyToShow();
         return 0;
+    }
 
     TApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kApplicationTitle);
@@ -61,6 +66,11 @@ int main(int argc, char** argv) {
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
                          [&frmMain] { frmMain->closeOrderly(); });
         watcher.start();
+        InstanceChannel channel;
+        if (lock.held())
+            channel.listen();
+        QObject::connect(&channel, &InstanceChannel::showRequested, frmMain.get(),
+                         [&frmMain] { frmMain->bringForward(); });
         frmMain->showAtStart();
         status = app.exec();
     }

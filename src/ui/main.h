@@ -111,6 +111,8 @@ struct MainWindowServices {
     UrlLauncher* urlLauncher = nullptr;
     // The help file; kHelpFileName beside the executable when empty.
     QString helpFile;
+    // Whether the desktop has a notification area; asked of the desktop when unset.
+    std::optional<bool> trayAvailable;
 };
 
 // ---- Hints and help ----
@@ -320,6 +322,8 @@ public:
     bool HiddenToTray() const;
     // The end of the start: the window shows, or with "StartMin" goes straight to the tray.
     void showAtStart();
+    // Another start of the application: the window comes back and in front.
+    void bringForward();
     // Null without a notification area.
     TTrayIcon* trayIcon() const;
     TrayBehaviour& trayBehaviour();

@@ -70,7 +70,7 @@ void TfrmMain::SettingsFeatureDeleter::operator()(SettingsFeature* feature) cons
 
 void TfrmMain::connectSettingsCommands() {
     settingsFeature_.reset(new SettingsFeature(*this));
-    if (TTrayIcon::available()) {
+    if (services_.trayAvailable.value_or(TTrayIcon::available())) {
         TrayCommands commands;
         commands.captureOn = mnuCapOn;
         commands.magicPaste = mnuMagicPaste;
@@ -152,6 +152,13 @@ void TfrmMain::showAtStart() {
     if (settings_.startMin == 1)
         setWindowState(windowState() | Qt::WindowMinimized);
     show();
+}
+
+void TfrmMain::bringForward() {
+    if (closed())
+        return;
+    settingsFeature_->showWindow();
+    settingsFeature_->behaviour.shown();
 }
 
 void TfrmMain::Options2Click() {

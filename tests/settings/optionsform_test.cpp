@@ -59,12 +59,13 @@ TEST_F(OptionsFormTest, ConfirmingUnchangedFormWritesEverySettingInOrderAndChang
     writeOptionsForm(settings, optionsFormFrom(sources), true);
 
     const QStringList order{
-        "CommentFont", "DefFont",      "CommentSize", "DefSize",     "WavFile",    "NumClips",
-        "NumBaks",     "DblClick",     "SaveWhen",    "email",       "smtpserver", "delicious",
-        "StartMin",    "CloseButton",  "PlayWav",     "IgnoreText",  "IgnoreImage",
-        "PastePicker", "ShowTrash",    "PPickerHK",   "TextSize",    "ImageSize",  "DisableURLs",
-        "Backup",      "URLLaunch",    "URLColor",    "AutoExpand",  "ExpandOnStart", "AltIE",
-        "IgnoreHDROPS", "SplashScreen", "ImageScale", "CacheSize",   "Language",   "DataDir"};
+        "CommentFont",  "DefFont",     "CommentSize",   "DefSize",     "WavFile",
+        "NumClips",     "NumBaks",     "DblClick",      "SaveWhen",    "email",
+        "smtpserver",   "delicious",   "StartMin",      "CloseButton", "PlayWav",
+        "IgnoreText",   "IgnoreImage", "PastePicker",   "ShowTrash",   "PPickerHK",
+        "TextSize",     "ImageSize",   "DisableURLs",   "Backup",      "URLLaunch",
+        "URLColor",     "AutoExpand",  "ExpandOnStart", "AltIE",       "IgnoreHDROPS",
+        "SplashScreen", "ImageScale",  "CacheSize",     "Language",    "DataDir"};
     EXPECT_EQ(settings.writes(), order);
     // Every value the loaded settings had reads back the same.
     for (auto it = before.begin(); it != before.end(); ++it)
@@ -92,9 +93,9 @@ TEST_F(OptionsFormTest, ControlsAreEncodedAsTheSettingsHoldThem) {
         const char* name;
         const char* value;
     } expected[] = {
-        {"DisableURLs", "1"}, {"URLColor", "0"},   {"AltIE", ""},       {"SplashScreen", "N"},
-        {"AutoExpand", "True"}, {"DblClick", "2"}, {"SaveWhen", "2"},   {"ImageScale", "1"},
-        {"NumClips", "0012"}, {"Language", "1031"},
+        {"DisableURLs", "1"},   {"URLColor", "0"},    {"AltIE", ""},     {"SplashScreen", "N"},
+        {"AutoExpand", "True"}, {"DblClick", "2"},    {"SaveWhen", "2"}, {"ImageScale", "1"},
+        {"NumClips", "0012"},   {"Language", "1031"},
     };
     for (const auto& e : expected)
         EXPECT_EQ(settings.readString(e.name), e.value) << e.name;
@@ -186,9 +187,8 @@ TEST(PurgeCodes, ChoiceAfterTheDialog) {
         const char* number;
         std::optional<QString> expected;
     } cases[] = {
-        {"L00020", 'N', "0", std::nullopt},           // keep-latest kept when left unticked
-        {"L00020", 'D', "30", QString("D00030")},
-        {"D00007", 'N', "0", QString("N00000")},
+        {"L00020", 'N', "0", std::nullopt}, // keep-latest kept when left unticked
+        {"L00020", 'D', "30", QString("D00030")},     {"D00007", 'N', "0", QString("N00000")},
         {"N00000", 'D', "123456", QString("D12345")}, // cut to its first five digits
         {"D00030", 'D', "30", std::nullopt},          // unchanged
         {"N00000", 'N', "0", std::nullopt},

@@ -69,8 +69,8 @@ TEST(TrayBehaviour, SingleClickRaisesOnlyAShownWindow) {
 }
 
 TEST(TrayBehaviour, DoubleClickBringsBackAWindowBeyondTheScreen) {
-    for (const auto& [left, expected] : {std::pair{2560, 200}, std::pair{1280, 1280},
-                                         std::pair{40, 40}}) {
+    for (const auto& [left, expected] :
+         {std::pair{2560, 200}, std::pair{1280, 1280}, std::pair{40, 40}}) {
         FakeWindow window;
         window.left = left;
         TrayBehaviour tray(window);

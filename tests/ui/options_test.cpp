@@ -8,16 +8,23 @@
 #include "scriptedmessages.h"
 #include "settings/optionsform.h"
 #include "settings/settingsbackend.h"
+#include "settings/traybehaviour.h"
 #include "settings/widgets/settingsdialog.h"
+#include "settings/widgets/trayicon.h"
 #include "testprofile.h"
 #include "ui/main.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -72,8 +79,7 @@ protected:
     void setDefaultPurge(TfrmMain& w, const QString& code) {
         qdb::TQDB& categories = w.stores().Categories;
         ASSERT_TRUE(categories.LocateKey(
-            (PurgeCodeOf(categories, w.DefaultCategoryKey) + w.DefaultCategoryKey)
-                .toStdString()));
+            (PurgeCodeOf(categories, w.DefaultCategoryKey) + w.DefaultCategoryKey).toStdString()));
         categories.RemoveItem();
         const auto key = CategoryKey::parse(w.DefaultCategoryKey);
         ASSERT_TRUE(AddCategoryRecord(categories, settings, key->ownId, key->parentId, key->name,
@@ -290,6 +296,125 @@ TEST_F(OptionsDialogTest, HidingWithoutATrayMinimisesAndShowingBringsItBack) {
     EXPECT_TRUE(w->HiddenToTray());
     EXPECT_TRUE(w->isMinimized());
     EXPECT_TRUE(w->isVisible());
+}
+
+} // namespace
+} // namespace scrapwell
+
+namespace scrapwell {
+namespace {
+
+// The tray's menus and hiding with a notification area (taken as present on the offscreen
+// platform, where the icon draws nothing).
+class TrayMenuTest : public OptionsDialogTest {
+protected:
+    std::unique_ptr<TfrmMain> startWithTray() {
+        MainWindowServices services{settings, messages, {}, {}, nullptr, &desktop};
+        services.trayAvailable = true;
+        auto w = std::make_unique<TfrmMain>(services);
+        EXPECT_FALSE(w->StartupFailed);
+        return w;
+    }
+    void TearDown() override { QApplication::setQuitOnLastWindowClosed(true); }
+    QStringList captions(const QMenu* menu) {
+        QStringList out;
+        for (const QAction* a : menu->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return out;
+    }
+    QString openedCaption(TTrayIcon& tray) {
+        emit tray.pop1->aboutToShow();
+        return tray.ShowScrapwell1->text();
+    }
+};
+
+TEST_F(TrayMenuTest, MenuInOrderAndTheFirstItemHidesAndShows) {
+    auto w = startWithTray();
+    TTrayIcon* tray = w->trayIcon();
+    ASSERT_NE(tray, nullptr);
+    // Inactive until the first activation.
+    EXPECT_FALSE(tray->active());
+    w->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(tray->active());
+    EXPECT_EQ(tray->icon()->toolTip(), "Scrapwell");
+    EXPECT_EQ(captions(tray->pop1),
+              (QStringList{"Hide Scrapwell", "Capture On", "MagicPaste On", "Options ...",
+                           "Set Default Category", "-", "Capture Screen", "Capture Screen Area",
+                           "-", "Exit Scrapwell", "-", "Move Last Clip ...", "Copy Clip ..."}));
+
+    w->mnuHide->trigger();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(w->HiddenToTray());
+    EXPECT_EQ(openedCaption(*tray), "Show Scrapwell");
+    tray->ShowScrapwell1->trigger();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->HiddenToTray());
+    EXPECT_EQ(openedCaption(*tray), "Hide Scrapwell");
+
+    // The capture item and the main menu's are one switch.
+    tray->popCapOn->trigger();
+    EXPECT_FALSE(w->mnuCapOn->isChecked());
+    EXPECT_FALSE(tray->popCapOn->isChecked());
+    EXPECT_EQ(settings.readString("CaptureOff"), "1");
+    w->mnuCapOn->trigger();
+    EXPECT_TRUE(tray->popCapOn->isChecked());
+    w->close();
+}
+
+TEST_F(TrayMenuTest, RecentClipsMenuListsNumClipsNewestFirstAndCopiesTheChosenOne) {
+    settings.writeString("NumClips", "50");
+    auto w = startWithTray();
+    for (int i = 0; i < 60; ++i) {
+        DetailRecord record;
+        record.category = i % 7 == 0 ? kTrashCategoryKey : w->DefaultCategoryKey;
+        record.name = QString("Clip %1 ").arg(i, 2, 10, QLatin1Char('0')) + QString(80, 'y');
+        record.size = "4";
+        record.type = "Text";
+        test::addClip(w->stores(), QString("2099010100%1").arg(1000 + i).toStdString(), record,
+                      QByteArray("t") + QByteArray::number(i));
+    }
+    TTrayIcon* tray = w->trayIcon();
+    ASSERT_NE(tray, nullptr);
+    tray->RecentClips1Click();
+    QStringList names;
+    std::vector<int> separators;
+    for (const QAction* a : tray->popClips->actions()) {
+        if (a->isSeparator())
+            separators.push_back(int(names.size()));
+        else
+            names << a->text();
+    }
+    // Trash clips included; columns of 20, 21 and 9.
+    ASSERT_EQ(names.size(), 50);
+    EXPECT_EQ(separators, (std::vector<int>{20, 41}));
+    EXPECT_EQ(names.front(), (QString("Clip 59 ") + QString(80, 'y')).left(70));
+    EXPECT_TRUE(names.back().startsWith("Clip 10 "));
+    // Rebuilt on every opening, not added to.
+    tray->RecentClips1Click();
+    EXPECT_EQ(tray->popClips->actions().size(), 52);
+
+    const auto third =
+        std::find_if(tray->popClips->actions().begin(), tray->popClips->actions().end(),
+                     [](QAction* a) { return a->data().toInt() == 3; });
+    ASSERT_NE(third, tray->popClips->actions().end());
+    (*third)->trigger();
+    ASSERT_NE(writer.last(), nullptr);
+    EXPECT_EQ(writer.last()->text(), "t57");
+    w->close();
+}
+
+TEST_F(TrayMenuTest, StartMinGoesStraightToTheTray) {
+    settings.writeString("StartMin", "1");
+    auto w = startWithTray();
+    w->showAtStart();
+    QApplication::processEvents();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(w->HiddenToTray());
+    EXPECT_TRUE(w->trayIcon()->active());
+    w->trayBehaviour().systrayDefaultFunction();
+    EXPECT_TRUE(w->isVisible());
+    w->close();
 }
 
 } // namespace

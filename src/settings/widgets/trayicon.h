@@ -65,9 +65,10 @@ public:
 private:
     TrayBehaviour& behaviour_;
     TrayCommands commands_;
-    std::unique_ptr<QSystemTrayIcon> icon_;
+    // The menus outlive the icon that shows them.
     std::unique_ptr<QMenu> pop1Owner_;
     std::unique_ptr<QMenu> popClipsOwner_;
+    std::unique_ptr<QSystemTrayIcon> icon_;
 };
 
 } // namespace scrapwell
