@@ -87,6 +87,7 @@ TEST_F(OptionsFormTest, ControlsAreEncodedAsTheSettingsHoldThem) {
     f.numClips = "0012"; // as typed
     f.language.reset();
     settings.writeString("Language", "1031");
+    settings.clearWrites();
     writeOptionsForm(settings, f, false);
 
     const struct {
