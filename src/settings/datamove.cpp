@@ -2,6 +2,7 @@
 
 #include "data/storemaintenance.h"
 #include "model/categorytree.h"
+#include "settings/loadsettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,23 +21,6 @@ QString storePath(const QString& dir, StoreId id) {
 const QStringList& listFiles() {
     static const QStringList files{kRuleOrderFileName, kCategoryTreeFileName};
     return files;
-}
-
-// Creates the folder and its missing parents owner-only; false when it cannot be made.
-bool makeFolder(const QString& path) {
-    const QStringList parts = QDir::cleanPath(path).split(QLatin1Char('/'));
-    QString partial;
-    for (int i = 0; i < parts.size(); ++i) {
-        partial += parts[i];
-        if (!partial.isEmpty() && !QFileInfo(partial).isDir()) {
-            if (!QDir().mkdir(partial))
-                return false;
-            QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ExeOwner);
-        }
-        partial += QLatin1Char('/');
-    }
-    return QFileInfo(path).isDir();
 }
 
 // The live store and the file written for it hold the same keys and contents. The live
@@ -110,7 +94,7 @@ DataMoveResult moveDataDirectory(DataStores& stores, const QString& target) {
         if (QFileInfo(newDir + QLatin1Char('/') + name).isFile())
             return fail(kDataMoveTargetHoldsDataText.arg(name));
     const bool created = !info.exists();
-    if (created && !makeFolder(newDir))
+    if (created && !makeOwnerOnlyPath(newDir))
         return fail(kDataMoveNoFolderText.arg(newDir));
 
     std::vector<StoreId> saved;

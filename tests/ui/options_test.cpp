@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -46,12 +47,15 @@ protected:
     // Opens the dialog from "&Options ..." and hands it to act once it is up; act closes it.
     void options(TfrmMain& w, const std::function<void(TfrmSettings&)>& act) {
         bool acted = false;
-        QTimer::singleShot(0, &w, [&] {
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
             TfrmSettings* dialog = w.settingsDialog();
-            ASSERT_NE(dialog, nullptr);
+            if (acted || !dialog || !dialog->isVisible())
+                return;
             acted = true;
             act(*dialog);
         });
+        driver.start(5);
         QTimer::singleShot(20000, &w, [&] {
             if (TfrmSettings* dialog = w.settingsDialog()) {
                 ADD_FAILURE() << "the dialog stayed open";
@@ -394,10 +398,10 @@ TEST_F(TrayMenuTest, RecentClipsMenuListsNumClipsNewestFirstAndCopiesTheChosenOn
     tray->RecentClips1Click();
     EXPECT_EQ(tray->popClips->actions().size(), 52);
 
+    const QList<QAction*> items = tray->popClips->actions();
     const auto third =
-        std::find_if(tray->popClips->actions().begin(), tray->popClips->actions().end(),
-                     [](QAction* a) { return a->data().toInt() == 3; });
-    ASSERT_NE(third, tray->popClips->actions().end());
+        std::find_if(items.begin(), items.end(), [](QAction* a) { return a->data().toInt() == 3; });
+    ASSERT_NE(third, items.end());
     (*third)->trigger();
     ASSERT_NE(writer.last(), nullptr);
     EXPECT_EQ(writer.last()->text(), "t57");
