@@ -4,6 +4,7 @@
 #include "ui/main.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -54,6 +55,9 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     }
     closeOrderly();
     event->accept();
+    // With an icon in the tray the last window closing does not end the application.
+    if (trayIcon())
+        QCoreApplication::quit();
 }
 
 } // namespace scrapwell

@@ -101,9 +101,8 @@ void TfrmMain::connectSettingsCommands() {
         settingsFeature_->tray =
             std::make_unique<TTrayIcon>(settingsFeature_->behaviour, std::move(commands), icon);
         // Message boxes shown while the window is in the tray must not end the application
-        // when they close: only "E&xit" does.
+        // when they close: only closing the main window does (closeEvent).
         QApplication::setQuitOnLastWindowClosed(false);
-        connect(mnuExit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
     }
     mnuHide->setEnabled(true);
     connect(mnuHide, &QAction::triggered, this, [this] { mnuHideClick(); });

@@ -35,19 +35,22 @@ protected:
         ini.setValue("Settings/" + name, value);
         ini.sync();
     }
-    // trayer's panel window.
-    QByteArray panel() { return xdotool({"search", "--class", "trayer"}).split('\n').value(0); }
-    // The windows docked in the panel (the icon's among them once it is there).
+    // trayer's windows (its panel among them).
+    QByteArray panel() { return xdotool({"search", "--class", "trayer"}); }
+    // The windows inside them (the icon's among them once it is docked).
     QByteArray docked() {
-        QProcess& p = child();
-        p.start("xwininfo", {"-tree", "-id", QString::fromLatin1(panel())});
-        p.waitForFinished(kWaitMs);
-        const QByteArray out = p.readAllStandardOutput();
-        // Lines after the "children" header, each starting with a window id.
         QByteArray windows;
-        for (const QByteArray& line : out.split('\n'))
-            if (line.trimmed().startsWith("0x"))
-                windows += line.trimmed() + '\n';
+        for (const QByteArray& id : panel().split('\n')) {
+            if (id.isEmpty())
+                continue;
+            QProcess& p = child();
+            p.start("xwininfo", {"-tree", "-id", QString::fromLatin1(id)});
+            p.waitForFinished(kWaitMs);
+            // Lines of the tree, each starting with a window id.
+            for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+                if (line.trimmed().startsWith("0x"))
+                    windows += line.trimmed() + '\n';
+        }
         return windows;
     }
     // The icon's window: one that was not in the panel before the application started.
