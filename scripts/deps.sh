@@ -14,7 +14,7 @@ packages=(
   hunspell-en-gb
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev libicu-dev libreoffice-writer-nogui
-  xvfb xauth xdotool xclip openbox x11-utils python3-aiosmtpd imagemagick poppler-utils
+  xvfb xauth xdotool xclip openbox trayer x11-utils python3-aiosmtpd imagemagick poppler-utils
   # the accessibility bus, where the caret of other programs is read and the screen-reader
   # test reads the main window
   at-spi2-core dbus-daemon python3-pyatspi

@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "common/appfiles.h"
 #include "common/appicons.h"
+#include "platform/instancechannel.h"
 #include "platform/instancelock.h"
 #include "platform/qt/qtmessages.h"
 #include "platform/signalwatcher.h"
@@ -33,8 +34,12 @@ int main(int argc, char** argv) {
     // Only a copy that is running keeps this one out; a lock that cannot be made at all must
     // not keep the user from ever starting.
     InstanceLock lock;
-    if (lock.tryAcquire() == InstanceLock::Result::HeldByAnother)
+    if (lock.tryAcquire() == InstanceLock::Result::HeldByAnother) {
+        // The running copy comes forward, also from the tray or with no tray at all.
+        QCoreApplication core(argc, argv);
+        InstanceChannel().askRunningCopyToShow();
         return 0;
+    }
 
     // The web pane's engine shares OpenGL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -73,7 +78,12 @@ int main(int argc, char** argv) {
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
                          [&frmMain] { frmMain->closeOrderly(); });
         watcher.start();
-        frmMain->show();
+        InstanceChannel channel;
+        if (lock.held())
+            channel.listen();
+        QObject::connect(&channel, &InstanceChannel::showRequested, frmMain.get(),
+                         [&frmMain] { frmMain->bringForward(); });
+        frmMain->showAtStart();
         status = app.exec();
     }
     // The stores write their files as the window goes.

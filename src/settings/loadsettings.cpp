@@ -47,8 +47,13 @@ bool readNormalisedFlag(SettingsBackend& backend, const char* name) {
     return on;
 }
 
-// Creates the folder and any missing parents, each owner-only.
-void makeOwnerOnlyPath(const QString& path) {
+QString defaultAppDataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+} // namespace
+
+bool makeOwnerOnlyPath(const QString& path) {
     QString partial;
     const QStringList parts = QDir::cleanPath(path).split(QLatin1Char('/'));
     for (int i = 0; i < parts.size(); ++i) {
@@ -57,13 +62,8 @@ void makeOwnerOnlyPath(const QString& path) {
             ::mkdir(QFile::encodeName(partial).constData(), 0700);
         partial += QLatin1Char('/');
     }
+    return QFileInfo(path).isDir();
 }
-
-QString defaultAppDataFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-}
-
-} // namespace
 
 QString magicPasteStatusText(bool on) {
     return on ? s("MagicPaste On") : s("MagicPaste Off");

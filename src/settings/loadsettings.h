@@ -115,6 +115,9 @@ struct DataDirResult {
 };
 DataDirResult loadDataDir(SettingsBackend& backend, const LoadSettingsOptions& options = {});
 
+// Creates the folder and any missing parents, each owner-only; true when the folder exists.
+bool makeOwnerOnlyPath(const QString& path);
+
 // Decimal text (surrounding spaces allowed) as an int; nothing for empty or other text.
 std::optional<int> settingToInt(const QString& text);
 

@@ -63,6 +63,9 @@ struct CaptureDesktop;
 class SecretStore;
 class TWebPane;
 struct InternetFeatures;
+class TTrayIcon;
+class TfrmSettings;
+class TrayBehaviour;
 
 // The desktop services of the capture. Tests pass scripted ones; the entry passes none, and
 // the main window uses the session's clipboard and windows.
@@ -113,6 +116,8 @@ struct MainWindowServices {
     QString helpFile;
     // Where the SMTP password is kept; the desktop's secret store when null.
     SecretStore* secrets = nullptr;
+    // Whether the desktop has a notification area; asked of the desktop when unset.
+    std::optional<bool> trayAvailable;
 };
 
 // ---- Hints and help ----
@@ -324,6 +329,22 @@ public:
     void mnuViewHTMLClick();
     // Null without the web pane.
     TWebPane* webPane() const;
+    // ---- Options dialog and tray (main_settings.cpp) ----
+    // "&Options ..." and the tray's "Options ...": the dialog, the two purge rules, then
+    // LoadSettings. Nothing while the dialog is open.
+    void Options2Click();
+    // "&Hide Scrapwell" and every other hiding: into the tray, or minimised without one.
+    void mnuHideClick();
+    bool HiddenToTray() const;
+    // The end of the start: the window shows, or with "StartMin" goes straight to the tray.
+    void showAtStart();
+    // Another start of the application: the window comes back and in front.
+    void bringForward();
+    // Null without a notification area.
+    TTrayIcon* trayIcon() const;
+    TrayBehaviour& trayBehaviour();
+    // The open Options dialog; null when none is open.
+    TfrmSettings* settingsDialog() const;
 
     // ---- Shutdown (main_close.cpp) ----
     // The close request: writes the tree file and the layout, then backs up and packs the
@@ -553,6 +574,16 @@ private:
     void connectPastePickerCommands();
     void connectHotkeyCommands();
     void connectInternetCommands();
+    void connectSettingsCommands();
+    // The window's close button hid the window to the tray ("CloseButton" = 1).
+    bool closeButtonHides();
+    // The first activation switches the tray icon on.
+    void activateTray();
+    struct SettingsFeature;
+    struct SettingsFeatureDeleter {
+        void operator()(SettingsFeature* feature) const;
+    };
+    std::unique_ptr<SettingsFeature, SettingsFeatureDeleter> settingsFeature_;
     // Hotkeys to AppMessage, the list-stepping and clip hotkeys registered (start-up); their
     // release (close request).
     void startHotkeys();

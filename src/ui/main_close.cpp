@@ -4,6 +4,7 @@
 #include "ui/main.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -47,8 +48,16 @@ void TfrmMain::closeOrderly() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    // The window's own close button; "E&xit" and the session's end close for good.
+    if (event->spontaneous() && closeButtonHides()) {
+        event->ignore();
+        return;
+    }
     closeOrderly();
     event->accept();
+    // With an icon in the tray the last window closing does not end the application.
+    if (trayIcon())
+        QCoreApplication::quit();
 }
 
 } // namespace scrapwell

@@ -253,6 +253,7 @@ void TfrmMain::createCommands() {
     connectPastePickerCommands();
     connectHotkeyCommands();
     connectInternetCommands();
+    connectSettingsCommands();
 }
 
 void TfrmMain::createToolbars() {

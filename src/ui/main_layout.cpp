@@ -146,13 +146,14 @@ void TfrmMain::showEvent(QShowEvent* event) {
 void TfrmMain::firstActivation() {
     if (!firstActivation_ || DatabaseFailed || closed())
         return;
-    // Without a tray to start in, "StartMin" starts the window minimised; the layout waited
+    // "StartMin": the window goes to the tray (or is minimised without one); the layout waited
     // for this moment (and is applied first: a minimised window keeps its size).
     if (settings_.startMin == 1) {
         LoadWindowLayout();
         RePosition(layout_.hSplitTop());
-        setWindowState(windowState() | Qt::WindowMinimized);
+        mnuHideClick();
     }
+    activateTray();
     firstActivation_ = false;
     lstDetailsClick();
 }

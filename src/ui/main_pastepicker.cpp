@@ -87,10 +87,9 @@ void TfrmMain::PastePicker() {
     const auto forget = qScopeGuard([this] { frmCTRLV = nullptr; });
 
     const WindowHandle returnTarget = windows.foregroundWindow();
-    // Out of the way while the picker is up: minimised rather than hidden, because without an
-    // icon in the notification area a hidden main window could not be brought back.
+    // Out of the way while the picker is up, and after it: in the tray.
     if (isVisible())
-        showMinimized();
+        mnuHideClick();
 
     // The caret is asked of the window the user is typing in while it still has the focus;
     // the picker takes the focus once it is on the screen.

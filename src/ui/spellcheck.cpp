@@ -76,6 +76,20 @@ QString dictionaryNameForLanguage(int languageId) {
     return {};
 }
 
+std::vector<std::pair<int, QString>> installedLanguages(const QStringList& folders) {
+    std::vector<std::pair<int, QString>> languages;
+    for (const SpellDictionary& d : installedDictionaries(folders)) {
+        // The first identifier of a name is the one that reads back as it.
+        for (const LanguageName& l : kLanguages) {
+            if (QString::fromLatin1(l.name) == d.name) {
+                languages.emplace_back(l.id, d.name);
+                break;
+            }
+        }
+    }
+    return languages;
+}
+
 std::optional<SpellDictionary> chooseDictionary(const std::vector<SpellDictionary>& installed,
                                                 int languageId) {
     if (installed.empty())

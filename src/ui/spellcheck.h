@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 class Hunspell;
@@ -38,6 +39,9 @@ QStringList defaultDictionaryFolders();
 std::vector<SpellDictionary> installedDictionaries(const QStringList& folders);
 // The dictionary name of a Windows language identifier ("en_GB" for 2057); empty when unknown.
 QString dictionaryNameForLanguage(int languageId);
+// The languages of the installed dictionaries as (identifier, dictionary name), one per
+// dictionary whose name has an identifier; the list of the Options dialog.
+std::vector<std::pair<int, QString>> installedLanguages(const QStringList& folders);
 // The dictionary of the language when installed, else one of the same language in another
 // region, else the first installed. Nothing when none is installed.
 std::optional<SpellDictionary> chooseDictionary(const std::vector<SpellDictionary>& installed,

@@ -1,12 +1,15 @@
 // The per-user lock inside one process: its file, and a folder that cannot hold it.
 
+#include "platform/instancechannel.h"
 #include "platform/instancelock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace scrapwell {
 namespace {
@@ -36,6 +39,38 @@ TEST(InstanceLockTest, FolderThatCannotHoldTheLockIsUnavailableNotHeld) {
     file.close();
     InstanceLock lock(file.fileName() + QStringLiteral("/run"));
     EXPECT_EQ(lock.tryAcquire(), InstanceLock::Result::Unavailable);
+}
+
+} // namespace
+} // namespace scrapwell
+
+namespace scrapwell {
+namespace {
+
+TEST(InstanceChannelTest, SecondStartReachesTheRunningCopy) {
+    QTemporaryDir dir;
+    InstanceChannel running(dir.path());
+    ASSERT_TRUE(running.listen());
+    // Only the user may connect.
+    EXPECT_EQ(QFile::permissions(running.socketName()) &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    int requests = 0;
+    QObject::connect(&running, &InstanceChannel::showRequested, [&] { ++requests; });
+    bool answered = false;
+    std::thread second([&] { answered = InstanceChannel(dir.path()).askRunningCopyToShow(10000); });
+    QElapsedTimer clock;
+    clock.start();
+    while (requests == 0 && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    second.join();
+    EXPECT_EQ(requests, 1);
+    EXPECT_TRUE(answered);
+}
+
+TEST(InstanceChannelTest, NoRunningCopyAnswersNothing) {
+    QTemporaryDir dir;
+    EXPECT_FALSE(InstanceChannel(dir.path()).askRunningCopyToShow(200));
 }
 
 } // namespace
