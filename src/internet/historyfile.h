@@ -3,13 +3,12 @@
 // (e-mail recipients). Plain text, one entry a line in the order of first use, lines ending in
 // CR LF; they only grow until the options dialog deletes them.
 
+#include "common/historyfilenames.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace scrapwell {
-
-inline const QString kWebHistoryFileName = QStringLiteral("_history");
-inline const QString kEmailHistoryFileName = QStringLiteral("_emails");
 
 class HistoryFile {
 public:

@@ -3,6 +3,7 @@
 // the checks OK makes, the settings OK writes in their order, and the purge rules of the
 // default category and the Trash.
 
+#include "common/historyfilenames.h"
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
 
@@ -17,8 +18,6 @@ namespace scrapwell {
 inline const QString kOptionsCaption = QStringLiteral("Options");
 inline const QString kWebHistoryDeletedMessage = QStringLiteral("Web history deleted.");
 inline const QString kEmailHistoryDeletedMessage = QStringLiteral("Email history deleted.");
-inline const QString kWebHistoryFileName = QStringLiteral("_history");
-inline const QString kEmailHistoryFileName = QStringLiteral("_emails");
 // A ticked option (or a box every run needs) without its number.
 inline const QString kNumberMissingMessage =
     QStringLiteral("Please enter a number for \"%1\". Nothing was saved.");

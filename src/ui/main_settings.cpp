@@ -1,6 +1,7 @@
 // The Options dialog and the tray icon: the window hidden to the notification area and
 // brought back, the close button, "StartMin", and the settings applied after the dialog.
 
+#include "internet/widgets/webpane.h"
 #include "paste/pickerlist.h"
 #include "platform/soundplayer.h"
 #include "settings/autostart.h"
@@ -195,6 +196,10 @@ void TfrmMain::Options2Click() {
     services.languages = installedLanguages(SpellDictionaryFolders);
     services.webBrowserAvailable = WebBrowserAvailable;
     services.dataDir = dataDir();
+    services.webHistoryDeleted = [this] {
+        if (TWebPane* pane = webPane())
+            pane->deleteHistory();
+    };
     services.accept = [&](const OptionsForm& form) {
         writeOptionsForm(services_.settings, form, false);
         defaultChoice = chosenDefaultPurge(form);

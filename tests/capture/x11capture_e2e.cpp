@@ -55,9 +55,8 @@ protected:
             << ready.toStdString() << p.readAllStandardError().toStdString();
         const QString id = QString::fromLatin1(ready.mid(6));
         run(QStringLiteral("xdotool"), {"windowactivate", "--sync", id});
-        ASSERT_TRUE(waitUntil(
-            [&] { return run(QStringLiteral("xdotool"), {"getactivewindow"}) == id.toLatin1(); },
-            30000));
+        ASSERT_TRUE(
+            waitUntil([&] { return xdotool({"getactivewindow"}) == id.toLatin1(); }, 30000));
     }
 
     // xclip owns the clipboard until another owner takes it.

@@ -45,11 +45,8 @@ protected:
 
     void activate(const QString& window) {
         run(QStringLiteral("xdotool"), {"windowactivate", "--sync", window});
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return run(QStringLiteral("xdotool"), {"getactivewindow"}) == window.toLatin1();
-            },
-            30000));
+        ASSERT_TRUE(
+            waitUntil([&] { return xdotool({"getactivewindow"}) == window.toLatin1(); }, 30000));
     }
 
     void showTarget() {
@@ -116,11 +113,8 @@ TEST_F(X11MagicPasteTest, ClipChosenInTheMainWindowIsPastedIntoTheLastForeignWin
     EXPECT_TRUE(text.formats.contains("text/rtf")) << text.formats.join(' ').toStdString();
     EXPECT_TRUE(text.formats.contains("text/html")) << text.formats.join(' ').toStdString();
     // The target is in front again.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return run(QStringLiteral("xdotool"), {"getactivewindow"}) == targetWindow.toLatin1();
-        },
-        10000));
+    EXPECT_TRUE(
+        waitUntil([&] { return xdotool({"getactivewindow"}) == targetWindow.toLatin1(); }, 10000));
 
     // A file list: it pastes as text/uri-list and as a file manager's copy.
     const QString first = profile.tmpDir() + QStringLiteral("/report draft.txt");
