@@ -438,10 +438,17 @@ QString hyperlinkTarget(const QString& inst) {
 class Reader {
 public:
     Reader(const QByteArray& rtf, QTextDocument& doc)
-        : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), doc_(doc), cursor_(&doc),
+        : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), doc_(&doc), cursor_(&doc),
+          pixelBudget_((int64_t(16) << 20) + rtf.size() * 16), maxCells_(4096 + rtf.size() / 16) {}
+    // Text only: text gets what the document's plain text would be, without building one.
+    Reader(const QByteArray& rtf, QString& text)
+        : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), text_(&text),
           pixelBudget_((int64_t(16) << 20) + rtf.size() * 16), maxCells_(4096 + rtf.size() / 16) {}
 
     void run();
+    // In text-only reading: the input has a table or a picture, whose text only a document
+    // lays out; the text gathered is incomplete.
+    bool needsDocument() const { return needsDocument_; }
 
 private:
     struct Font {
@@ -492,6 +499,7 @@ private:
     void prepareCell();
     void exitTable();
     void emitText(const QString& text, const QTextCharFormat& f);
+    void appendShown(QStringView text);
     void emitBlock();
     void emitBlockFormat(const QTextBlockFormat& f);
     void emitImage(const QTextImageFormat& f);
@@ -504,7 +512,9 @@ private:
 
     const char* p_;
     const char* end_;
-    QTextDocument& doc_;
+    QTextDocument* doc_ = nullptr;
+    QString* text_ = nullptr;
+    bool needsDocument_ = false;
     QTextCursor cursor_;
     CodePageDecoder decoder_;
 
@@ -595,7 +605,8 @@ private:
 };
 
 void Reader::run() {
-    doc_.clear();
+    if (doc_)
+        doc_->clear();
     stack_.reserve(kMaxDepth);
     stack_.push_back(Group{});
     run_.reserve(4096);
@@ -605,7 +616,7 @@ void Reader::run() {
     while (p_ < end_ && *p_ != '{')
         ++p_;
     ++p_;
-    while (p_ < end_) {
+    while (p_ < end_ && !needsDocument_) {
         const char c = *p_;
         if (c == '{') {
             ++p_;
@@ -999,6 +1010,36 @@ bool Reader::beginContent() {
     return true;
 }
 
+// Text as the document's plain text gives it: the line breaks a cursor's insertText makes
+// blocks of, line separators as '\n', no-break spaces as spaces.
+void Reader::appendShown(QStringView text) {
+    QString& out = *text_;
+    const qsizetype n = text.size();
+    out.reserve(out.size() + n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        switch (c) {
+        case u'\r':
+            if (i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            out.append(u'\n');
+            break;
+        case u'\n':
+        case 0x2028:
+        case 0x2029:
+        case 0xFDD0:
+        case 0xFDD1:
+            out.append(u'\n');
+            break;
+        case 0x00A0:
+            out.append(u' ');
+            break;
+        default:
+            out.append(QChar(c));
+        }
+    }
+}
+
 void Reader::emitText(const QString& text, const QTextCharFormat& f) {
     if (inTable_)
         cellOps().push_back({Op::Text, text, f});
@@ -1008,6 +1049,12 @@ void Reader::emitText(const QString& text, const QTextCharFormat& f) {
 
 // Starts a paragraph with the properties in force now; its mark may still change them.
 void Reader::emitBlock() {
+    if (text_) {
+        blockPar_ = g().par;
+        blockFormatted_ = true;
+        text_->append(u'\n');
+        return;
+    }
     const QTextBlockFormat& f = blockFormat(g().par);
     blockPar_ = g().par;
     blockFormatted_ = true;
@@ -1034,6 +1081,11 @@ void Reader::emitImage(const QTextImageFormat& f) {
 void Reader::flushRun() {
     if (run_.isEmpty())
         return;
+    if (text_) {
+        appendShown(run_);
+        run_.clear();
+        return;
+    }
     emitText(run_, charFormat(runFmt_));
     run_.clear();
 }
@@ -1041,7 +1093,8 @@ void Reader::flushRun() {
 void Reader::finishBlock() {
     flushRun();
     if (!blockFormatted_ || !(g().par == blockPar_)) {
-        emitBlockFormat(blockFormat(g().par));
+        if (!text_)
+            emitBlockFormat(blockFormat(g().par));
         blockPar_ = g().par;
         blockFormatted_ = true;
     }
@@ -1059,6 +1112,10 @@ void Reader::paragraphBreak() {
 // and the rest shows as plain paragraphs.
 void Reader::prepareCell() {
     flushRun();
+    if (text_) {
+        needsDocument_ = true;
+        return;
+    }
     const auto cells = [this](qsizetype rows, qsizetype columns) {
         return committedCells_ + rows * std::max<qsizetype>(columns, 1);
     };
@@ -1328,6 +1385,10 @@ void Reader::finishPicture() {
     pict_ = Picture{};
     if (!pict.visible || (pict.kind != 1 && pict.kind != 2) || pict.data.isEmpty())
         return;
+    if (text_) {
+        needsDocument_ = true;
+        return;
+    }
     QBuffer buffer(&pict.data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, pict.kind == 1 ? "png" : "jpeg");
@@ -1352,7 +1413,7 @@ void Reader::finishPicture() {
     const double w = displayed(pict.goalw, pict.scalex, image.width());
     const double h = displayed(pict.goalh, pict.scaley, image.height());
     const QString name = QStringLiteral("rtfimage:%1").arg(++imageCount_);
-    doc_.addResource(QTextDocument::ImageResource, QUrl(name), image);
+    doc_->addResource(QTextDocument::ImageResource, QUrl(name), image);
     beginContent();
     flushRun();
     QTextImageFormat fmt;
@@ -1775,6 +1836,17 @@ bool readRtf(const QByteArray& rtf, QTextDocument& doc) {
     Reader(rtf, doc).run();
     doc.setUndoRedoEnabled(undo);
     return true;
+}
+
+std::optional<QString> readRtfText(const QByteArray& rtf) {
+    if (!isRtf(rtf))
+        return std::nullopt;
+    QString text;
+    Reader reader(rtf, text);
+    reader.run();
+    if (reader.needsDocument())
+        return std::nullopt;
+    return text;
 }
 
 } // namespace scrapwell
