@@ -435,6 +435,13 @@ QString hyperlinkTarget(const QString& inst) {
     return url;
 }
 
+// Building a code page's table costs far more than reading a short clip: the tables are kept
+// for the thread. A reader runs to its end without calling out, so one decoder serves all.
+CodePageDecoder& sharedDecoder() {
+    thread_local CodePageDecoder decoder;
+    return decoder;
+}
+
 class Reader {
 public:
     Reader(const QByteArray& rtf, QTextDocument& doc)
@@ -516,7 +523,7 @@ private:
     QString* text_ = nullptr;
     bool needsDocument_ = false;
     QTextCursor cursor_;
-    CodePageDecoder decoder_;
+    CodePageDecoder& decoder_ = sharedDecoder();
 
     std::vector<Group> stack_;
     int overflowDepth_ = 0;
@@ -607,10 +614,11 @@ private:
 void Reader::run() {
     if (doc_)
         doc_->clear();
-    stack_.reserve(kMaxDepth);
+    // A text-only read is one of many short ones: less room is taken ahead.
+    stack_.reserve(text_ ? 32 : kMaxDepth);
     stack_.push_back(Group{});
-    run_.reserve(4096);
-    pending_.reserve(4096);
+    run_.reserve(text_ ? 1024 : 4096);
+    pending_.reserve(text_ ? 1024 : 4096);
     cursor_.beginEditBlock();
     // Skip to the opening brace; isRtf has checked it is there.
     while (p_ < end_ && *p_ != '{')
@@ -1015,29 +1023,23 @@ bool Reader::beginContent() {
 void Reader::appendShown(QStringView text) {
     QString& out = *text_;
     const qsizetype n = text.size();
-    out.reserve(out.size() + n);
+    qsizetype plain = 0; // start of the run still to copy as it is
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
-        switch (c) {
-        case u'\r':
-            if (i + 1 < n && text[i + 1] == u'\n')
+        if (c != u'\r' && c != u'\n' && c != 0x00A0 && c != 0x2028 && c != 0x2029 && c != 0xFDD0 &&
+            c != 0xFDD1)
+            continue;
+        out.append(text.mid(plain, i - plain));
+        if (c == 0x00A0) {
+            out.append(u' ');
+        } else {
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
                 ++i;
             out.append(u'\n');
-            break;
-        case u'\n':
-        case 0x2028:
-        case 0x2029:
-        case 0xFDD0:
-        case 0xFDD1:
-            out.append(u'\n');
-            break;
-        case 0x00A0:
-            out.append(u' ');
-            break;
-        default:
-            out.append(QChar(c));
         }
+        plain = i + 1;
     }
+    out.append(text.mid(plain));
 }
 
 void Reader::emitText(const QString& text, const QTextCharFormat& f) {

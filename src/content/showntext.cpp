@@ -30,31 +30,35 @@ QString clipShownText(const QByteArray& data) {
     }
     // The editor takes CR LF, CR and LF as line ends, and its plain text gives '\n' for them,
     // for paragraph and line separators, and a space for a no-break space.
-    const QString text = decodeStoredPlainText(data);
-    QString out;
-    out.reserve(text.size());
+    QString text = decodeStoredPlainText(data);
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+    const auto special = [](char16_t c) {
+        return c == u'\r' || c == 0x00A0 || c == 0x2028 || c == 0x2029 || c == 0xFDD0 ||
+               c == 0xFDD1;
+    };
+    while (i < n && !special(text[i].unicode()))
+        ++i;
+    if (i == n)
+        return text;
+    QString out;
+    out.reserve(n);
+    qsizetype plain = 0; // start of the run still to copy as it is
+    for (; i < n; ++i) {
         const char16_t c = text[i].unicode();
-        switch (c) {
-        case u'\r':
-            if (i + 1 < n && text[i + 1] == u'\n')
+        if (!special(c))
+            continue;
+        out.append(QStringView(text).mid(plain, i - plain));
+        if (c == 0x00A0) {
+            out.append(u' ');
+        } else {
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
                 ++i;
             out.append(u'\n');
-            break;
-        case 0x2028:
-        case 0x2029:
-        case 0xFDD0:
-        case 0xFDD1:
-            out.append(u'\n');
-            break;
-        case 0x00A0:
-            out.append(u' ');
-            break;
-        default:
-            out.append(QChar(c));
         }
+        plain = i + 1;
     }
+    out.append(QStringView(text).mid(plain));
     return out;
 }
 

@@ -3,10 +3,13 @@
 #include "content/showntext.h"
 #include "model/detailrecord.h"
 #include "model/note.h"
+#include "model/textfield.h"
 #include "store/qdb.h"
 #include "ui/textcase.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace scrapwell {
 
@@ -16,11 +19,65 @@ QByteArrayView viewOf(const std::string& s) {
     return QByteArrayView(s.data(), qsizetype(s.size()));
 }
 
-// The search texts hold ASCII letters in upper case already.
+char16_t upperAscii(char16_t c) {
+    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+}
+
+// The needle holds ASCII letters in upper case already; the haystack is compared as if it did,
+// without making an upper-case copy of every clip.
 bool containsUpper(QStringView haystack, QStringView upperNeedle) {
-    if (upperNeedle.isEmpty() || haystack.size() < upperNeedle.size())
+    const qsizetype n = upperNeedle.size();
+    if (n == 0 || haystack.size() < n)
         return false;
-    return upperCaseText(haystack).contains(upperNeedle);
+    const char16_t first = upperNeedle[0].unicode();
+    const qsizetype last = haystack.size() - n;
+    for (qsizetype i = 0; i <= last; ++i) {
+        if (upperAscii(haystack[i].unicode()) != first)
+            continue;
+        qsizetype j = 1;
+        while (j < n && upperAscii(haystack[i + j].unicode()) == upperNeedle[j].unicode())
+            ++j;
+        if (j == n)
+            return true;
+    }
+    return false;
+}
+
+std::string_view trimmedField(std::string_view record, DetailField field) {
+    if (record.size() <= std::size_t(field.offset))
+        return {};
+    std::string_view v = record.substr(std::size_t(field.offset), std::size_t(field.width));
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\0'))
+        v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\0'))
+        v.remove_suffix(1);
+    return v;
+}
+
+bool isAsciiOrUtf8(std::string_view v) {
+    return QByteArrayView(v.data(), qsizetype(v.size())).isValidUtf8();
+}
+
+// One field as the record's reader gives it, without reading the others; UTF-8 fields (all
+// that this system writes) skip the byte-wise decoding of older files.
+QString fieldText(const std::string& record, DetailField field) {
+    const std::string_view raw = trimmedField(record, field);
+    if (isAsciiOrUtf8(raw))
+        return trimStored(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+    return readFixedWidthField(viewOf(record), field.offset, field.width);
+}
+
+// The list row of a detail record, as the clip list makes it.
+PackedClipRow resultRow(const std::string& key, const std::string& record) {
+    DetailRecord r;
+    r.category = fieldText(record, kDetailCategory);
+    r.name = fieldText(record, kDetailName);
+    r.size = fieldText(record, kDetailSize);
+    r.date = fieldText(record, kDetailDate);
+    r.window = fieldText(record, kDetailWindow);
+    r.type = fieldText(record, kDetailType);
+    r.url = fieldText(record, kDetailUrl);
+    return PackedClipRow(clipListRow(QString::fromStdString(key), r));
 }
 
 } // namespace
@@ -70,17 +127,29 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
         if (details.ItemCount() == 0)
             return result;
         const QString textType = clipTypeName(ClipType::Text);
+        const QByteArray textTypeBytes = textType.toUtf8();
+        const QByteArray categoryBytes = query.categoryKey.toUtf8();
+        const std::string_view textTypeView(textTypeBytes.constData(),
+                                            std::size_t(textTypeBytes.size()));
+        const std::string_view categoryView(categoryBytes.constData(),
+                                            std::size_t(categoryBytes.size()));
         details.MoveLast();
         for (;;) {
             details.ReadItem(content);
-            const DetailRecord record = parseDetailRecord(viewOf(content));
-            const std::string key = details.CurrentKey();
-            if (inScope(record)) {
+            // Most records are out of scope or of another type: their fields are compared as
+            // stored bytes, and only a record in question is read whole.
+            const std::string_view category = trimmedField(content, kDetailCategory);
+            bool scoped = query.allCategories || category == categoryView;
+            if (!scoped && !isAsciiOrUtf8(category))
+                scoped = parseDetailRecord(viewOf(content)).category == query.categoryKey;
+            if (scoped) {
+                const std::string key = details.CurrentKey();
                 bool found = false;
                 switch (query.field) {
                 case SearchField::Text:
                     // Only clips stored as "Text"; RTF, file lists and pictures are not read.
-                    if (!s.isEmpty() && record.type == textType && clipData.LocateKey(key)) {
+                    if (!s.isEmpty() && trimmedField(content, kDetailType) == textTypeView &&
+                        clipData.LocateKey(key)) {
                         clipData.ReadItem(data);
                         found = containsUpper(clipShownText(QByteArray::fromRawData(
                                                   data.data(), qsizetype(data.size()))),
@@ -88,20 +157,20 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                     }
                     break;
                 case SearchField::Name:
-                    found = containsUpper(record.name, s);
+                    found = containsUpper(fieldText(content, kDetailName), s);
                     break;
                 case SearchField::Window:
-                    found = containsUpper(record.window, s);
+                    found = containsUpper(fieldText(content, kDetailWindow), s);
                     break;
                 case SearchField::Url:
-                    found = containsUpper(record.url, s);
+                    found = containsUpper(fieldText(content, kDetailUrl), s);
                     break;
                 case SearchField::Comments:
                     break;
                 }
                 ++result.visited;
                 if (found)
-                    result.rows.emplace_back(clipListRow(QString::fromStdString(key), record));
+                    result.rows.push_back(resultRow(key, content));
                 if (!keepGoing())
                     break;
             }
