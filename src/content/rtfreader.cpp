@@ -149,9 +149,20 @@ struct KwInfo {
     int value = 0;
 };
 
-const std::unordered_map<std::string_view, KwInfo>& keywords() {
-    static const std::unordered_map<std::string_view, KwInfo> map = [] {
-        std::unordered_map<std::string_view, KwInfo> m{
+// Control words are a few letters: a short multiplicative hash beats hashing them as strings.
+struct KeywordHash {
+    std::size_t operator()(std::string_view s) const noexcept {
+        std::size_t h = s.size();
+        for (const char c : s)
+            h = h * 131 + static_cast<unsigned char>(c);
+        return h;
+    }
+};
+using KeywordMap = std::unordered_map<std::string_view, KwInfo, KeywordHash>;
+
+const KeywordMap& keywords() {
+    static const KeywordMap map = [] {
+        KeywordMap m{
             {"ansi", {kAnsi}},
             {"mac", {kMac}},
             {"pc", {kPc}},

@@ -1,5 +1,6 @@
 #include "ui/clipsearch.h"
 
+#include "content/rtfreader.h"
 #include "content/showntext.h"
 #include "model/detailrecord.h"
 #include "model/note.h"
@@ -19,23 +20,40 @@ QByteArrayView viewOf(const std::string& s) {
     return QByteArrayView(s.data(), qsizetype(s.size()));
 }
 
-char16_t upperAscii(char16_t c) {
-    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+// A haystack character as the search compares it: ASCII letters in upper case; in stored plain
+// text (asShown), a no-break space as the space the editor shows for it.
+template <bool asShown> char16_t upperAscii(char16_t c) {
+    if (c >= u'a' && c <= u'z')
+        return char16_t(c - 32);
+    if constexpr (asShown)
+        return c == 0x00A0 ? u' ' : c;
+    return c;
+}
+
+// Whether a needle can be looked for in stored plain text as decoded, without the line-end
+// changes of the editor's text: it holds none of the characters those changes touch.
+bool plainSearchable(QStringView needle) {
+    for (const QChar ch : needle) {
+        const char16_t c = ch.unicode();
+        if (c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1)
+            return false;
+    }
+    return true;
 }
 
 // The needle holds ASCII letters in upper case already; the haystack is compared as if it did,
 // without making an upper-case copy of every clip.
-bool containsUpper(QStringView haystack, QStringView upperNeedle) {
+template <bool asShown = false> bool containsUpper(QStringView haystack, QStringView upperNeedle) {
     const qsizetype n = upperNeedle.size();
     if (n == 0 || haystack.size() < n)
         return false;
     const char16_t first = upperNeedle[0].unicode();
     const qsizetype last = haystack.size() - n;
     for (qsizetype i = 0; i <= last; ++i) {
-        if (upperAscii(haystack[i].unicode()) != first)
+        if (upperAscii<asShown>(haystack[i].unicode()) != first)
             continue;
         qsizetype j = 1;
-        while (j < n && upperAscii(haystack[i + j].unicode()) == upperNeedle[j].unicode())
+        while (j < n && upperAscii<asShown>(haystack[i + j].unicode()) == upperNeedle[j].unicode())
             ++j;
         if (j == n)
             return true;
@@ -91,6 +109,7 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                              const std::function<bool(int, std::size_t)>& progress) {
     ClipSearchResult result;
     const QString s = upperCaseText(query.text);
+    const bool plainSearch = plainSearchable(s);
     const auto inScope = [&](const DetailRecord& record) {
         return query.allCategories || record.category == query.categoryKey;
     };
@@ -151,9 +170,16 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                     if (!s.isEmpty() && trimmedField(content, kDetailType) == textTypeView &&
                         clipData.LocateKey(key)) {
                         clipData.ReadItem(data);
-                        found = containsUpper(clipShownText(QByteArray::fromRawData(
-                                                  data.data(), qsizetype(data.size()))),
-                                              s);
+                        const QByteArray bytes =
+                            QByteArray::fromRawData(data.data(), qsizetype(data.size()));
+                        // Plain text differs from the editor's only in line ends and no-break
+                        // spaces, which the needle does not hold or the comparison maps.
+                        if (plainSearch && !isRtf(bytes))
+                            found = containsUpper<true>(decodeStoredPlainText(bytes), s);
+                        else
+                            found = containsUpper(clipShownText(QByteArray::fromRawData(
+                                                      data.data(), qsizetype(data.size()))),
+                                                  s);
                     }
                     break;
                 case SearchField::Name:

@@ -229,6 +229,7 @@ TEST_F(SearchTest, EngineMatchesEachFieldAsTheListShowsIt) {
     store("20260101100000004", "Text", "NEEDLE in another category", kOther,
           QStringLiteral("Kate"));
     store("20260101100000005", "Text", "CAF\xc3\x89 upper accent");
+    store("20260101100000006", "Text", "tab\xc2\xa0stop\r\nnext\rline");
 
     struct Case {
         const char* text;
@@ -250,13 +251,18 @@ TEST_F(SearchTest, EngineMatchesEachFieldAsTheListShowsIt) {
         {"caf\xc3\xa9", SearchField::Text, true, {"20260101100000002"}},
         {"CAF\xc3\x89", SearchField::Text, true, {"20260101100000005"}},
         {"", SearchField::Text, true, {}},
+        // Searched as the editor shows it: a no-break space as a space, CR LF as one break.
+        {"TAB STOP", SearchField::Text, true, {"20260101100000006"}},
+        {"stop\nnext\nline", SearchField::Text, true, {"20260101100000006"}},
+        {"stop\r\nnext", SearchField::Text, true, {}},
         {"kate", SearchField::Window, false, {"20260101100000001"}},
         {"kate", SearchField::Window, true, {"20260101100000004", "20260101100000001"}},
         {"EXAMPLE.ORG", SearchField::Url, true, {"20260101100000001"}},
         {"clip 2026010110000000",
          SearchField::Name,
          false,
-         {"20260101100000005", "20260101100000003", "20260101100000002", "20260101100000001"}},
+         {"20260101100000006", "20260101100000005", "20260101100000003", "20260101100000002",
+          "20260101100000001"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
