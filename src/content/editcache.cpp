@@ -2,6 +2,7 @@
 
 #include "content/rtfreader.h"
 #include "content/rtfwriter.h"
+#include "content/showntext.h"
 
 #include <QMimeData>
 #include <QStringDecoder>
@@ -15,17 +16,6 @@ namespace scrapwell {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-QString decodeText(QByteArrayView bytes) {
-    qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes = bytes.first(nul);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return fromWindows1252(bytes);
-}
 
 } // namespace
 
@@ -86,7 +76,7 @@ bool EditCache::load(const QByteArray& data) {
     resetDocument();
     if (readRtf(data, *doc_))
         return true;
-    setText(decodeText(data));
+    setText(decodeStoredPlainText(data));
     return false;
 }
 

@@ -149,9 +149,20 @@ struct KwInfo {
     int value = 0;
 };
 
-const std::unordered_map<std::string_view, KwInfo>& keywords() {
-    static const std::unordered_map<std::string_view, KwInfo> map = [] {
-        std::unordered_map<std::string_view, KwInfo> m{
+// Control words are a few letters: a short multiplicative hash beats hashing them as strings.
+struct KeywordHash {
+    std::size_t operator()(std::string_view s) const noexcept {
+        std::size_t h = s.size();
+        for (const char c : s)
+            h = h * 131 + static_cast<unsigned char>(c);
+        return h;
+    }
+};
+using KeywordMap = std::unordered_map<std::string_view, KwInfo, KeywordHash>;
+
+const KeywordMap& keywords() {
+    static const KeywordMap map = [] {
+        KeywordMap m{
             {"ansi", {kAnsi}},
             {"mac", {kMac}},
             {"pc", {kPc}},
@@ -435,13 +446,27 @@ QString hyperlinkTarget(const QString& inst) {
     return url;
 }
 
+// Building a code page's table costs far more than reading a short clip: the tables are kept
+// for the thread. A reader runs to its end without calling out, so one decoder serves all.
+CodePageDecoder& sharedDecoder() {
+    thread_local CodePageDecoder decoder;
+    return decoder;
+}
+
 class Reader {
 public:
     Reader(const QByteArray& rtf, QTextDocument& doc)
-        : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), doc_(doc), cursor_(&doc),
+        : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), doc_(&doc), cursor_(&doc),
+          pixelBudget_((int64_t(16) << 20) + rtf.size() * 16), maxCells_(4096 + rtf.size() / 16) {}
+    // Text only: text gets what the document's plain text would be, without building one.
+    Reader(const QByteArray& rtf, QString& text)
+        : p_(rtf.constData()), end_(rtf.constData() + rtf.size()), text_(&text),
           pixelBudget_((int64_t(16) << 20) + rtf.size() * 16), maxCells_(4096 + rtf.size() / 16) {}
 
     void run();
+    // In text-only reading: the input has a table or a picture, whose text only a document
+    // lays out; the text gathered is incomplete.
+    bool needsDocument() const { return needsDocument_; }
 
 private:
     struct Font {
@@ -492,6 +517,7 @@ private:
     void prepareCell();
     void exitTable();
     void emitText(const QString& text, const QTextCharFormat& f);
+    void appendShown(QStringView text);
     void emitBlock();
     void emitBlockFormat(const QTextBlockFormat& f);
     void emitImage(const QTextImageFormat& f);
@@ -504,9 +530,11 @@ private:
 
     const char* p_;
     const char* end_;
-    QTextDocument& doc_;
+    QTextDocument* doc_ = nullptr;
+    QString* text_ = nullptr;
+    bool needsDocument_ = false;
     QTextCursor cursor_;
-    CodePageDecoder decoder_;
+    CodePageDecoder& decoder_ = sharedDecoder();
 
     std::vector<Group> stack_;
     int overflowDepth_ = 0;
@@ -595,17 +623,19 @@ private:
 };
 
 void Reader::run() {
-    doc_.clear();
-    stack_.reserve(kMaxDepth);
+    if (doc_)
+        doc_->clear();
+    // A text-only read is one of many short ones: less room is taken ahead.
+    stack_.reserve(text_ ? 32 : kMaxDepth);
     stack_.push_back(Group{});
-    run_.reserve(4096);
-    pending_.reserve(4096);
+    run_.reserve(text_ ? 1024 : 4096);
+    pending_.reserve(text_ ? 1024 : 4096);
     cursor_.beginEditBlock();
     // Skip to the opening brace; isRtf has checked it is there.
     while (p_ < end_ && *p_ != '{')
         ++p_;
     ++p_;
-    while (p_ < end_) {
+    while (p_ < end_ && !needsDocument_) {
         const char c = *p_;
         if (c == '{') {
             ++p_;
@@ -999,6 +1029,30 @@ bool Reader::beginContent() {
     return true;
 }
 
+// Text as the document's plain text gives it: the line breaks a cursor's insertText makes
+// blocks of, line separators as '\n', no-break spaces as spaces.
+void Reader::appendShown(QStringView text) {
+    QString& out = *text_;
+    const qsizetype n = text.size();
+    qsizetype plain = 0; // start of the run still to copy as it is
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n' && c != 0x00A0 && c != 0x2028 && c != 0x2029 && c != 0xFDD0 &&
+            c != 0xFDD1)
+            continue;
+        out.append(text.mid(plain, i - plain));
+        if (c == 0x00A0) {
+            out.append(u' ');
+        } else {
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            out.append(u'\n');
+        }
+        plain = i + 1;
+    }
+    out.append(text.mid(plain));
+}
+
 void Reader::emitText(const QString& text, const QTextCharFormat& f) {
     if (inTable_)
         cellOps().push_back({Op::Text, text, f});
@@ -1008,6 +1062,12 @@ void Reader::emitText(const QString& text, const QTextCharFormat& f) {
 
 // Starts a paragraph with the properties in force now; its mark may still change them.
 void Reader::emitBlock() {
+    if (text_) {
+        blockPar_ = g().par;
+        blockFormatted_ = true;
+        text_->append(u'\n');
+        return;
+    }
     const QTextBlockFormat& f = blockFormat(g().par);
     blockPar_ = g().par;
     blockFormatted_ = true;
@@ -1034,6 +1094,11 @@ void Reader::emitImage(const QTextImageFormat& f) {
 void Reader::flushRun() {
     if (run_.isEmpty())
         return;
+    if (text_) {
+        appendShown(run_);
+        run_.clear();
+        return;
+    }
     emitText(run_, charFormat(runFmt_));
     run_.clear();
 }
@@ -1041,7 +1106,8 @@ void Reader::flushRun() {
 void Reader::finishBlock() {
     flushRun();
     if (!blockFormatted_ || !(g().par == blockPar_)) {
-        emitBlockFormat(blockFormat(g().par));
+        if (!text_)
+            emitBlockFormat(blockFormat(g().par));
         blockPar_ = g().par;
         blockFormatted_ = true;
     }
@@ -1059,6 +1125,10 @@ void Reader::paragraphBreak() {
 // and the rest shows as plain paragraphs.
 void Reader::prepareCell() {
     flushRun();
+    if (text_) {
+        needsDocument_ = true;
+        return;
+    }
     const auto cells = [this](qsizetype rows, qsizetype columns) {
         return committedCells_ + rows * std::max<qsizetype>(columns, 1);
     };
@@ -1328,6 +1398,10 @@ void Reader::finishPicture() {
     pict_ = Picture{};
     if (!pict.visible || (pict.kind != 1 && pict.kind != 2) || pict.data.isEmpty())
         return;
+    if (text_) {
+        needsDocument_ = true;
+        return;
+    }
     QBuffer buffer(&pict.data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, pict.kind == 1 ? "png" : "jpeg");
@@ -1352,7 +1426,7 @@ void Reader::finishPicture() {
     const double w = displayed(pict.goalw, pict.scalex, image.width());
     const double h = displayed(pict.goalh, pict.scaley, image.height());
     const QString name = QStringLiteral("rtfimage:%1").arg(++imageCount_);
-    doc_.addResource(QTextDocument::ImageResource, QUrl(name), image);
+    doc_->addResource(QTextDocument::ImageResource, QUrl(name), image);
     beginContent();
     flushRun();
     QTextImageFormat fmt;
@@ -1775,6 +1849,17 @@ bool readRtf(const QByteArray& rtf, QTextDocument& doc) {
     Reader(rtf, doc).run();
     doc.setUndoRedoEnabled(undo);
     return true;
+}
+
+std::optional<QString> readRtfText(const QByteArray& rtf) {
+    if (!isRtf(rtf))
+        return std::nullopt;
+    QString text;
+    Reader reader(rtf, text);
+    reader.run();
+    if (reader.needsDocument())
+        return std::nullopt;
+    return text;
 }
 
 } // namespace scrapwell

@@ -2,6 +2,8 @@
 // Reads RTF 1.x documents as word processors, browsers and mail clients write them.
 
 #include <QByteArray>
+#include <QString>
+#include <optional>
 
 class QTextDocument;
 
@@ -15,5 +17,10 @@ bool isRtf(const QByteArray& data);
 // Never crashes, hangs or takes memory out of proportion to the input.
 // Pictures become image resources of doc named "rtfimage:N".
 bool readRtf(const QByteArray& rtf, QTextDocument& doc);
+
+// The plain text of the document readRtf would make (QTextDocument::toPlainText), read
+// without building it. Nothing when the input is not RTF, or holds a table or a picture,
+// whose text only the document lays out.
+std::optional<QString> readRtfText(const QByteArray& rtf);
 
 } // namespace scrapwell

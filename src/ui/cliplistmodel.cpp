@@ -12,10 +12,47 @@
 namespace scrapwell {
 
 void ClipListModel::setPackedRows(std::vector<PackedClipRow> rows) {
+    const bool wasFiltering = filtering_;
     beginResetModel();
     rows_ = std::move(rows);
     rows_.shrink_to_fit();
+    all_.clear();
+    all_.shrink_to_fit();
+    filtering_ = false;
+    filter_ = QuickFilter();
     endResetModel();
+    if (wasFiltering)
+        emit filterCleared();
+}
+
+void ClipListModel::setFilter(const QuickFilter& filter) {
+    beginResetModel();
+    if (!filtering_ && !filter.isEmpty()) {
+        all_ = std::move(rows_);
+        filtering_ = true;
+    }
+    filter_ = filter;
+    rows_.clear();
+    if (filtering_) {
+        if (filter.isEmpty()) {
+            rows_ = std::move(all_);
+            all_.clear();
+            filtering_ = false;
+        } else {
+            for (const PackedClipRow& r : all_)
+                if (filter.matches(r))
+                    rows_.push_back(r);
+        }
+    }
+    rows_.shrink_to_fit();
+    endResetModel();
+}
+
+int ClipListModel::findKept(std::string_view clipKey) const {
+    for (std::size_t i = 0; i < all_.size(); ++i)
+        if (all_[i].bytes(kClipKeyColumn) == clipKey)
+            return int(i);
+    return -1;
 }
 
 void ClipListModel::setRows(const std::vector<ClipListRow>& rows) {
@@ -29,6 +66,11 @@ void ClipListModel::setRows(const std::vector<ClipListRow>& rows) {
 void ClipListModel::replaceRow(int index, const ClipListRow& row) {
     if (index < 0 || index >= rowCount())
         return;
+    if (filtering_) {
+        const int kept = findKept(rows_[std::size_t(index)].bytes(kClipKeyColumn));
+        if (kept >= 0)
+            all_[std::size_t(kept)] = PackedClipRow(row);
+    }
     rows_[std::size_t(index)] = PackedClipRow(row);
     emit dataChanged(this->index(index, 0), this->index(index, kClipListColumns - 1));
 }
@@ -36,6 +78,8 @@ void ClipListModel::replaceRow(int index, const ClipListRow& row) {
 void ClipListModel::insertTopRow(const ClipListRow& row) {
     beginInsertRows({}, 0, 0);
     rows_.insert(rows_.begin(), PackedClipRow(row));
+    if (filtering_)
+        all_.insert(all_.begin(), rows_.front());
     endInsertRows();
 }
 
@@ -55,6 +99,13 @@ void ClipListModel::removeRowsAt(std::vector<int> indexes) {
             begin = *last;
             ++last;
         }
+        if (filtering_) {
+            for (int i = begin; i <= end; ++i) {
+                const int kept = findKept(rows_[std::size_t(i)].bytes(kClipKeyColumn));
+                if (kept >= 0)
+                    all_.erase(all_.begin() + kept);
+            }
+        }
         beginRemoveRows({}, begin, end);
         rows_.erase(rows_.begin() + begin, rows_.begin() + end + 1);
         endRemoveRows();
@@ -69,6 +120,8 @@ void ClipListModel::sortRows(int column, bool descending) {
     for (const QModelIndex& i : before)
         keys.push_back(clipKey(i.row()));
     sortClipRows(rows_, column, descending);
+    if (filtering_)
+        sortClipRows(all_, column, descending);
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype i = 0; i < before.size(); ++i) {
@@ -89,8 +142,10 @@ int ClipListModel::findClip(const QString& clipKey) const {
 }
 
 std::size_t ClipListModel::memoryBytes() const {
-    std::size_t bytes = rows_.capacity() * sizeof(PackedClipRow);
+    std::size_t bytes = (rows_.capacity() + all_.capacity()) * sizeof(PackedClipRow);
     for (const PackedClipRow& r : rows_)
+        bytes += r.heapBytes();
+    for (const PackedClipRow& r : all_)
         bytes += r.heapBytes();
     return bytes;
 }

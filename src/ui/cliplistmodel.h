@@ -5,6 +5,7 @@
 #include "capture/clipcreation.h"
 #include "model/detailrecord.h"
 #include "ui/clipcommands.h"
+#include "ui/quickfilter.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -40,6 +41,13 @@ public:
     // Bytes the rows hold on the heap, the row objects included.
     std::size_t memoryBytes() const;
 
+    // The quick filter: only the matching rows are rows of the model; the others are kept and
+    // come back when the filter changes or empties. A new list (setPackedRows, setRows) ends
+    // the filter and emits filterCleared. While filtering, a row inserted on top is shown
+    // whether it matches or not, and removals, replacements and sorting reach the kept rows.
+    void setFilter(const QuickFilter& filter);
+    const QuickFilter& filter() const { return filter_; }
+
     // "URLColor" as stored: red in bits 0-7, green 8-15, blue 16-23.
     void setLinkColour(int urlColor);
     QColor linkColour() const { return linkColour_; }
@@ -50,9 +58,18 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+signals:
+    void filterCleared();
+
 private:
     std::vector<PackedClipRow> rows_;
     QColor linkColour_{Qt::blue};
+    QuickFilter filter_;
+    // Every row of the list while a filter is set; empty otherwise.
+    std::vector<PackedClipRow> all_;
+    bool filtering_ = false;
+    // The position in all_ of the row with the key, -1 none.
+    int findKept(std::string_view clipKey) const;
 };
 
 // Owner-drawn cells: names bold, addresses underlined in the link colour, the key column in

@@ -575,6 +575,8 @@ private:
     void connectHotkeyCommands();
     void connectInternetCommands();
     void connectSettingsCommands();
+    // Searching clips, find and replace within the clip, case conversion (main_search.cpp).
+    void connectSearchCommands();
     // The window's close button hid the window to the tray ("CloseButton" = 1).
     bool closeButtonHides();
     // The first activation switches the tray icon on.

@@ -237,7 +237,7 @@ const Command kMenuCommands[] = {
     {&TfrmMain::mnuPaste, "&Paste", "Ctrl+V", true},
     {&TfrmMain::mnuDelete, "&Delete", "Shift+Del", false},
     {&TfrmMain::mnuSelectAll, "Se&lect All", "Ctrl+A", true},
-    {&TfrmMain::mnuSearch, "&Search Clips...", "Ctrl+Alt+F", false},
+    {&TfrmMain::mnuSearch, "&Search Clips...", "Ctrl+Alt+F", true},
     {&TfrmMain::mnuFindWithin, "Find Within Clip...", "Ctrl+F", false},
     {&TfrmMain::mnuReplaceWithin, "Replace Within Clip...", "Ctrl+R", false},
     {&TfrmMain::mnuRefresh, "&Refresh", "F5", true},

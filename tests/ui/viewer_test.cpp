@@ -189,9 +189,8 @@ TEST_F(ViewerTest, EveryClipTypeShowsInItsPaneWithItsComments) {
         EXPECT_EQ(w->mnuPaste->isEnabled(), c.text);
         EXPECT_EQ(w->mnuSpellCheck->isEnabled(), c.text);
         EXPECT_EQ(w->vpUndo->isEnabled(), c.text);
-        // Case conversion is not in this build: never enabled. View as HTML needs a text clip
-        // and the web pane.
-        EXPECT_FALSE(w->mnuChangeCase->menuAction()->isEnabled());
+        // Case conversion works on text only. View as HTML needs a text clip and the web pane.
+        EXPECT_EQ(w->mnuChangeCase->menuAction()->isEnabled(), c.text);
         EXPECT_EQ(w->vpViewAsHTML->isEnabled(), c.text && TWebPane::available());
         EXPECT_EQ(w->mnuViewAsHTML->isEnabled(), c.text && TWebPane::available());
         if (c.text) {

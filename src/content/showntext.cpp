@@ -1,0 +1,65 @@
+#include "content/showntext.h"
+
+#include "content/rtfreader.h"
+#include "content/rtfwriter.h"
+
+#include <QStringDecoder>
+#include <QTextDocument>
+
+namespace scrapwell {
+
+QString decodeStoredPlainText(QByteArrayView bytes) {
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes = bytes.first(nul);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return fromWindows1252(bytes);
+}
+
+QString clipShownText(const QByteArray& data) {
+    if (isRtf(data)) {
+        if (std::optional<QString> text = readRtfText(data))
+            return *std::move(text);
+        // Tables and pictures: only the document knows their text.
+        QTextDocument doc;
+        readRtf(data, doc);
+        return doc.toPlainText();
+    }
+    // The editor takes CR LF, CR and LF as line ends, and its plain text gives '\n' for them,
+    // for paragraph and line separators, and a space for a no-break space.
+    QString text = decodeStoredPlainText(data);
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const auto special = [](char16_t c) {
+        return c == u'\r' || c == 0x00A0 || c == 0x2028 || c == 0x2029 || c == 0xFDD0 ||
+               c == 0xFDD1;
+    };
+    while (i < n && !special(text[i].unicode()))
+        ++i;
+    if (i == n)
+        return text;
+    QString out;
+    out.reserve(n);
+    qsizetype plain = 0; // start of the run still to copy as it is
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (!special(c))
+            continue;
+        out.append(QStringView(text).mid(plain, i - plain));
+        if (c == 0x00A0) {
+            out.append(u' ');
+        } else {
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            out.append(u'\n');
+        }
+        plain = i + 1;
+    }
+    out.append(QStringView(text).mid(plain));
+    return out;
+}
+
+} // namespace scrapwell

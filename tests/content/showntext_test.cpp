@@ -1,0 +1,79 @@
+// The clip text the search reads without a document must be the text the editor shows.
+
+#include "content/editcache.h"
+#include "content/rtfreader.h"
+#include "content/showntext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+
+namespace scrapwell {
+namespace {
+
+// What the viewer shows: the stored data loaded into the rich-text buffer, its plain text.
+QString editorText(const QByteArray& data) {
+    EditCache cache;
+    cache.load(data);
+    return cache.document().toPlainText();
+}
+
+TEST(ShownText, RtfFixturesReadAsTheEditorShowsThem) {
+    const QDir dir(QStringLiteral(SCRAPWELL_TEST_DATA "/rtf"));
+    const QStringList files = dir.entryList({QStringLiteral("*.rtf")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    int withoutDocument = 0;
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        EXPECT_EQ(clipShownText(data), editorText(data));
+        if (const std::optional<QString> text = readRtfText(data)) {
+            ++withoutDocument;
+            EXPECT_EQ(*text, editorText(data));
+        }
+    }
+    // Most fixtures have no table or picture: they are read without a document.
+    EXPECT_GE(withoutDocument, files.size() / 2);
+}
+
+TEST(ShownText, EdgesOfTextAndBreaksMatchTheEditor) {
+    using namespace std::literals;
+    const std::string_view cases[] = {
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 one\\par two\\line three\\par}",
+        "{\\rtf1\\ansi a\\~b\\-c\\_d\\tab e\\emdash f}",
+        "{\\rtf1\\ansi cr\\'0dlf\\'0a crlf\\'0d\\'0a end}",
+        "{\\rtf1\\ansi caf\\'e9 \\u8364? {\\v hidden} shown\\par\\par}",
+        "{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK \"http://x.org\"}{\\fldrslt link}} after}",
+        "{\\rtf1\\ansi {\\*\\unknown skipped}{\\info{\\title t}} body\\par\\pard\\qc centred}",
+        "{\\rtf1\\ansi\\uc0\\u8232\\u8233 x\\u65532 y}",
+        "{\\rtf1\\ansi truncated {\\b bold",
+        "{\\rtf1\\ansi \\par\\par\\par}",
+        "{\\rtf1}",
+        "plain\r\ntext\rwith\nbreaks",
+        "latin \xe9t\xe9 and nul\0after"sv,
+        "no\xc2\xa0"
+        "break and \xe2\x80\xa8line"sv,
+        "",
+    };
+    for (const std::string_view c : cases) {
+        const QByteArray data(c.data(), qsizetype(c.size()));
+        SCOPED_TRACE(std::string(c));
+        EXPECT_EQ(clipShownText(data), editorText(data));
+    }
+}
+
+TEST(ShownText, TablesAndPicturesFallBackToTheDocument) {
+    const QByteArray table(
+        "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row}");
+    EXPECT_FALSE(readRtfText(table).has_value());
+    EXPECT_EQ(clipShownText(table), editorText(table));
+    EXPECT_FALSE(readRtfText("plain").has_value());
+}
+
+} // namespace
+} // namespace scrapwell

@@ -1,0 +1,547 @@
+// Searching clips, find and replace within the clip and case conversion, against the main
+// window's real stores and widgets.
+
+#include "model/detailrecord.h"
+#include "model/note.h"
+#include "platform/fake/fakeurllauncher.h"
+#include "scriptedmessages.h"
+#include "settings/settingsbackend.h"
+#include "testprofile.h"
+#include "ui/cliplistmodel.h"
+#include "ui/clipsearch.h"
+#include "ui/filterbox.h"
+#include "ui/findclips.h"
+#include "ui/findtext.h"
+#include "ui/main.h"
+#include "ui/quickfilter.h"
+#include "ui/searchcommands.h"
+#include "ui/textcase.h"
+#include "ui/textfind.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace scrapwell {
+namespace {
+
+const QString kCategory = QStringLiteral("000001000000Scrapwell");
+const QString kOther = QStringLiteral("000002000000Other");
+
+// ---- Case conversion ----
+
+TEST(TextCase, ConvertsAsciiLettersOnly) {
+    struct Case {
+        CaseChange change;
+        const char16_t* in;
+        const char16_t* out;
+    };
+    const Case cases[] = {
+        {CaseChange::Mixed, u"HELLO wORLD", u"Hello World"},
+        {CaseChange::Mixed, u"o'neil", u"O'Neil"},
+        {CaseChange::Mixed, u"3rd", u"3Rd"},
+        {CaseChange::Mixed, u"x3y", u"X3Y"},
+        {CaseChange::Mixed, u"\u00e9t\u00e9 caf\u00e9x", u"\u00e9T\u00e9 Caf\u00e9X"},
+        {CaseChange::Mixed, u"", u""},
+        {CaseChange::Upper, u"abc \u00e9\u00df xyz", u"ABC \u00e9\u00df XYZ"},
+        {CaseChange::Lower, u"ABC \u00c9 XYZ", u"abc \u00c9 xyz"},
+        {CaseChange::Toggle, u"aBc \u00c9\u00e9 1z", u"AbC \u00c9\u00e9 1Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.in).toStdString());
+        EXPECT_EQ(changeCase(QString::fromUtf16(c.in), c.change), QString::fromUtf16(c.out));
+    }
+}
+
+TEST(TextCase, SelectionKeepsItsFormatsAndOnlyItChanges) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    c.insertText(QStringLiteral("plain "), QTextCharFormat());
+    c.insertText(QStringLiteral("Bold"), bold);
+    c.insertText(QStringLiteral(" tail\nnext line"), QTextCharFormat());
+    QTextCursor sel(&doc);
+    sel.setPosition(3);
+    sel.setPosition(18, QTextCursor::KeepAnchor); // "in Bold tail\nne"
+    changeSelectionCase(sel, CaseChange::Toggle);
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("plaIN bOLD TAIL\nNExt line"));
+    EXPECT_EQ(sel.selectionStart(), 3);
+    EXPECT_EQ(sel.selectionEnd(), 18);
+    QTextCursor at(&doc);
+    at.setPosition(8); // inside "bOLD"
+    EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+    at.setPosition(12);
+    EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold);
+    // One undo step puts it back.
+    doc.undo();
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("plain Bold tail\nnext line"));
+}
+
+// ---- Find and replace in a text ----
+
+TEST(TextFind, FindNextWrapsToTheStartAndReplaceAllEnds) {
+    QTextDocument doc(QStringLiteral("one two One done"));
+    QTextCursor c(&doc);
+    c.movePosition(QTextCursor::End);
+    TextFindOptions find{QStringLiteral("one"), false, false};
+    EXPECT_FALSE(findNextInText(c, find));
+    EXPECT_EQ(c.position(), 0);
+    EXPECT_FALSE(c.hasSelection());
+    const int expected[] = {0, 8, 13};
+    for (int at : expected) {
+        ASSERT_TRUE(findNextInText(c, find));
+        EXPECT_EQ(c.selectionStart(), at);
+        EXPECT_EQ(c.selectedText(), doc.toPlainText().mid(at, 3));
+    }
+    EXPECT_FALSE(findNextInText(c, find));
+
+    c.setPosition(0);
+    find.matchCase = true;
+    find.wholeWord = true;
+    ASSERT_TRUE(findNextInText(c, find));
+    EXPECT_EQ(c.selectionStart(), 0);
+    EXPECT_FALSE(findNextInText(c, find)); // "One" differs in case, "done" is no whole word
+
+    // A replacement holding the find text: every search starts after it.
+    QTextDocument loop(QStringLiteral("a b a"));
+    QTextCursor r(&loop);
+    const TextFindOptions a{QStringLiteral("a"), false, false};
+    int steps = 0;
+    bool found = findNextInText(r, a);
+    while (found && steps < 10) {
+        found = replaceAndFindNext(r, a, QStringLiteral("aa"));
+        ++steps;
+    }
+    EXPECT_EQ(loop.toPlainText(), QStringLiteral("aa b aa"));
+    EXPECT_EQ(steps, 2);
+}
+
+// ---- The window ----
+
+class SearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        w = std::make_unique<TfrmMain>(
+            MainWindowServices{settings, messages, {}, {}, nullptr, nullptr, nullptr, &launcher});
+        ASSERT_FALSE(w->StartupFailed);
+        w->resize(900, 700);
+        w->move(40, 30);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        messages.clear();
+        commands = w->findChild<ClipSearchCommands*>();
+        ASSERT_NE(commands, nullptr);
+    }
+    void TearDown() override {
+        if (w)
+            w->close();
+    }
+
+    void store(const char* key, const char* type, const QByteArray& data,
+               const QString& category = kCategory, const QString& window = QString(),
+               const QString& url = QString(), const QString& note = QString()) {
+        DataStores& s = w->stores();
+        const DetailRecord record{category,
+                                  QStringLiteral("clip ") + QString::fromLatin1(key),
+                                  QString::number(data.size()),
+                                  QStringLiteral("01/02/2026 10:00:00"),
+                                  window.isEmpty() ? QStringLiteral("Editor") : window,
+                                  QString::fromLatin1(type),
+                                  url};
+        s.Details.AddItem(serializeDetailRecord(record).toStdString(), key);
+        s.ClipData.AddItem(data.toStdString(), key);
+        if (!note.isNull())
+            s.NoteData.AddItem(encodeNote(note).toStdString(), key);
+    }
+    ClipSearchResult search(const QString& text, SearchField field, bool all = false) {
+        DataStores& s = w->stores();
+        return searchClips(s.Details, s.ClipData, s.NoteData, {text, field, all, kCategory});
+    }
+    static QStringList keys(const std::vector<PackedClipRow>& rows) {
+        QStringList out;
+        for (const PackedClipRow& r : rows)
+            out << r.clipKey();
+        return out;
+    }
+    QStringList listedKeys() {
+        QStringList out;
+        for (int i = 0; i < w->clipList->rowCount(); ++i)
+            out << w->clipList->clipKey(i);
+        return out;
+    }
+    void select(const char* key) {
+        const int row = w->clipList->findClip(QString::fromLatin1(key));
+        ASSERT_GE(row, 0) << key;
+        w->lstDetails->selectionModel()->select(w->clipList->index(row, 0),
+                                                QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
+        w->ShownItemIndex = -1;
+        w->lstDetailsClick();
+    }
+    TfrmFind* openSearch() {
+        EXPECT_TRUE(w->mnuSearch->isEnabled());
+        w->mnuSearch->trigger();
+        return commands->findDialog();
+    }
+    int shownMessages(const QString& text) {
+        int n = 0;
+        for (const auto& m : messages.shown())
+            n += m.text == text ? 1 : 0;
+        return n;
+    }
+
+    test::TestProfile profile;
+    QSettingsBackend settings;
+    ScriptedUserMessages messages;
+    FakeUrlLauncher launcher;
+    std::unique_ptr<TfrmMain> w;
+    ClipSearchCommands* commands = nullptr;
+};
+
+const QByteArray
+    kRichText("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Rich {\\b needle} in a\\par "
+              "caf\\'e9 haystack}");
+
+TEST_F(SearchTest, EngineMatchesEachFieldAsTheListShowsIt) {
+    store("20260101100000001", "Text", "plain needle here", kCategory, QStringLiteral("Kate"),
+          QStringLiteral("http://example.org/a"));
+    store("20260101100000002", "Text", kRichText, kCategory, QStringLiteral("Writer"));
+    store("20260101100000003", "RTF", kRichText);
+    store("20260101100000004", "Text", "NEEDLE in another category", kOther,
+          QStringLiteral("Kate"));
+    store("20260101100000005", "Text", "CAF\xc3\x89 upper accent");
+    store("20260101100000006", "Text", "tab\xc2\xa0stop\r\nnext\rline");
+
+    struct Case {
+        const char* text;
+        SearchField field;
+        bool all;
+        QStringList expected; // newest first
+    };
+    const Case cases[] = {
+        // Text clips only, in the text as shown; the RTF clip with the same text is not found.
+        {"NeEdLe", SearchField::Text, false, {"20260101100000002", "20260101100000001"}},
+        {"needle",
+         SearchField::Text,
+         true,
+         {"20260101100000004", "20260101100000002", "20260101100000001"}},
+        // The formatting codes are not searched; the line break shows as one.
+        {"fonttbl", SearchField::Text, true, {}},
+        {"needle} in", SearchField::Text, true, {}},
+        // ASCII letters only fold: é does not match É.
+        {"caf\xc3\xa9", SearchField::Text, true, {"20260101100000002"}},
+        {"CAF\xc3\x89", SearchField::Text, true, {"20260101100000005"}},
+        {"", SearchField::Text, true, {}},
+        // Searched as the editor shows it: a no-break space as a space, CR LF as one break.
+        {"TAB STOP", SearchField::Text, true, {"20260101100000006"}},
+        {"stop\nnext\nline", SearchField::Text, true, {"20260101100000006"}},
+        {"stop\r\nnext", SearchField::Text, true, {}},
+        {"kate", SearchField::Window, false, {"20260101100000001"}},
+        {"kate", SearchField::Window, true, {"20260101100000004", "20260101100000001"}},
+        {"EXAMPLE.ORG", SearchField::Url, true, {"20260101100000001"}},
+        {"clip 2026010110000000",
+         SearchField::Name,
+         false,
+         {"20260101100000006", "20260101100000005", "20260101100000003", "20260101100000002",
+          "20260101100000001"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ClipSearchResult r = search(QString::fromUtf8(c.text), c.field, c.all);
+        EXPECT_EQ(keys(r.rows), c.expected);
+        EXPECT_FALSE(r.stopped);
+    }
+    // A result row is the list's row for the clip.
+    const ClipSearchResult r = search(QStringLiteral("example"), SearchField::Url, true);
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0].text(kWindowColumn), QStringLiteral("Kate"));
+    EXPECT_EQ(r.rows[0].text(kTypeColumn), QStringLiteral("Text"));
+    EXPECT_EQ(r.rows[0].icon(), 10);
+}
+
+TEST_F(SearchTest, CommentsSearchSkipsNotesWithoutClipsAndKeepsTheCategory) {
+    store("20260101100000001", "Text", "a", kCategory, {}, {}, QStringLiteral("first\nremember"));
+    store("20260101100000002", "Text", "b", kOther, {}, {}, QStringLiteral("Remember too"));
+    store("20260101100000003", "Bitmap", "c", kCategory, {}, {}, QStringLiteral("nothing"));
+    w->stores().NoteData.AddItem(encodeNote(QStringLiteral("remember orphan")).toStdString(),
+                                 "20260101100000009");
+    EXPECT_EQ(keys(search(QStringLiteral("REMEMBER"), SearchField::Comments).rows),
+              QStringList{"20260101100000001"});
+    const ClipSearchResult all = search(QStringLiteral("remember"), SearchField::Comments, true);
+    EXPECT_EQ(keys(all.rows), (QStringList{"20260101100000002", "20260101100000001"}));
+    EXPECT_EQ(all.visited, 4);
+}
+
+TEST_F(SearchTest, StoppingKeepsTheRowsFoundSoFar) {
+    for (int i = 1; i <= 9; ++i)
+        store(qPrintable(QStringLiteral("2026010110000000%1").arg(i)), "Text", "match");
+    DataStores& s = w->stores();
+    const ClipSearchResult r =
+        searchClips(s.Details, s.ClipData, s.NoteData,
+                    {QStringLiteral("match"), SearchField::Text, false, kCategory},
+                    [](int, std::size_t found) { return found < 2; });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(keys(r.rows), (QStringList{"20260101100000009", "20260101100000008"}));
+}
+
+TEST_F(SearchTest, FindDialogListsResultsAndKeepsOpenWithoutAny) {
+    store("20260101100000001", "Text", "alpha beta", kCategory, {}, {}, QStringLiteral("gamma"));
+    store("20260101100000002", "Text", "beta only", kOther);
+    ASSERT_EQ(w->selectedCategoryKey(), kCategory);
+
+    TfrmFind* find = openSearch();
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_EQ(find->windowTitle(), QStringLiteral("Find"));
+    EXPECT_EQ(find->pos(), w->frameGeometry().topLeft() + QPoint(15, 90));
+    EXPECT_TRUE(w->BulkOperation);
+
+    find->txtSearch->setText(QStringLiteral("nowhere"));
+    find->btnFind->click();
+    EXPECT_EQ(shownMessages(kNoSearchResultsMessage), 1);
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_EQ(w->clipList->rowCount(), 0);
+    EXPECT_EQ(w->statusPanelText(2), searchResultsText(0));
+
+    find->txtSearch->setText(QStringLiteral("BETA"));
+    find->rgCategories->button(1)->click();
+    find->btnFind->click();
+    EXPECT_EQ(listedKeys(), (QStringList{"20260101100000002", "20260101100000001"}));
+    EXPECT_EQ(w->statusPanelText(2), QStringLiteral("Search Results - 2 items        "));
+    QApplication::processEvents();
+    EXPECT_EQ(commands->findDialog(), nullptr);
+    EXPECT_FALSE(w->BulkOperation);
+    // The rows are ordinary rows: selecting one shows the clip.
+    select("20260101100000002");
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("beta only"));
+
+    // Comments, current category: ends on the "Comments" tab.
+    find = openSearch();
+    find->txtSearch->setText(QStringLiteral("gamma"));
+    find->rgSearch->button(int(SearchField::Comments))->click();
+    find->btnFind->click();
+    EXPECT_EQ(listedKeys(), QStringList{"20260101100000001"});
+    EXPECT_EQ(w->tc1->currentIndex(), 1);
+    EXPECT_TRUE(w->memoComments->isVisible());
+}
+
+TEST_F(SearchTest, CancelDuringASearchStopsIt) {
+    for (int i = 1; i <= 5; ++i)
+        store(qPrintable(QStringLiteral("2026010110000000%1").arg(i)), "Text", "hit");
+    TfrmFind* find = openSearch();
+    ASSERT_NE(find, nullptr);
+    find->setSearching(true);
+    find->btnCancel->click(); // while searching: a stop request, not a close
+    EXPECT_TRUE(find->stopRequested());
+    EXPECT_TRUE(find->isVisible());
+    find->setSearching(false);
+    find->btnCancel->click();
+    QApplication::processEvents();
+    EXPECT_EQ(commands->findDialog(), nullptr);
+    EXPECT_FALSE(w->BulkOperation);
+}
+
+TEST_F(SearchTest, CaseCommandsConvertTheSelectionOrTheWholeText) {
+    store("20260101100000001", "Text", "hello wORLD o'neil");
+    w->FillClipList();
+    select("20260101100000001");
+    EXPECT_TRUE(w->mnuChangeCase->menuAction()->isEnabled());
+    EXPECT_TRUE(w->mnuToggleCase->isEnabled());
+    QTextCursor c = w->EditView->textCursor();
+    c.setPosition(6);
+    c.setPosition(11, QTextCursor::KeepAnchor);
+    w->EditView->setTextCursor(c);
+    w->mnuToggleCase->trigger();
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("hello World o'neil"));
+    c.clearSelection();
+    w->EditView->setTextCursor(c);
+    w->vpMixedCase->trigger();
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("Hello World O'Neil"));
+    w->tc1->setCurrentIndex(1);
+    w->tc1Change();
+    w->mnuUpperCase->trigger();
+    EXPECT_EQ(w->tc1->currentIndex(), 0);
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("HELLO WORLD O'NEIL"));
+}
+
+TEST_F(SearchTest, FindAndReplaceWithinTheClip) {
+    store("20260101100000001", "Text", "cat dog cat bird cat");
+    w->FillClipList();
+    select("20260101100000001");
+    ASSERT_TRUE(w->mnuFindWithin->isEnabled());
+    ASSERT_TRUE(w->mnuReplaceWithin->isEnabled());
+
+    w->mnuFindWithin->trigger();
+    TfrmFindText* find = commands->findTextDialog();
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->pos(), w->frameGeometry().topLeft() + QPoint(15, 90));
+    QTextCursor c = w->EditView->textCursor();
+    c.movePosition(QTextCursor::End);
+    w->EditView->setTextCursor(c);
+    find->findText->setText(QStringLiteral("cat"));
+    find->btnFindNext->click();
+    EXPECT_EQ(shownMessages(kEndOfDocumentMessage), 1);
+    EXPECT_EQ(w->EditView->textCursor().position(), 0);
+    find->btnFindNext->click();
+    EXPECT_EQ(w->EditView->textCursor().selectionStart(), 0);
+    find->btnFindNext->click();
+    EXPECT_EQ(w->EditView->textCursor().selectionStart(), 8);
+    find->close();
+
+    // Replace all with a replacement that holds the find text: ends, with one message.
+    w->EditView->setTextCursor(c = QTextCursor(w->EditView->document()));
+    w->mnuReplaceWithin->trigger();
+    TfrmFindText* replace = commands->replaceTextDialog();
+    ASSERT_NE(replace, nullptr);
+    replace->findText->setText(QStringLiteral("cat"));
+    replace->replaceText->setText(QStringLiteral("cats"));
+    messages.clear();
+    replace->btnReplaceAll->click();
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("cats dog cats bird cats"));
+    EXPECT_EQ(shownMessages(kEndOfDocumentMessage), 1);
+
+    // Closing the dialog while replace-all runs stops it after the current replacement.
+    c = w->EditView->textCursor();
+    c.select(QTextCursor::Document);
+    c.insertText(QStringLiteral("x x x x"));
+    c.setPosition(0);
+    c.setPosition(1, QTextCursor::KeepAnchor);
+    w->EditView->setTextCursor(c);
+    replace->findText->setText(QStringLiteral("x"));
+    replace->replaceText->setText(QStringLiteral("y"));
+    QTimer::singleShot(0, replace, [replace] { replace->close(); });
+    replace->btnReplaceAll->click();
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("y x x x"));
+    EXPECT_FALSE(commands->ReplaceRunning);
+}
+
+TEST_F(SearchTest, ReplaceDialogStartsWithTheSelectedText) {
+    store("20260101100000001", "Text", "some words here");
+    w->FillClipList();
+    select("20260101100000001");
+    QTextCursor c = w->EditView->textCursor();
+    c.setPosition(5);
+    c.setPosition(10, QTextCursor::KeepAnchor);
+    w->EditView->setTextCursor(c);
+    w->mnuReplaceWithin->trigger();
+    ASSERT_NE(commands->replaceTextDialog(), nullptr);
+    EXPECT_EQ(commands->replaceTextDialog()->findText->text(), QStringLiteral("words"));
+}
+
+// ---- The quick filter ----
+
+PackedClipRow filterRow(const char16_t* name, const char16_t* window, const char16_t* url,
+                        const char* key) {
+    ClipListRow r;
+    r.caption = QString::fromUtf16(name);
+    r.window = QString::fromUtf16(window);
+    r.url = QString::fromUtf16(url);
+    r.type = QStringLiteral("Text");
+    r.clipKey = QString::fromLatin1(key);
+    return PackedClipRow(r);
+}
+
+TEST(QuickFilter, MatchesNameWindowOrUrlIgnoringCaseInUnicode) {
+    const PackedClipRow row = filterRow(u"Résumé draft", u"Kate", u"https://Example.org/x", "1");
+    const PackedClipRow kelvin = filterRow(u"Kelvin scale", u"", u"", "2");
+    struct Case {
+        const char16_t* filter;
+        const PackedClipRow& row;
+        bool matches;
+    };
+    const Case cases[] = {
+        {u"", row, true},
+        {u"RÉSUMÉ", row, true},
+        {u"DRAFT", row, true},
+        {u"kAtE", row, true},
+        {u"example.ORG", row, true},
+        {u"Text", row, false}, // the type is not filtered on
+        {u"resume", row, false},
+        {u"kelvin", kelvin, true}, // KELVIN SIGN folds to k
+        {u"é", kelvin, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.filter).toStdString());
+        EXPECT_EQ(QuickFilter(QString::fromUtf16(c.filter)).matches(c.row), c.matches);
+    }
+}
+
+TEST(QuickFilter, ModelKeepsTheHiddenRowsThroughChanges) {
+    ClipListModel model;
+    std::vector<PackedClipRow> rows;
+    rows.push_back(filterRow(u"apple", u"", u"", "3"));
+    rows.push_back(filterRow(u"banana", u"", u"", "2"));
+    rows.push_back(filterRow(u"apricot", u"", u"", "1"));
+    model.setPackedRows(std::move(rows));
+    const auto keys = [&model] {
+        QStringList out;
+        for (int i = 0; i < model.rowCount(); ++i)
+            out << model.clipKey(i);
+        return out;
+    };
+    model.setFilter(QuickFilter(QStringLiteral("AP")));
+    EXPECT_EQ(keys(), (QStringList{"3", "1"}));
+    model.removeRowsAt({0}); // apple goes for good
+    ClipListRow fresh;
+    fresh.caption = QStringLiteral("cherry");
+    fresh.clipKey = QStringLiteral("4");
+    model.insertTopRow(fresh); // a capture shows on top, filtered or not
+    EXPECT_EQ(keys(), (QStringList{"4", "1"}));
+    model.setFilter(QuickFilter(QStringLiteral("a")));
+    EXPECT_EQ(keys(), (QStringList{"2", "1"}));
+    model.setFilter(QuickFilter());
+    EXPECT_EQ(keys(), (QStringList{"4", "2", "1"}));
+
+    QSignalSpy cleared(&model, &ClipListModel::filterCleared);
+    model.setFilter(QuickFilter(QStringLiteral("x")));
+    EXPECT_EQ(model.rowCount(), 0);
+    model.setPackedRows({});
+    EXPECT_EQ(cleared.count(), 1);
+    EXPECT_TRUE(model.filter().isEmpty());
+}
+
+TEST_F(SearchTest, FilterBoxNarrowsTheListAndEscapeOrANewListClearsIt) {
+    store("20260101100000001", "Text", "a", kCategory, QStringLiteral("Mail"));
+    store("20260101100000002", "Text", "b", kCategory, QStringLiteral("Terminal"));
+    store("20260101100000003", "Text", "c", kCategory, QStringLiteral("Mailer"));
+    w->FillClipList();
+    const int all = w->clipList->rowCount(); // the welcome clip besides these
+    auto* box = w->findChild<ClipFilterBox*>();
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("mAIL"));
+    EXPECT_EQ(listedKeys(), (QStringList{"20260101100000003", "20260101100000001"}));
+    select("20260101100000001");
+    EXPECT_EQ(w->ShownClipKey, QStringLiteral("20260101100000001"));
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_EQ(w->clipList->rowCount(), all);
+
+    QTest::keyClicks(box, QStringLiteral("term"));
+    EXPECT_EQ(w->clipList->rowCount(), 1);
+    w->FillClipList(); // as selecting a category does
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_EQ(w->clipList->rowCount(), all);
+}
+
+} // namespace
+} // namespace scrapwell
