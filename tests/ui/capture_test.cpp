@@ -1,6 +1,7 @@
 // The capture wired into the main window: clipboard notifications, Timer1 and the capture menu
 // item, with a scripted clipboard and desktop on the offscreen platform.
 
+#include "content/editcache.h"
 #include "fakedesktop.h"
 #include "model/note.h"
 #include "rules/rules.h"
@@ -163,6 +164,35 @@ TEST_F(MainWindowCaptureTest, TimerTickAsksTheBrowserInFront) {
     browser.deliverReply(R"("http://home.example/","Home")");
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(w->capture()->BrowserURL, "http://home.example/");
+    w->close();
+}
+
+TEST_F(MainWindowCaptureTest, AppendClipsMenuItemJoinsCopiesIntoTheNewestClip) {
+    auto w = start();
+    w->show();
+    copyText("first line");
+    const std::size_t before = w->stores().Details.ItemCount();
+    const int rows = w->clipList->rowCount();
+    const QString target = w->clipList->row(0).clipKey;
+
+    w->mnuAppendClips->trigger();
+    ASSERT_TRUE(w->mnuAppendClips->isChecked());
+    copyText("second line");
+    EXPECT_EQ(std::size_t(w->stores().Details.ItemCount()), before);
+    EXPECT_EQ(w->clipList->rowCount(), rows);
+    qdb::TQDB& data = w->stores().ClipData;
+    ASSERT_TRUE(data.LocateKey(target.toStdString()));
+    std::string content;
+    data.ReadItem(content);
+    EditCache joined;
+    joined.load(QByteArray::fromStdString(content));
+    EXPECT_EQ(joined.plainText(), "first line\r\nsecond line");
+
+    // Unchecked again: the next copy is a clip of its own.
+    w->mnuAppendClips->trigger();
+    copyText("third line");
+    EXPECT_EQ(std::size_t(w->stores().Details.ItemCount()), before + 1);
+    EXPECT_EQ(w->clipList->row(0).caption, "third line");
     w->close();
 }
 
