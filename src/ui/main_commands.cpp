@@ -464,8 +464,8 @@ QString aboutText(const QString& version, int copyCount) {
     QString text = kApplicationTitle;
     if (!version.isEmpty())
         text += QStringLiteral(" ") + version;
-    text += QStringLiteral("\nA clipboard extender for the Linux desktop.\n\nClipboard changes "
-                           "seen this session: ") +
+    text += QStringLiteral("\nA clipboard extender for the Linux desktop.\n\nNumber of Copies "
+                           "Made: ") +
             QString::number(copyCount);
     return text;
 }
