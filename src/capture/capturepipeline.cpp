@@ -164,6 +164,11 @@ CaptureResult CapturePipeline::capture(Capture& c) {
     CaptureResult result = readBranch(c);
     if (result == CaptureResult::Stored)
         result = store(c);
+    // A rewrite that failed stops the capture as an error does: no paste, nothing saved.
+    if (result == CaptureResult::RuleFailed) {
+        s_.clipboard.close();
+        return result;
+    }
 
     // Close-out, on every path after the gate; CaptureClipboard passes on what is left.
     s_.clipboard.close();

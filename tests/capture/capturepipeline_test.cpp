@@ -925,6 +925,23 @@ TEST_F(CaptureFixture, RulePasteGoesIntoTheNamedWindowAndBackToTheOneInFront) {
     }
 }
 
+TEST_F(CaptureFixture, FailedRewriteStopsTheCaptureBeforeItsCloseOut) {
+    windows.addWindow({kTarget, "Log - Editor", "gedit", "Gedit"});
+    rules.outcome = RuleOutcome{kWorkCategory, false, false, "Log - Editor", "x\r", "y\r"};
+    rules.replaceFails = true;
+    const int saves = host.saves, resets = host.resets;
+    chain.clearCalls();
+    EXPECT_EQ(copyText("x marks the spot"), CaptureResult::RuleFailed);
+    EXPECT_TRUE(input.calls().isEmpty());
+    EXPECT_EQ(host.saves, saves);
+    EXPECT_EQ(host.resets, resets);
+    EXPECT_TRUE(clips().empty());
+    // The notification is still passed on and the timer runs again.
+    EXPECT_EQ(chain.count(FakeClipboardViewerChain::Kind::PassOnDraw), 1);
+    EXPECT_TRUE(host.timerOn);
+    EXPECT_FALSE(clipboard.isOpen());
+}
+
 TEST_F(CaptureFixture, RulePasteProcessesTheHostsEventsBetweenKeys) {
     windows.addWindow({kTarget, "Log - Editor", "gedit", "Gedit"});
     rules.outcome.pasteWindow = QStringLiteral("Log - Editor");
