@@ -216,7 +216,8 @@ TEST_F(MainWindowCaptureTest, RulesOfTheDataDirectoryIgnoreAndRewrite) {
     addRule("drop secrets", "secret", {}, {}, {});
     addRule("rewrite", "colour", home, "colou?r\r", "hue\r");
     addRule("broken", "broken", home, "(\r", "x\r");
-    ASSERT_TRUE(writeRuleOrder(w->dataDir(), {"drop secrets", "rewrite", "broken"}));
+    addRule("runaway", "aab", home, "(a|aa)*(?!)\r", "x\r");
+    ASSERT_TRUE(writeRuleOrder(w->dataDir(), {"drop secrets", "rewrite", "broken", "runaway"}));
 
     const std::size_t before = w->stores().Details.ItemCount();
     copyText("a secret note");
@@ -231,6 +232,13 @@ TEST_F(MainWindowCaptureTest, RulesOfTheDataDirectoryIgnoreAndRewrite) {
     copyText("broken expression");
     EXPECT_EQ(std::size_t(w->stores().Details.ItemCount()), before + 1);
     ASSERT_EQ(messages.messages().size(), 1);
+
+    // Just under the engine's limit at every start position of a long clip: the rewrite as
+    // a whole runs out of time, is reported like a runaway expression and stores nothing.
+    messages.clear();
+    copyText((QString(26, QChar('a')) + QChar('b')).repeated(1000));
+    EXPECT_EQ(std::size_t(w->stores().Details.ItemCount()), before + 1);
+    EXPECT_EQ(messages.messages(), QStringList{"match limit exceeded"});
     w->close();
 }
 
