@@ -2,6 +2,7 @@
 // settings, the picker's list, the paste into the window the user came from, and the picker
 // window's keys, menu and preview.
 
+#include "content/editcache.h"
 #include "content/imagecache.h"
 #include "fakedesktop.h"
 #include "model/categorykey.h"
@@ -386,6 +387,21 @@ TEST(PickerWindow, RightButtonSelectsTheRowAndPreviewFollowsTheSelection) {
     EXPECT_FALSE(preview);
     EXPECT_EQ(picker.result(), QDialog::Accepted);
     EXPECT_FALSE(picker.isVisible());
+}
+
+TEST(PickerWindow, PreviewOfAFileClipShowsItsNames) {
+    // A file clip holds its names as the text buffer stores them, in either of its modes.
+    for (const EditCache::Mode mode : {EditCache::Mode::Rich, EditCache::Mode::Plain}) {
+        EditCache stored;
+        stored.setMode(mode);
+        stored.setText("/home/ann/report.pdf\r\n/home/ann/photo 1.jpg\r\n");
+        TfrmPreview preview;
+        preview.fill("Drop F", stored.serialise());
+        EXPECT_TRUE(preview.RichEdit1->isVisibleTo(&preview));
+        EXPECT_EQ(preview.RichEdit1->toPlainText().trimmed(),
+                  "/home/ann/report.pdf\n/home/ann/photo 1.jpg")
+            << int(mode);
+    }
 }
 
 TEST(PickerWindow, DestroyingThePickerClosesThePreview) {
