@@ -243,6 +243,7 @@ TEST_F(MainWindowCaptureTest, RulesOfTheDataDirectoryIgnoreAndRewrite) {
 }
 
 TEST_F(MainWindowCaptureTest, PromptingRuleAsksForCommentsInItsDialog) {
+    enablePasting();
     auto w = start();
     w->show();
     RuleRecord rule;
@@ -260,6 +261,8 @@ TEST_F(MainWindowCaptureTest, PromptingRuleAsksForCommentsInItsDialog) {
     // processes pending events before it asks, so wait for the dialog rather than the next turn
     // of the event loop.
     QString caption, label;
+    bool activated = false;
+    int waited = 0;
     QTimer poll;
     poll.setInterval(5);
     const auto answerWith = [&](const QString& text, bool pressOk) {
@@ -268,6 +271,14 @@ TEST_F(MainWindowCaptureTest, PromptingRuleAsksForCommentsInItsDialog) {
             auto* dialog = dynamic_cast<TfrmGetComments*>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
+            // Brought to the front once shown, over the program the copy came from.
+            activated = false;
+            for (const FakeDesktopInput::Call& call : input.calls())
+                activated = activated || (call.kind == FakeDesktopInput::Call::Kind::Activate &&
+                                          call.window == WindowHandle(dialog->winId()));
+            if (!activated && ++waited < 40)
+                return;
+            waited = 0;
             poll.stop();
             caption = dialog->windowTitle();
             label = dialog->Label->text();
@@ -293,6 +304,7 @@ TEST_F(MainWindowCaptureTest, PromptingRuleAsksForCommentsInItsDialog) {
     answerWith("met at the fair\nphone her", true);
     copyText("remember Anna");
     EXPECT_EQ(caption, "Scrapwell Comments");
+    EXPECT_TRUE(activated);
     EXPECT_EQ(label, "This clip matches a rule with an action to prompt for comments");
     EXPECT_EQ(w->clipList->row(0).caption, "remember Anna");
     EXPECT_EQ(noteOfTopClip(), QString("met at the fair\nphone her"));
