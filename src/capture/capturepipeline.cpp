@@ -188,7 +188,14 @@ void CapturePipeline::PasteIntoWindow(WindowHandle target) {
         return;
     const WindowHandle previous = s_.windows.foregroundWindow();
     s_.input->MakeWindowActive(target, nullptr);
-    s_.input->TypeKeys(pasteKeysFor(s_.windows.windowClass(target)));
+    s_.host.setPastePickerHotKeyActive(false);
+    try {
+        s_.input->TypeKeys(pasteKeysFor(s_.windows.windowClass(target)));
+    } catch (...) {
+        s_.host.setPastePickerHotKeyActive(true);
+        throw;
+    }
+    s_.host.setPastePickerHotKeyActive(true);
     // Nothing to go back to when no window was in front.
     if (previous != kNoWindow && previous != target)
         s_.input->MakeWindowActive(previous, nullptr);

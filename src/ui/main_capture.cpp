@@ -153,6 +153,13 @@ void TfrmMain::saveStores() {
     maintenance_->tbSaveClick(settings_.saveWhen);
 }
 
+void TfrmMain::setPastePickerHotKeyActive(bool active) {
+    if (active)
+        registerPastePickerHotkey();
+    else
+        UnregisterPastePickerHotKey();
+}
+
 void TfrmMain::tuneStoreCaches() {
     // Every store but the rules.
     TQDBCache categories(stores_->Categories), details(stores_->Details),

@@ -10,6 +10,7 @@
 #include "paste/pastepicker.h"
 #include "paste/preview.h"
 #include "platform/keystring.h"
+#include "rules/rules.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
 #include "testprofile.h"
@@ -174,6 +175,48 @@ TEST_F(PastePickerTest, ChosenRowIsCopiedAndPastedIntoTheWindowTheUserCameFrom) 
     EXPECT_EQ(input.grabbedCtrlV, 0);
     EXPECT_TRUE(pickerRegistered(*w));
     EXPECT_TRUE(!w->isVisible() || w->isMinimized());
+    w->close();
+}
+
+TEST_F(PastePickerTest, RulePasteIntoAWindowIsNotCaughtByThePickerOnCtrlV) {
+    auto w = start();
+    ASSERT_TRUE(pickerRegistered(*w));
+    RuleRecord rule;
+    rule.field1 = kFieldText;
+    rule.op1 = kOpContains;
+    rule.value1 = "for other";
+    rule.targetCategory = w->DefaultCategoryKey;
+    rule.pasteWindow = "Other";
+    const QByteArray bytes = serializeRuleRecord(rule);
+    w->stores().Rules.AddItem(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                              "paste there");
+    ASSERT_TRUE(writeRuleOrder(w->dataDir(), {"paste there"}));
+
+    // A picker opened by mistake is closed at once, so the test ends either way.
+    bool pickerOpened = false, registeredWhileTyping = true;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            pickerOpened = true;
+            modal->close();
+        }
+    });
+    closer.start(5);
+    input.setPendingEventsHandler(
+        [&] { registeredWhileTyping = registeredWhileTyping && pickerRegistered(*w); });
+    input.clearCalls();
+    clipboard.clear();
+    clipboard.setText(QStringLiteral("text for other"));
+    notifier.notifyChange();
+    closer.stop();
+
+    EXPECT_EQ(input.calls(), (QList<Call>{{Call::Kind::Activate, kOther, {}},
+                                          {Call::Kind::Type, kOther, kCtrlVKeys},
+                                          {Call::Kind::Activate, kEditor, {}}}));
+    EXPECT_EQ(input.grabbedCtrlV, 0);
+    EXPECT_FALSE(pickerOpened);
+    EXPECT_FALSE(registeredWhileTyping);
+    EXPECT_TRUE(pickerRegistered(*w));
     w->close();
 }
 
