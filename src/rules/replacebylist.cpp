@@ -27,8 +27,9 @@ constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_DOTALL | PCRE2_DOLLAR_END
 // expression does.
 constexpr std::chrono::milliseconds kRewriteBudget{1000};
 // Start positions tried by one engine call: the budget is looked at between calls, so this
-// bounds how far a call can run past it.
-constexpr int kStartsPerSearch = 32;
+// bounds how far a call can run past it (each position within the match limit, about 2 ms
+// compiled). More calls cost little once the text is checked only once.
+constexpr int kStartsPerSearch = 128;
 
 struct CodeFree {
     void operator()(pcre2_code* p) const { pcre2_code_free(p); }
@@ -105,6 +106,7 @@ public:
         PCRE2_SIZE copied = 0; // subject bytes up to here are in out
         PCRE2_SIZE start = 0;
         uint32_t options = 0;
+        bool checked = false;
         for (;;) {
             if (std::chrono::steady_clock::now() > deadline_)
                 throw RuleExpressionError(RuleExpressionError::Kind::LimitExceeded,
@@ -115,8 +117,12 @@ public:
             for (int i = 0; i < kStartsPerSearch && searchEnd < length; ++i)
                 searchEnd = nextCharacter(subject, searchEnd);
             pcre2_set_offset_limit(context_.get(), searchEnd >= length ? length : searchEnd - 1);
-            const int rc =
-                pcre2_match(code.get(), text, length, start, options, match.get(), context_.get());
+            // The first call checks that the subject is valid UTF-8; checking it again on every
+            // call would cost the whole text each time.
+            const int rc = pcre2_match(code.get(), text, length, start,
+                                       options | (checked ? PCRE2_NO_UTF_CHECK : 0), match.get(),
+                                       context_.get());
+            checked = true;
             if (rc == PCRE2_ERROR_NOMATCH) {
                 if (options == 0) {
                     if (searchEnd >= length)

@@ -91,7 +91,7 @@ QString slowEverywhereText() {
 
 TEST(ReplaceByListTest, TheWholeRewriteOfOneTextHasOneBudget) {
     for (const QString& searches : {QStringLiteral("(a|aa)*(?!)\r"),
-                                    // the budget spans the pairs: each alone would stop too
+                                    // a later pair does not start a new budget
                                     QStringLiteral("(a|aa)*(?!)\r(aa|a)*(?!)\r")}) {
         try {
             ReplaceByList(slowEverywhereText(), searches, "x\r");
