@@ -18,6 +18,7 @@ struct BenchHost : CaptureHost {
     void saveStores() override { maintenance->tbSaveClick(1); }
     void resetShownItem() override {}
     void tuneStoreCaches() override {}
+    void setPastePickerHotKeyActive(bool) override {}
 };
 
 } // namespace scrapwell

@@ -164,6 +164,11 @@ CaptureResult CapturePipeline::capture(Capture& c) {
     CaptureResult result = readBranch(c);
     if (result == CaptureResult::Stored)
         result = store(c);
+    // A rewrite that failed stops the capture as an error does: no paste, nothing saved.
+    if (result == CaptureResult::RuleFailed) {
+        s_.clipboard.close();
+        return result;
+    }
 
     // Close-out, on every path after the gate; CaptureClipboard passes on what is left.
     s_.clipboard.close();
@@ -183,7 +188,14 @@ void CapturePipeline::PasteIntoWindow(WindowHandle target) {
         return;
     const WindowHandle previous = s_.windows.foregroundWindow();
     s_.input->MakeWindowActive(target, nullptr);
-    s_.input->TypeKeys(pasteKeysFor(s_.windows.windowClass(target)));
+    s_.host.setPastePickerHotKeyActive(false);
+    try {
+        s_.input->TypeKeys(pasteKeysFor(s_.windows.windowClass(target)));
+    } catch (...) {
+        s_.host.setPastePickerHotKeyActive(true);
+        throw;
+    }
+    s_.host.setPastePickerHotKeyActive(true);
     // Nothing to go back to when no window was in front.
     if (previous != kNoWindow && previous != target)
         s_.input->MakeWindowActive(previous, nullptr);

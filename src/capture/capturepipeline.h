@@ -67,6 +67,9 @@ public:
     virtual void resetShownItem() = 0;
     // The cache tuning step of every timer tick.
     virtual void tuneStoreCaches() = 0;
+    // Around the keys of a rule's paste: the Paste Picker's hotkey is released (false) and
+    // registered again (true), so that the typed paste keys do not open the picker.
+    virtual void setPastePickerHotKeyActive(bool active) = 0;
 };
 
 // ApplyRules and ReplaceByList as the capture calls them.

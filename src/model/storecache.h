@@ -11,7 +11,9 @@ public:
     explicit TQDBCache(qdb::TQDB& store) : store_(store) {}
     int cacheFrequency() const override { return store_.CacheFrequency(); }
     int cacheSize() const override { return store_.CacheSize(); }
-    void setCacheSize(int size) override { store_.SetCacheSize(size); }
+    // Tuning moves the limit without emptying the cache, so the hit rate it tunes by
+    // keeps counting.
+    void setCacheSize(int size) override { store_.ResizeCache(size); }
 
 private:
     qdb::TQDB& store_;

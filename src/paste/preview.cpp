@@ -2,7 +2,6 @@
 
 #include "content/editcache.h"
 #include "content/imagecache.h"
-#include "paste/clipboardoutput.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -53,11 +52,7 @@ void TfrmPreview::fill(const QString& type, const QByteArray& data) {
     RichEdit1->show();
     RichEdit1->setReadOnly(true);
     RichEdit1->clear();
-    // A file clip's data is a binary block: its names are what the user wants to see.
-    if (type == QLatin1String("Drop F")) {
-        RichEdit1->setPlainText(dropFilesOfBlock(data).join(QLatin1Char('\n')));
-        return;
-    }
+    // A file clip is stored as the text of its names, one a line.
     EditCache text;
     text.load(data);
     RichEdit1->setDocument(text.document().clone(RichEdit1));

@@ -30,6 +30,18 @@ public:
     // The page address shown by the browser window whose title equals title; currentUrl
     // when none is found. See addressbar.h for the rules.
     virtual QString UrlFromAddressBar(const QString& title, const QString& currentUrl) = 0;
+
+    // A part of the desktop rather than a program's window: a panel or dock, the desktop
+    // itself, a notification, a tooltip or a menu. Nothing is ever pasted into one.
+    virtual bool isDesktopPart(WindowHandle window) {
+        (void)window;
+        return false;
+    }
+    // The window belongs to this process (whichever toolkit made it).
+    virtual bool isOwnProcessWindow(WindowHandle window) {
+        (void)window;
+        return false;
+    }
 };
 
 } // namespace scrapwell

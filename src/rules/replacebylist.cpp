@@ -1,6 +1,7 @@
 #include "rules/rules.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
+#include <chrono>
 #include <memory>
 #include <pcre2.h>
 
@@ -16,8 +17,19 @@ constexpr uint32_t kDepthLimit = 10'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 
 // "." matches line breaks; "$" only at the very end; no "\C", which could split a character.
-constexpr uint32_t kCompileOptions =
-    PCRE2_UTF | PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C;
+// The offset limit lets a search cover a few start positions at a time (see kStartsPerSearch).
+constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY |
+                                     PCRE2_NEVER_BACKSLASH_C | PCRE2_USE_OFFSET_LIMIT;
+
+// The match limit counts afresh at every start position, so a pattern that stays just under it
+// everywhere still runs for seconds over a long clip. The whole rewrite of one text, every
+// pair and every start position, gets this much time; past it the rewrite fails as a runaway
+// expression does.
+constexpr std::chrono::milliseconds kRewriteBudget{1000};
+// Start positions tried by one engine call: the budget is looked at between calls, so this
+// bounds how far a call can run past it (each position within the match limit, about 2 ms
+// compiled). More calls cost little once the text is checked only once.
+constexpr int kStartsPerSearch = 128;
 
 struct CodeFree {
     void operator()(pcre2_code* p) const { pcre2_code_free(p); }
@@ -54,7 +66,9 @@ QStringList splitList(const QString& list) {
 
 class Matcher {
 public:
-    Matcher() : context_(pcre2_match_context_create(nullptr)) {
+    Matcher()
+        : context_(pcre2_match_context_create(nullptr)),
+          deadline_(std::chrono::steady_clock::now() + kRewriteBudget) {
         if (!context_)
             throw std::bad_alloc();
         pcre2_set_match_limit(context_.get(), kMatchLimit);
@@ -92,11 +106,31 @@ public:
         PCRE2_SIZE copied = 0; // subject bytes up to here are in out
         PCRE2_SIZE start = 0;
         uint32_t options = 0;
+        bool checked = false;
         for (;;) {
-            const int rc =
-                pcre2_match(code.get(), text, length, start, options, match.get(), context_.get());
+            if (std::chrono::steady_clock::now() > deadline_)
+                throw RuleExpressionError(RuleExpressionError::Kind::LimitExceeded,
+                                          engineMessage(PCRE2_ERROR_MATCHLIMIT), pattern);
+            // This call tries the start positions before searchEnd only (all that are left
+            // when it is the end of the text).
+            PCRE2_SIZE searchEnd = start;
+            for (int i = 0; i < kStartsPerSearch && searchEnd < length; ++i)
+                searchEnd = nextCharacter(subject, searchEnd);
+            pcre2_set_offset_limit(context_.get(), searchEnd >= length ? length : searchEnd - 1);
+            // The first call checks that the subject is valid UTF-8; checking it again on every
+            // call would cost the whole text each time.
+            const int rc = pcre2_match(code.get(), text, length, start,
+                                       options | (checked ? PCRE2_NO_UTF_CHECK : 0), match.get(),
+                                       context_.get());
+            checked = true;
             if (rc == PCRE2_ERROR_NOMATCH) {
-                if (options == 0 || start >= length)
+                if (options == 0) {
+                    if (searchEnd >= length)
+                        break;
+                    start = searchEnd;
+                    continue;
+                }
+                if (start >= length)
                     break;
                 // No non-empty match where the empty one was: go on one character later.
                 start = nextCharacter(subject, start);
@@ -138,6 +172,7 @@ private:
 
     std::unique_ptr<pcre2_match_context, MatchContextFree> context_;
     std::unique_ptr<pcre2_jit_stack, JitStackFree> jitStack_;
+    std::chrono::steady_clock::time_point deadline_;
 };
 
 } // namespace

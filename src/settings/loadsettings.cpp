@@ -217,10 +217,11 @@ void tuneStoreCaches(int target, std::span<CacheTunable* const> stores) {
         if (!store)
             continue;
         const int size = store->cacheSize();
-        if (store->cacheFrequency() < target)
-            store->setCacheSize(size > INT_MAX - kStep ? INT_MAX : size + kStep);
-        else
-            store->setCacheSize(size > kStep ? size - kStep : 0);
+        const int tuned = store->cacheFrequency() < target
+                              ? (size > INT_MAX - kStep ? INT_MAX : size + kStep)
+                              : (size > kStep ? size - kStep : 0);
+        if (tuned != size)
+            store->setCacheSize(tuned);
     }
 }
 

@@ -150,7 +150,7 @@ public:
 };
 
 // One timer tick: each store whose hit rate is below the "CacheSize" target gets 1024 bytes
-// more cache, every other one 1024 less, never below 0.
+// more cache, every other one 1024 less, never below 0. A size that stays is not assigned.
 void tuneStoreCaches(int target, std::span<CacheTunable* const> stores);
 
 } // namespace scrapwell

@@ -181,6 +181,12 @@ public:
         lru_.clear();
         total = 0;
     }
+    // A new limit that keeps the entries within it and the statistics.
+    void resize(std::int64_t newLimit) {
+        limit = newLimit;
+        while (total > limit && !lru_.empty())
+            evict();
+    }
     void resetAll(std::int64_t newLimit) {
         clear();
         limit = newLimit;
@@ -1174,6 +1180,9 @@ int TQDB::CacheSize() const {
 }
 void TQDB::SetCacheSize(int bytes) {
     d_->cache.resetAll(bytes);
+}
+void TQDB::ResizeCache(int bytes) {
+    d_->cache.resize(bytes);
 }
 
 int TQDB::CacheFrequency() const {

@@ -160,7 +160,10 @@ public:
 
     // Content cache: at most CacheSize bytes; CacheFrequency is the hit rate in percent.
     int CacheSize() const;
-    void SetCacheSize(int bytes);    // empties the cache and its statistics
+    void SetCacheSize(int bytes); // empties the cache and its statistics
+    // Moves the limit only: least recently used entries go until the rest fits; the
+    // statistics stay.
+    void ResizeCache(int bytes);
     int CacheFrequency() const;      // 0 without requests
     void SetCacheFrequency(int any); // resets hits, requests and evictions
     std::uint64_t CacheHits() const;

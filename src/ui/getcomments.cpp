@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace scrapwell {
@@ -35,8 +36,16 @@ std::optional<QString> GetCommentsPrompt::askComments() {
     dialog.Memo->clear();
     if (beforeShow)
         beforeShow(dialog);
-    dialog.raise();
-    dialog.activateWindow();
+    // The copy was made in another program, which keeps the front: a window is activated
+    // only once it exists and is shown, so this runs inside the dialog's modal loop.
+    QTimer::singleShot(0, &dialog, [this, &dialog] {
+        if (input) {
+            input->MakeWindowActive(WindowHandle(dialog.winId()), nullptr);
+        } else {
+            dialog.raise();
+            dialog.activateWindow();
+        }
+    });
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.Memo->toPlainText();

@@ -2,6 +2,7 @@
 // The dialog a prompting rule opens for the comments of a new clip.
 
 #include "capture/clipcreation.h"
+#include "platform/desktopinput.h"
 
 #include <QDialog>
 
@@ -27,6 +28,8 @@ public:
     std::optional<QString> askComments() override;
     // Called with the dialog just before it runs, so tests can answer it.
     std::function<void(TfrmGetComments&)> beforeShow;
+    // Brings the shown dialog to the front; without it the dialog only asks to be raised.
+    DesktopInput* input = nullptr;
 };
 
 } // namespace scrapwell

@@ -547,6 +547,7 @@ public:
     void saveStores() override;
     void resetShownItem() override { ShownItemIndex = -1; }
     void tuneStoreCaches() override;
+    void setPastePickerHotKeyActive(bool active) override;
 
 protected:
     bool event(QEvent* event) override;

@@ -114,6 +114,7 @@ void TfrmMain::startCapture() {
                         desktop->sound, *clipCreator_, EditCache, ImageCache, *this,
                         services_.messages, settings_, services_.settings, desktop->input});
     capture_->setRules(captureRules_.get());
+    commentsPrompt_.input = desktop->input;
     capture_->setCaptureOn(mnuCapOn->isChecked());
     capture_->joinChain();
     connect(&desktop->notifier, &ClipboardNotifier::clipboardChanged, this, [this] {
@@ -150,6 +151,13 @@ WindowHandle TfrmMain::mainWindow() {
 
 void TfrmMain::saveStores() {
     maintenance_->tbSaveClick(settings_.saveWhen);
+}
+
+void TfrmMain::setPastePickerHotKeyActive(bool active) {
+    if (active)
+        registerPastePickerHotkey();
+    else
+        UnregisterPastePickerHotKey();
 }
 
 void TfrmMain::tuneStoreCaches() {

@@ -236,8 +236,12 @@ void TfrmMain::createCommands() {
     connect(mnuFullPane, &QAction::triggered, this, [this] { FullPane(); });
     connect(mnuContents, &QAction::triggered, this, [this] { Contents1Click(); });
     connect(mnuAbout, &QAction::triggered, this, [this] { About1Click(); });
-    // "&Append Clips" and "Launch &URL on Select" carry only their check mark: the capture
-    // and the list read it.
+    // Clip creation appends while "&Append Clips" is checked; "Launch &URL on Select" carries
+    // only its check mark, which the list reads.
+    connect(mnuAppendClips, &QAction::toggled, this, [this](bool on) {
+        if (clipCreator_)
+            clipCreator_->setAppendClips(on);
+    });
 
     // F1 opens the help, as the status bar says.
     auto* helpKey = new QAction(this);
@@ -461,8 +465,8 @@ QString aboutText(const QString& version, int copyCount) {
     QString text = kApplicationTitle;
     if (!version.isEmpty())
         text += QStringLiteral(" ") + version;
-    text += QStringLiteral("\nA clipboard extender for the Linux desktop.\n\nClipboard changes "
-                           "seen this session: ") +
+    text += QStringLiteral("\nA clipboard extender for the Linux desktop.\n\nNumber of Copies "
+                           "Made: ") +
             QString::number(copyCount);
     return text;
 }

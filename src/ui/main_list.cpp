@@ -12,10 +12,12 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
@@ -385,6 +387,22 @@ void TfrmMain::SetClipCategory(const QString& categoryKey, const QString& clipKe
     scrapwell::SetClipCategory(stores_->Details, categoryKey, clipKey);
 }
 
+namespace {
+
+// The rows of the shown clip are gone: the panes show an empty editor and no picture, so the
+// viewer's "&Copy" has nothing of the removed clip to put back on the clipboard.
+void showEmptyEditor(TfrmMain& w) {
+    w.EditView->clear();
+    w.ShownClipKey.clear();
+    w.ShownImage = QImage();
+    w.ImageViewer->clear();
+    w.ImageView->hide();
+    if (!w.memoComments->isVisibleTo(&w))
+        w.EditView->show();
+}
+
+} // namespace
+
 void TfrmMain::popDetDelClick() {
     const std::vector<int> rows = selectedClipRows();
     if (rows.empty())
@@ -399,8 +417,7 @@ void TfrmMain::popDetDelClick() {
         hotkeysChanged = hotkeysChanged || result.hotkeyRemoved;
     }
     clipList->removeRowsAt(rows);
-    EditView->clear();
-    ShownClipKey.clear();
+    showEmptyEditor(*this);
     DeletingClip = false;
     if (hotkeysChanged)
         RegisterClipHotKeys();
@@ -543,8 +560,7 @@ bool TfrmMain::dropClipsOnCategory(QTreeWidgetItem* item) {
         }
     }
     clipList->removeRowsAt(rows);
-    EditView->clear();
-    ShownClipKey.clear();
+    showEmptyEditor(*this);
     if (target == kTrashCategoryKey && !rows.empty())
         setCommand(mnuEmptyTrash, CommandState::Enabled);
     updateListStatus();

@@ -108,6 +108,10 @@ void TfrmMain::trackMagicPasteTarget() {
     const QString windowClass = windows.windowClass(front).left(kWindowTextLength).trimmed();
     if (windowClass.contains(QLatin1String("Shell_TrayWnd")) || front == MagicPasteTarget)
         return;
+    // Panels, the desktop, notifications and menus take no paste; nor does any window of
+    // this process, whichever part of it made the window.
+    if (windows.isDesktopPart(front) || windows.isOwnProcessWindow(front))
+        return;
     MagicPasteTarget = front;
     setStatusPanelText(1, kMagicPasteTargetPrefix +
                               windows.windowTitle(front).left(kWindowTextLength));

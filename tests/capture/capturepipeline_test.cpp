@@ -57,6 +57,11 @@ struct RecordingHost : CaptureHost {
     void saveStores() override { ++saves; }
     void resetShownItem() override { ++resets; }
     void tuneStoreCaches() override { ++tunings; }
+    void setPastePickerHotKeyActive(bool active) override {
+        if (onPickerHotKey)
+            onPickerHotKey(active);
+    }
+    std::function<void(bool)> onPickerHotKey;
 };
 
 struct ScriptedRules : CaptureRules {
@@ -923,6 +928,44 @@ TEST_F(CaptureFixture, RulePasteGoesIntoTheNamedWindowAndBackToTheOneInFront) {
         copyText(QStringLiteral("payload"));
         EXPECT_EQ(input.calls(), c.expected) << c.label;
     }
+}
+
+TEST_F(CaptureFixture, FailedRewriteStopsTheCaptureBeforeItsCloseOut) {
+    windows.addWindow({kTarget, "Log - Editor", "gedit", "Gedit"});
+    rules.outcome = RuleOutcome{kWorkCategory, false, false, "Log - Editor", "x\r", "y\r"};
+    rules.replaceFails = true;
+    const int saves = host.saves, resets = host.resets;
+    chain.clearCalls();
+    EXPECT_EQ(copyText("x marks the spot"), CaptureResult::RuleFailed);
+    EXPECT_TRUE(input.calls().isEmpty());
+    EXPECT_EQ(host.saves, saves);
+    EXPECT_EQ(host.resets, resets);
+    EXPECT_TRUE(clips().empty());
+    // The notification is still passed on and the timer runs again.
+    EXPECT_EQ(chain.count(FakeClipboardViewerChain::Kind::PassOnDraw), 1);
+    EXPECT_TRUE(host.timerOn);
+    EXPECT_FALSE(clipboard.isOpen());
+}
+
+TEST_F(CaptureFixture, RulePasteReleasesThePickerHotkeyAroundItsKeysOnly) {
+    windows.addWindow({kTarget, "Log - Editor", "gedit", "Gedit"});
+    rules.outcome.pasteWindow = QStringLiteral("Log - Editor");
+    QStringList steps;
+    host.onPickerHotKey = [&](bool active) {
+        steps.append(QString(active ? "register" : "release") + " after " +
+                     QString::number(input.calls().size()));
+    };
+    input.clearCalls();
+    EXPECT_EQ(copyText(QStringLiteral("pasted by a rule")), CaptureResult::Stored);
+    // Released after the activation, before the keys; back before the way back.
+    EXPECT_EQ(steps, (QStringList{"release after 1", "register after 2"}));
+    ASSERT_EQ(input.calls().size(), 3);
+
+    // No paste, no release.
+    steps.clear();
+    rules.outcome.pasteWindow.clear();
+    EXPECT_EQ(copyText(QStringLiteral("stored only")), CaptureResult::Stored);
+    EXPECT_TRUE(steps.isEmpty());
 }
 
 TEST_F(CaptureFixture, RulePasteProcessesTheHostsEventsBetweenKeys) {

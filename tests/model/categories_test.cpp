@@ -233,5 +233,22 @@ TEST_F(CategoriesTest, CacheTuningAdapterMovesTheStoreCache) {
     EXPECT_EQ(categories.CacheSize(), 65536);
 }
 
+TEST_F(CategoriesTest, CacheTuningKeepsTheCachedContentsAndTheirHitRate) {
+    categories.SetCacheSize(65536);
+    addRaw("N00000000004000000Work"); // offered: one request
+    std::string content;
+    categories.ReadItem(content); // a hit
+    ASSERT_EQ(categories.CacheFrequency(), 50);
+    TQDBCache cache(categories);
+    CacheTunable* stores[] = {&cache};
+    for (int tick = 0; tick < 3; ++tick)
+        tuneStoreCaches(100, stores);
+    EXPECT_EQ(categories.CacheSize(), 65536 + 3 * 1024);
+    EXPECT_EQ(categories.CacheCount(), 1u);
+    EXPECT_EQ(categories.CacheFrequency(), 50);
+    categories.ReadItem(content);
+    EXPECT_EQ(categories.CacheHits(), 2u);
+}
+
 } // namespace
 } // namespace scrapwell

@@ -216,6 +216,17 @@ TEST_F(MagicPasteTest, TargetIsTheLastForeignWindowInFront) {
     dialog.show();
     const WindowHandle ownDialog = WindowHandle(dialog.winId());
     windows.addWindow({ownDialog, "Item Properties", "", "scrapwell"});
+    // A panel, a notification, and a window of this process that no widget of it owns.
+    constexpr WindowHandle kPanel = 530, kNotification = 531, kOwnProcess = 532;
+    FakeDesktopWindows::Window panel{kPanel, "Top Panel", "", "Xfce4-panel"};
+    panel.desktopPart = true;
+    windows.addWindow(panel);
+    FakeDesktopWindows::Window notice{kNotification, "New mail", "", "Notify-osd"};
+    notice.desktopPart = true;
+    windows.addWindow(notice);
+    FakeDesktopWindows::Window own{kOwnProcess, "Print preview", "", "scrapwell"};
+    own.ownProcess = true;
+    windows.addWindow(own);
 
     // Off: nothing is remembered.
     windows.setForeground(kEditor);
@@ -232,6 +243,9 @@ TEST_F(MagicPasteTest, TargetIsTheLastForeignWindowInFront) {
         {kNoWindow, kEditor, "MagicPaste : letter.txt - Editor"},
         {kTaskbar, kEditor, "MagicPaste : letter.txt - Editor"},
         {ownDialog, kEditor, "MagicPaste : letter.txt - Editor"},
+        {kPanel, kEditor, "MagicPaste : letter.txt - Editor"},
+        {kNotification, kEditor, "MagicPaste : letter.txt - Editor"},
+        {kOwnProcess, kEditor, "MagicPaste : letter.txt - Editor"},
         {kTerminal, kTerminal, "MagicPaste : ann@host: ~"},
         {kEditor, kEditor, "MagicPaste : letter.txt - Editor"},
     };

@@ -2,6 +2,7 @@
 // settings, the picker's list, the paste into the window the user came from, and the picker
 // window's keys, menu and preview.
 
+#include "content/editcache.h"
 #include "content/imagecache.h"
 #include "fakedesktop.h"
 #include "model/categorykey.h"
@@ -9,6 +10,7 @@
 #include "paste/pastepicker.h"
 #include "paste/preview.h"
 #include "platform/keystring.h"
+#include "rules/rules.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
 #include "testprofile.h"
@@ -173,6 +175,48 @@ TEST_F(PastePickerTest, ChosenRowIsCopiedAndPastedIntoTheWindowTheUserCameFrom) 
     EXPECT_EQ(input.grabbedCtrlV, 0);
     EXPECT_TRUE(pickerRegistered(*w));
     EXPECT_TRUE(!w->isVisible() || w->isMinimized());
+    w->close();
+}
+
+TEST_F(PastePickerTest, RulePasteIntoAWindowIsNotCaughtByThePickerOnCtrlV) {
+    auto w = start();
+    ASSERT_TRUE(pickerRegistered(*w));
+    RuleRecord rule;
+    rule.field1 = kFieldText;
+    rule.op1 = kOpContains;
+    rule.value1 = "for other";
+    rule.targetCategory = w->DefaultCategoryKey;
+    rule.pasteWindow = "Other";
+    const QByteArray bytes = serializeRuleRecord(rule);
+    w->stores().Rules.AddItem(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                              "paste there");
+    ASSERT_TRUE(writeRuleOrder(w->dataDir(), {"paste there"}));
+
+    // A picker opened by mistake is closed at once, so the test ends either way.
+    bool pickerOpened = false, registeredWhileTyping = true;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            pickerOpened = true;
+            modal->close();
+        }
+    });
+    closer.start(5);
+    input.setPendingEventsHandler(
+        [&] { registeredWhileTyping = registeredWhileTyping && pickerRegistered(*w); });
+    input.clearCalls();
+    clipboard.clear();
+    clipboard.setText(QStringLiteral("text for other"));
+    notifier.notifyChange();
+    closer.stop();
+
+    EXPECT_EQ(input.calls(), (QList<Call>{{Call::Kind::Activate, kOther, {}},
+                                          {Call::Kind::Type, kOther, kCtrlVKeys},
+                                          {Call::Kind::Activate, kEditor, {}}}));
+    EXPECT_EQ(input.grabbedCtrlV, 0);
+    EXPECT_FALSE(pickerOpened);
+    EXPECT_FALSE(registeredWhileTyping);
+    EXPECT_TRUE(pickerRegistered(*w));
     w->close();
 }
 
@@ -386,6 +430,21 @@ TEST(PickerWindow, RightButtonSelectsTheRowAndPreviewFollowsTheSelection) {
     EXPECT_FALSE(preview);
     EXPECT_EQ(picker.result(), QDialog::Accepted);
     EXPECT_FALSE(picker.isVisible());
+}
+
+TEST(PickerWindow, PreviewOfAFileClipShowsItsNames) {
+    // A file clip holds its names as the text buffer stores them, in either of its modes.
+    for (const EditCache::Mode mode : {EditCache::Mode::Rich, EditCache::Mode::Plain}) {
+        EditCache stored;
+        stored.setMode(mode);
+        stored.setText("/home/ann/report.pdf\r\n/home/ann/photo 1.jpg\r\n");
+        TfrmPreview preview;
+        preview.fill("Drop F", stored.serialise());
+        EXPECT_TRUE(preview.RichEdit1->isVisibleTo(&preview));
+        EXPECT_EQ(preview.RichEdit1->toPlainText().trimmed(),
+                  "/home/ann/report.pdf\n/home/ann/photo 1.jpg")
+            << int(mode);
+    }
 }
 
 TEST(PickerWindow, DestroyingThePickerClosesThePreview) {

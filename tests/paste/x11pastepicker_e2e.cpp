@@ -3,6 +3,8 @@
 // hotkey (Ctrl+V), picks a row and presses Enter, and the line edit receives exactly that
 // clip's text. A hotkey another client holds leaves the application running without it.
 
+#include "data/datastores.h"
+#include "rules/rules.h"
 #include "testprofile.h"
 #include "x11/appsession.h"
 
@@ -143,6 +145,51 @@ TEST_F(X11PastePickerTest, HotkeyHeldByAnotherClientIsNotFatal) {
     EXPECT_EQ(app.state(), QProcess::Running);
     EXPECT_FALSE(xdotool({"search", "--onlyvisible", "--name", "^Scrapwell$"}).isEmpty());
     xcb_disconnect(c);
+}
+
+TEST_F(X11PastePickerTest, RulePasteIntoAWindowGetsPastTheHotkey) {
+    // A first run makes the data; a rule pasting copies that name "for the log" into the
+    // window titled "Rule log" is added while the application is not running.
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_NO_FATAL_FAILURE(endApplication());
+    QSettings ini(profile.iniFile(), QSettings::IniFormat);
+    const QString home = ini.value(QStringLiteral("Settings/DefCat")).toString().trimmed();
+    ASSERT_FALSE(home.isEmpty());
+    {
+        RuleRecord rule;
+        rule.field1 = kFieldText;
+        rule.op1 = kOpContains;
+        rule.value1 = QStringLiteral("for the log");
+        rule.targetCategory = home;
+        rule.pasteWindow = QStringLiteral("Rule log");
+        const QByteArray bytes = serializeRuleRecord(rule);
+        DataStores stores;
+        ASSERT_TRUE(stores.open(profile.dataDir()).ok);
+        stores.Rules.AddItem(std::string_view(bytes.constData(), std::size_t(bytes.size())), "log");
+        stores.closeAll();
+        ASSERT_TRUE(writeRuleOrder(profile.dataDir(), {QStringLiteral("log")}));
+    }
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    TargetWindow log(env, kInputHelper);
+    ASSERT_FALSE(log.start(QStringLiteral("Rule log")).isEmpty());
+    TargetWindow target(env, kInputHelper);
+    ASSERT_NO_FATAL_FAILURE(focus(target, QStringLiteral("Paste target")));
+
+    const QString text = QStringLiteral("a line for the log");
+    ASSERT_NO_FATAL_FAILURE(copy(text));
+    // The typed Ctrl+V reached the named window, not the picker's grab.
+    EXPECT_TRUE(waitUntil([&] { return log.text() == text; }, 20000))
+        << "the log shows \"" << log.text().toStdString()
+        << "\"; in front: " << xdotool({"getactivewindow", "getwindowname"}).toStdString();
+    QThread::msleep(500);
+    EXPECT_TRUE(xdotool({"search", "--name", "^PastePicker"}).isEmpty()) << "the picker opened";
+    EXPECT_EQ(target.text(), QString());
+    // The window in front before is in front again, and the picker still listens.
+    EXPECT_TRUE(waitUntil([&] { return xdotool({"getactivewindow"}) == targetId; }));
+    xdotool({"key", "ctrl+v"});
+    ASSERT_TRUE(pickerInFront()) << "no picker after the rule's paste";
+    xdotool({"key", "Escape"});
+    EXPECT_EQ(app.state(), QProcess::Running);
 }
 
 } // namespace

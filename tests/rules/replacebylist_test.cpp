@@ -84,5 +84,33 @@ TEST(ReplaceByListTest, RunawaySearchEndsWithAnError) {
     }
 }
 
+// Just under the match limit at every start position: bounded per position, seconds in all.
+QString slowEverywhereText() {
+    return (QString(26, QChar('a')) + QChar('b')).repeated(1000);
+}
+
+TEST(ReplaceByListTest, TheWholeRewriteOfOneTextHasOneBudget) {
+    for (const QString& searches : {QStringLiteral("(a|aa)*(?!)\r"),
+                                    // a later pair does not start a new budget
+                                    QStringLiteral("(a|aa)*(?!)\r(aa|a)*(?!)\r")}) {
+        try {
+            ReplaceByList(slowEverywhereText(), searches, "x\r");
+            ADD_FAILURE() << "no budget for " << searches.toStdString();
+        } catch (const RuleExpressionError& e) {
+            EXPECT_EQ(e.kind(), RuleExpressionError::Kind::LimitExceeded) << e.what();
+            EXPECT_EQ(e.message(), "match limit exceeded");
+        }
+    }
+    // Searches over many start positions that match late or often still work.
+    const QString text = QString(100000, QChar('a')) + QStringLiteral("end");
+    EXPECT_EQ(ReplaceByList(text, "end\r", "END\r"), QString(100000, QChar('a')) + "END");
+    EXPECT_EQ(ReplaceByList(QStringLiteral("\u00e9a\u00e9a").repeated(50), "a\r", "-\r"),
+              QStringLiteral("\u00e9-\u00e9-").repeated(50));
+    EXPECT_EQ(ReplaceByList(QString(70, QChar('b')), "a*\r", "-\r"),
+              "-" + QStringLiteral("b-").repeated(70));
+    EXPECT_EQ(ReplaceByList((QChar('b') + QString(40, QChar('a'))).repeated(3), "a+\r", "-\r"),
+              QStringLiteral("b-").repeated(3));
+}
+
 } // namespace
 } // namespace scrapwell

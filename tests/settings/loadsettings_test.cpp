@@ -366,7 +366,7 @@ TEST(CacheTuning, RaisesBelowTargetAndLowersOtherwiseNeverBelowZero) {
         CacheTunable* stores[] = {&store};
         tuneStoreCaches(c.target, stores);
         EXPECT_EQ(store.cacheSize(), c.expected) << c.frequency << " " << c.size << " " << c.target;
-        EXPECT_EQ(store.assignments, 1);
+        EXPECT_EQ(store.assignments, c.expected == c.size ? 0 : 1);
     }
 }
 

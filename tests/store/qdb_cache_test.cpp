@@ -112,6 +112,26 @@ TEST_F(CacheTest, AssigningCacheSizeEmptiesEverything) {
     EXPECT_EQ(read(db), "x");
 }
 
+TEST_F(CacheTest, ResizingKeepsWhatFitsAndTheStatistics) {
+    db.AddItem(std::string(40, 'a'), "a");
+    db.AddItem(std::string(40, 'b'), "b");
+    read(db); // b is the newest
+    db.ResizeCache(2048);
+    EXPECT_EQ(db.CacheSize(), 2048);
+    EXPECT_EQ(db.CacheCount(), 2u);
+    EXPECT_EQ(db.CacheHits(), 1u);
+    EXPECT_EQ(db.CacheRequests(), 3u);
+    // Below what is held: the least recently used goes.
+    db.ResizeCache(60);
+    EXPECT_EQ(db.CacheCount(), 1u);
+    EXPECT_EQ(db.CacheTotal(), 40);
+    EXPECT_EQ(read(db), std::string(40, 'b'));
+    EXPECT_EQ(db.CacheHits(), 2u);
+    db.ResizeCache(0);
+    EXPECT_EQ(db.CacheCount(), 0u);
+    EXPECT_EQ(db.CacheHits(), 2u);
+}
+
 TEST_F(CacheTest, ClosingEmptiesTheCache) {
     db.AddItem("x", "k");
     db.SetFileName("");

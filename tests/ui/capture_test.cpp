@@ -1,6 +1,7 @@
 // The capture wired into the main window: clipboard notifications, Timer1 and the capture menu
 // item, with a scripted clipboard and desktop on the offscreen platform.
 
+#include "content/editcache.h"
 #include "fakedesktop.h"
 #include "model/note.h"
 #include "rules/rules.h"
@@ -166,6 +167,35 @@ TEST_F(MainWindowCaptureTest, TimerTickAsksTheBrowserInFront) {
     w->close();
 }
 
+TEST_F(MainWindowCaptureTest, AppendClipsMenuItemJoinsCopiesIntoTheNewestClip) {
+    auto w = start();
+    w->show();
+    copyText("first line");
+    const std::size_t before = w->stores().Details.ItemCount();
+    const int rows = w->clipList->rowCount();
+    const QString target = w->clipList->row(0).clipKey;
+
+    w->mnuAppendClips->trigger();
+    ASSERT_TRUE(w->mnuAppendClips->isChecked());
+    copyText("second line");
+    EXPECT_EQ(std::size_t(w->stores().Details.ItemCount()), before);
+    EXPECT_EQ(w->clipList->rowCount(), rows);
+    qdb::TQDB& data = w->stores().ClipData;
+    ASSERT_TRUE(data.LocateKey(target.toStdString()));
+    std::string content;
+    data.ReadItem(content);
+    EditCache joined;
+    joined.load(QByteArray::fromStdString(content));
+    EXPECT_EQ(joined.plainText(), "first line\r\nsecond line");
+
+    // Unchecked again: the next copy is a clip of its own.
+    w->mnuAppendClips->trigger();
+    copyText("third line");
+    EXPECT_EQ(std::size_t(w->stores().Details.ItemCount()), before + 1);
+    EXPECT_EQ(w->clipList->row(0).caption, "third line");
+    w->close();
+}
+
 TEST_F(MainWindowCaptureTest, RulesOfTheDataDirectoryIgnoreAndRewrite) {
     auto w = start();
     w->show();
@@ -186,7 +216,8 @@ TEST_F(MainWindowCaptureTest, RulesOfTheDataDirectoryIgnoreAndRewrite) {
     addRule("drop secrets", "secret", {}, {}, {});
     addRule("rewrite", "colour", home, "colou?r\r", "hue\r");
     addRule("broken", "broken", home, "(\r", "x\r");
-    ASSERT_TRUE(writeRuleOrder(w->dataDir(), {"drop secrets", "rewrite", "broken"}));
+    addRule("runaway", "aab", home, "(a|aa)*(?!)\r", "x\r");
+    ASSERT_TRUE(writeRuleOrder(w->dataDir(), {"drop secrets", "rewrite", "broken", "runaway"}));
 
     const std::size_t before = w->stores().Details.ItemCount();
     copyText("a secret note");
@@ -201,10 +232,18 @@ TEST_F(MainWindowCaptureTest, RulesOfTheDataDirectoryIgnoreAndRewrite) {
     copyText("broken expression");
     EXPECT_EQ(std::size_t(w->stores().Details.ItemCount()), before + 1);
     ASSERT_EQ(messages.messages().size(), 1);
+
+    // Just under the engine's limit at every start position of a long clip: the rewrite as
+    // a whole runs out of time, is reported like a runaway expression and stores nothing.
+    messages.clear();
+    copyText((QString(26, QChar('a')) + QChar('b')).repeated(1000));
+    EXPECT_EQ(std::size_t(w->stores().Details.ItemCount()), before + 1);
+    EXPECT_EQ(messages.messages(), QStringList{"match limit exceeded"});
     w->close();
 }
 
 TEST_F(MainWindowCaptureTest, PromptingRuleAsksForCommentsInItsDialog) {
+    enablePasting();
     auto w = start();
     w->show();
     RuleRecord rule;
@@ -222,6 +261,8 @@ TEST_F(MainWindowCaptureTest, PromptingRuleAsksForCommentsInItsDialog) {
     // processes pending events before it asks, so wait for the dialog rather than the next turn
     // of the event loop.
     QString caption, label;
+    bool activated = false;
+    int waited = 0;
     QTimer poll;
     poll.setInterval(5);
     const auto answerWith = [&](const QString& text, bool pressOk) {
@@ -230,6 +271,14 @@ TEST_F(MainWindowCaptureTest, PromptingRuleAsksForCommentsInItsDialog) {
             auto* dialog = dynamic_cast<TfrmGetComments*>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
+            // Brought to the front once shown, over the program the copy came from.
+            activated = false;
+            for (const FakeDesktopInput::Call& call : input.calls())
+                activated = activated || (call.kind == FakeDesktopInput::Call::Kind::Activate &&
+                                          call.window == WindowHandle(dialog->winId()));
+            if (!activated && ++waited < 40)
+                return;
+            waited = 0;
             poll.stop();
             caption = dialog->windowTitle();
             label = dialog->Label->text();
@@ -255,6 +304,7 @@ TEST_F(MainWindowCaptureTest, PromptingRuleAsksForCommentsInItsDialog) {
     answerWith("met at the fair\nphone her", true);
     copyText("remember Anna");
     EXPECT_EQ(caption, "Scrapwell Comments");
+    EXPECT_TRUE(activated);
     EXPECT_EQ(label, "This clip matches a rule with an action to prompt for comments");
     EXPECT_EQ(w->clipList->row(0).caption, "remember Anna");
     EXPECT_EQ(noteOfTopClip(), QString("met at the fair\nphone her"));

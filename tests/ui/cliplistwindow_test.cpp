@@ -2,6 +2,7 @@
 // it enables, header clicks, the Delete key, the Trash, dropping clips on the tree, the new
 // manual entry, the hotkey filter and links.
 
+#include "content/imagecache.h"
 #include "data/datastores.h"
 #include "fakedesktop.h"
 #include "platform/fake/fakeurllauncher.h"
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
@@ -330,6 +332,71 @@ TEST_F(ClipListWindowTest, ClipsDroppedOnAnotherCategoryMoveThere) {
     EXPECT_EQ(w.statusPanelText(2), QStringLiteral("Work - 1 items     "));
     // Dropped clips keep their hotkeys, and the tree still shows the listed category.
     EXPECT_EQ(w.CurrentCategoryKey, kWork);
+}
+
+class RemovingTheShownPicture : public ClipListWindowTest {
+protected:
+    // Leaves only the picture in the list, shown in the image pane.
+    void showOnlyThePicture() {
+        {
+            DataStores stores;
+            ASSERT_TRUE(stores.open(profile.dataDir()).ok);
+            QImage picture(4, 3, QImage::Format_RGB32);
+            picture.fill(Qt::blue);
+            ImageCache cache;
+            cache.setImage(picture);
+            const QByteArray bmp = cache.toBmp();
+            ASSERT_TRUE(stores.ClipData.LocateKey(kAlpha));
+            stores.ClipData.ReplaceItem(std::string_view(bmp.constData(), std::size_t(bmp.size())));
+            stores.closeAll();
+        }
+        w_ = startInWork();
+        TfrmMain& w = *w_;
+        for (const char* other : {kGamma, kBeta}) {
+            clickRow(w, int(listedKeys(w).indexOf(QString::fromLatin1(other))));
+            w.popDetDelClick();
+        }
+        ASSERT_EQ(listedKeys(w), QStringList{kAlpha});
+        clickRow(w, 0);
+        ASSERT_TRUE(w.ImageView->isVisibleTo(&w));
+        ASSERT_FALSE(w.ShownImage.isNull());
+    }
+    void expectNoClipShown() {
+        TfrmMain& w = *w_;
+        ASSERT_EQ(w.clipList->rowCount(), 0);
+        EXPECT_FALSE(w.ImageView->isVisibleTo(&w));
+        EXPECT_TRUE(w.EditView->isVisibleTo(&w));
+        EXPECT_TRUE(w.EditView->toPlainText().isEmpty());
+        EXPECT_TRUE(w.ShownImage.isNull());
+        // The viewer's copy finds nothing of the removed clip.
+        const int writes = writer.writeCount();
+        w.vpCopy->trigger();
+        EXPECT_EQ(writer.writeCount(), writes);
+    }
+};
+
+TEST_F(RemovingTheShownPicture, ByDeletingItLeavesAnEmptyEditor) {
+    ASSERT_NO_FATAL_FAILURE(showOnlyThePicture());
+    w_->popDetDelClick();
+    expectNoClipShown();
+}
+
+TEST_F(RemovingTheShownPicture, ByDroppingItOnAnotherCategoryLeavesAnEmptyEditor) {
+    ASSERT_NO_FATAL_FAILURE(showOnlyThePicture());
+    TfrmMain& w = *w_;
+    QTreeWidgetItem* home = w.etCategories->topLevelItem(0)->child(0);
+    const QPoint at = w.etCategories->visualItemRect(home).center();
+    QMimeData mime;
+    mime.setData(kClipKeysMime, kAlpha);
+    QWidget* tree = w.etCategories->viewport();
+    QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree, &enter);
+    QDragMoveEvent over(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree, &over);
+    QDropEvent drop(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    expectNoClipShown();
 }
 
 TEST_F(ClipListWindowTest, NewManualEntryIsAClipOnTopOfTheList) {

@@ -438,7 +438,7 @@ TEST_F(MainWindowLayoutTest, HelpAndAboutGoThroughTheMessages) {
     ASSERT_EQ(messages.shown().size(), 3);
     EXPECT_EQ(messages.shown()[2].caption, "About Scrapwell");
     EXPECT_TRUE(messages.shown()[2].text.startsWith("Scrapwell 0.1.0"));
-    EXPECT_TRUE(messages.shown()[2].text.contains("session: 0"));
+    EXPECT_TRUE(messages.shown()[2].text.contains("\nNumber of Copies Made: 0"));
 }
 
 TEST_F(MainWindowLayoutTest, StatusPanelZeroShowsTheLongHint) {

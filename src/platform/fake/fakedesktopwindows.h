@@ -19,6 +19,8 @@ public:
         bool visible = true;
         QStringList childTexts;          // texts of its child windows, in order (address bars)
         WindowHandle parent = kNoWindow; // a child window that HandleFromTitle can find
+        bool desktopPart = false;        // a panel, the desktop, a notification, a menu
+        bool ownProcess = false;         // made by the process under test
     };
 
     // Windows are enumerated in the order they were added; adding a known handle replaces it.
@@ -37,6 +39,14 @@ public:
     WindowHandle HandleFromTitle(const QString& title) override;
     QString ExeOfWindow(WindowHandle window) override;
     QString UrlFromAddressBar(const QString& title, const QString& currentUrl) override;
+    bool isDesktopPart(WindowHandle window) override {
+        const Window* w = find(window);
+        return w && w->desktopPart;
+    }
+    bool isOwnProcessWindow(WindowHandle window) override {
+        const Window* w = find(window);
+        return w && w->ownProcess;
+    }
 
 private:
     const Window* find(WindowHandle handle) const;

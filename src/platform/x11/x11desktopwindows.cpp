@@ -96,8 +96,19 @@ X11DesktopWindows::X11DesktopWindows() {
     }
     root_ = screens.data->root;
 
-    static const char* const kNames[AtomCount] = {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST",
-                                                  "_NET_WM_NAME", "_NET_WM_PID", "UTF8_STRING"};
+    static const char* const kNames[AtomCount] = {"_NET_ACTIVE_WINDOW",
+                                                  "_NET_CLIENT_LIST",
+                                                  "_NET_WM_NAME",
+                                                  "_NET_WM_PID",
+                                                  "UTF8_STRING",
+                                                  "_NET_WM_WINDOW_TYPE",
+                                                  "_NET_WM_WINDOW_TYPE_DOCK",
+                                                  "_NET_WM_WINDOW_TYPE_DESKTOP",
+                                                  "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+                                                  "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                                                  "_NET_WM_WINDOW_TYPE_MENU",
+                                                  "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                                                  "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"};
     xcb_intern_atom_cookie_t cookies[AtomCount];
     for (int i = 0; i < AtomCount; ++i)
         cookies[i] = xcb_intern_atom(conn_, 0, uint16_t(strlen(kNames[i])), kNames[i]);
@@ -265,6 +276,23 @@ qint64 X11DesktopWindows::processOfWindow(WindowHandle window) {
 QString X11DesktopWindows::ExeOfWindow(WindowHandle window) {
     const qint64 pid = processOfWindow(window);
     return pid > 0 ? executableNameOfProcess(pid) : QString();
+}
+
+bool X11DesktopWindows::isDesktopPart(WindowHandle window) {
+    if (!conn_ || !window || window > UINT32_MAX)
+        return false;
+    auto reply = getProperty(conn_, uint32_t(window), atoms_[NetWmWindowType], XCB_ATOM_ATOM);
+    for (uint32_t type : propertyWindows(reply.get())) {
+        for (int a = TypeDock; a < AtomCount; ++a) {
+            if (type != XCB_ATOM_NONE && type == atoms_[a])
+                return true;
+        }
+    }
+    return false;
+}
+
+bool X11DesktopWindows::isOwnProcessWindow(WindowHandle window) {
+    return processOfWindow(window) == QCoreApplication::applicationPid();
 }
 
 QString X11DesktopWindows::UrlFromAddressBar(const QString& title, const QString& currentUrl) {

@@ -41,6 +41,7 @@ struct Host : CaptureHost {
     void saveStores() override {}
     void resetShownItem() override {}
     void tuneStoreCaches() override {}
+    void setPastePickerHotKeyActive(bool) override {}
 };
 
 TEST(X11Paste, RulePasteTypesIntoTheNamedWindowAndReturnsToTheOneInFront) {

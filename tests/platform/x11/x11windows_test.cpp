@@ -55,6 +55,13 @@ public:
                             32, 1, &value);
         xcb_flush(c_);
     }
+    // Returns once the server has carried out every request made so far.
+    void sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    void setAtoms(uint32_t window, const char* property, const std::vector<uint32_t>& atoms) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_ATOM, 32,
+                            uint32_t(atoms.size()), atoms.data());
+        xcb_flush(c_);
+    }
     uint32_t atom(const char* name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
             c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr);
@@ -150,6 +157,52 @@ TEST_F(X11Windows, ProcessOfAnotherMachineIsNotLookedUp) {
     EXPECT_EQ(windows.ExeOfWindow(none), QString());
     EXPECT_EQ(windows.ExeOfWindow(kNoWindow), QString());
     EXPECT_EQ(windows.ExeOfWindow(0xFFFFFFFFFFull), QString());
+}
+
+TEST_F(X11Windows, DesktopPartsAndWindowsOfThisProcessAreKnown) {
+    const auto typed = [&](const QByteArray& name, std::vector<const char*> types) {
+        const uint32_t id = raw.create(name);
+        std::vector<uint32_t> atoms;
+        for (const char* type : types)
+            atoms.push_back(raw.atom(type));
+        raw.setAtoms(id, "_NET_WM_WINDOW_TYPE", atoms);
+        return id;
+    };
+    const struct {
+        uint32_t window;
+        bool desktopPart;
+    } cases[] = {
+        {typed("Panel", {"_NET_WM_WINDOW_TYPE_DOCK"}), true},
+        {typed("Desktop", {"_NET_WM_WINDOW_TYPE_DESKTOP"}), true},
+        {typed("Notice", {"_NET_WM_WINDOW_TYPE_NOTIFICATION"}), true},
+        {typed("Tip", {"_NET_WM_WINDOW_TYPE_TOOLTIP"}), true},
+        {typed("Menu", {"_NET_WM_WINDOW_TYPE_MENU"}), true},
+        {typed("Popup", {"_NET_WM_WINDOW_TYPE_POPUP_MENU"}), true},
+        {typed("Dropdown", {"_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"}), true},
+        {typed("Extended", {"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_NET_WM_WINDOW_TYPE_DOCK"}), true},
+        {typed("Editor", {"_NET_WM_WINDOW_TYPE_NORMAL"}), false},
+        {typed("Dialog", {"_NET_WM_WINDOW_TYPE_DIALOG"}), false},
+        {raw.create("Untyped"), false},
+    };
+    raw.sync();
+    for (const auto& c : cases)
+        EXPECT_EQ(windows.isDesktopPart(c.window), c.desktopPart)
+            << windows.windowTitle(c.window).toStdString();
+    EXPECT_FALSE(windows.isDesktopPart(kNoWindow));
+
+    const uint32_t own = raw.create("Own process");
+    raw.setCardinal(own, "_NET_WM_PID", uint32_t(QCoreApplication::applicationPid()));
+    const uint32_t other = raw.create("Other process");
+    raw.setCardinal(other, "_NET_WM_PID", uint32_t(QCoreApplication::applicationPid()) + 1);
+    const uint32_t remote = raw.create("Remote process");
+    raw.setCardinal(remote, "_NET_WM_PID", uint32_t(QCoreApplication::applicationPid()));
+    raw.setString(remote, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, "elsewhere.invalid");
+    const uint32_t none = raw.create("No process");
+    raw.sync();
+    EXPECT_TRUE(windows.isOwnProcessWindow(own));
+    EXPECT_FALSE(windows.isOwnProcessWindow(other));
+    EXPECT_FALSE(windows.isOwnProcessWindow(remote));
+    EXPECT_FALSE(windows.isOwnProcessWindow(none));
 }
 
 TEST_F(X11Windows, AddressFromAChildWindowOrTheTitle) {
