@@ -3,8 +3,11 @@
 // openbox on it, with XDG_RUNTIME_DIR and the configuration folders in a private temporary
 // folder. Both servers end with the session, also when the test process dies.
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 namespace scrapwell::test {
@@ -31,5 +34,28 @@ private:
     pid_t server_ = -1;
     pid_t windowManager_ = -1;
 };
+
+// A test program's entry: the tests run in a private X session with an application of type App
+// on it; listing the tests needs neither.
+template <class App> int runTestsInXSession(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    XSession session;
+    QString error;
+    if (!session.start(&error)) {
+        fprintf(stderr, "No X session for the tests: %s\n", qPrintable(error));
+        return 1;
+    }
+    fprintf(stderr, "X session on %s\n", qPrintable(session.display()));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int result = 1;
+    {
+        App app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    session.stop();
+    return result;
+}
 
 } // namespace scrapwell::test
