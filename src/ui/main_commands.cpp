@@ -254,6 +254,7 @@ void TfrmMain::createCommands() {
     connectHotkeyCommands();
     connectInternetCommands();
     connectSettingsCommands();
+    connectRulesCommands();
 }
 
 void TfrmMain::createToolbars() {
