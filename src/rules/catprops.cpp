@@ -92,6 +92,11 @@ bool SetCategoryPurgeCode(qdb::TQDB& categories, SettingsBackend& settings,
     if (oldCode == newCode || !categories.LocateKey((oldCode + categoryKey).toUtf8().toStdString()))
         return false;
     categories.RemoveItem();
+    // A second record under the new code already names the category: storing it again would
+    // make it a renamed copy ("Work2") that no clip is filed in.
+    if (categories.ItemCount() > 0 &&
+        categories.LocateKey((newCode + categoryKey).toUtf8().toStdString()))
+        return true;
     return AddCategoryRecord(categories, settings, key->ownId, key->parentId, key->name, newCode,
                              false, nullptr)
         .stored;

@@ -309,6 +309,14 @@ TEST_F(PurgeFolder, NewCodeReKeysTheCategoryRecordKeepingIdsAndName) {
     EXPECT_FALSE(SetCategoryPurgeCode(categories, settings, kRootCategoryKey, "D00001"));
     EXPECT_FALSE(SetCategoryPurgeCode(categories, settings, "000008000000Gone", "D00001"));
     EXPECT_EQ(categories.ItemCount(), 3);
+
+    // A category with a second record under the new code keeps its name and that record.
+    category("N00000", sub);
+    EXPECT_EQ(PurgeCodeOf(categories, sub), "L00050");
+    EXPECT_TRUE(SetCategoryPurgeCode(categories, settings, sub, "N00000"));
+    EXPECT_EQ(
+        categoryRecordKeys(categories),
+        (QStringList{"N00000" + kRootCategoryKey, "N00000" + sub, "N00000" + kTrashCategoryKey}));
 }
 
 } // namespace
