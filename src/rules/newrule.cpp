@@ -239,10 +239,21 @@ NewRuleSave NewRuleEditor::btnSaveClick() {
     if (!ownName && rules_.ItemCount() > 0 && rules_.LocateKey(keyBytes(name)))
         return refuse(kRuleNameTakenMessage, NewRuleFocus::Name);
 
-    if (!ruleName_.isEmpty() && rules_.ItemCount() > 0 && rules_.LocateKey(keyBytes(ruleName_)))
-        rules_.RemoveItem();
     const QByteArray bytes = serializeRuleRecord(r);
-    rules_.AddItem(std::string_view(bytes.constData(), std::size_t(bytes.size())), keyBytes(name));
+    const std::string_view content(bytes.constData(), std::size_t(bytes.size()));
+    const auto removeEdited = [this] {
+        if (!ruleName_.isEmpty() && rules_.ItemCount() > 0 && rules_.LocateKey(keyBytes(ruleName_)))
+            rules_.RemoveItem();
+    };
+    if (ownName) {
+        // The same key: the name may change its case, so the record is stored anew.
+        removeEdited();
+        rules_.AddItem(content, keyBytes(name));
+    } else {
+        // The new record first: a store error leaves the old rule in place.
+        rules_.AddItem(content, keyBytes(name));
+        removeEdited();
+    }
     ruleName_ = name;
     form.txtName = name;
     return {true, {}, NewRuleFocus::None, name};
