@@ -198,4 +198,21 @@ QString ReplaceByList(const QString& text, const QString& searchList, const QStr
     return QString::fromUtf8(subject);
 }
 
+std::optional<RuleExpressionError> CheckSearchList(const QString& searchList) {
+    for (const QString& search : splitList(searchList)) {
+        if (search.isEmpty())
+            continue;
+        const QByteArray source = search.toUtf8();
+        int error = 0;
+        PCRE2_SIZE errorOffset = 0;
+        std::unique_ptr<pcre2_code, CodeFree> code(
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.constData()), source.size(),
+                          kCompileOptions, &error, &errorOffset, nullptr));
+        if (!code)
+            return RuleExpressionError(RuleExpressionError::Kind::InvalidPattern,
+                                       engineMessage(error), search, qsizetype(errorOffset));
+    }
+    return std::nullopt;
+}
+
 } // namespace scrapwell

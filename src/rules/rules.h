@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -189,6 +190,10 @@ private:
 // the last CR is dropped; a missing replacement is empty; an empty search string does nothing.
 // Throws RuleExpressionError; the text is then not to be stored.
 QString ReplaceByList(const QString& text, const QString& searchList, const QString& replaceList);
+
+// The error of the first search string of the list (split as ReplaceByList splits it) that does
+// not compile with the options ReplaceByList uses; nothing when every one does.
+std::optional<RuleExpressionError> CheckSearchList(const QString& searchList);
 
 // ---- Processing stored clips --------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include "paste/hotkeyatoms.h"
 #include "platform/messages.h"
 #include "platform/urllauncher.h"
+#include "rules/purge.h"
 #include "rules/rules.h"
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
@@ -346,6 +347,15 @@ public:
     // The open Options dialog; null when none is open.
     TfrmSettings* settingsDialog() const;
 
+    // ---- Rules and purge rules (main_rules.cpp) ----
+    // "&Filters / Rules" and tbFilters: the rules list.
+    void Filters1Click();
+    // "Category &Properties" of the "&Categories" menu and CatPop: the selected category's
+    // purge rule (nothing for the root and the Trash).
+    void mnuCatPropsClick();
+    // The purge of start-up, with its progress between 10 and 80 on the splash.
+    PurgeResult purgeAtStart();
+
     // ---- Shutdown (main_close.cpp) ----
     // The close request: writes the tree file and the layout, then backs up and packs the
     // stores (nothing of it after a start-up failure). Always allows the close.
@@ -578,6 +588,8 @@ private:
     void connectSettingsCommands();
     // Searching clips, find and replace within the clip, case conversion (main_search.cpp).
     void connectSearchCommands();
+    // The rule editors and the category properties (main_rules.cpp).
+    void connectRulesCommands();
     // The window's close button hid the window to the tray ("CloseButton" = 1).
     bool closeButtonHides();
     // The first activation switches the tray icon on.

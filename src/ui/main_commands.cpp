@@ -259,6 +259,7 @@ void TfrmMain::createCommands() {
     connectInternetCommands();
     connectSettingsCommands();
     connectSearchCommands();
+    connectRulesCommands();
 }
 
 void TfrmMain::createToolbars() {

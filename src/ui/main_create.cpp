@@ -49,6 +49,7 @@ void TfrmMain::FormCreate() {
             RePosition(paneLayout().hSplitTop());
         }
         splashProgress(10);
+        purgeAtStart();
         splashProgress(80);
         LoadCategoryTree();
         startCapture();

@@ -355,9 +355,8 @@ void TfrmMain::updateCategoryCommands() {
         action->setEnabled(states.renameEnabled);
     for (QAction* action : {mnuDeleteCategory, popDeleteCategory})
         action->setEnabled(states.deleteEnabled);
-    // The purge settings of a category are not part of this build.
     for (QAction* action : {mnuCatProperties, popCatProperties})
-        action->setEnabled(false);
+        action->setEnabled(item && hasCategoryProperties(keyOf(item)));
 }
 
 void TfrmMain::mnuCategoryClick() {

@@ -264,7 +264,9 @@ TEST_F(CategoryTreeTest, CommandsFollowTheSelectionAndTheDefaultKeepsOneIcon) {
             EXPECT_EQ(a->isEnabled(), c.rename) << c.what;
         for (QAction* a : {w->mnuDeleteCategory, w->popDeleteCategory})
             EXPECT_EQ(a->isEnabled(), c.remove) << c.what;
-        EXPECT_FALSE(w->mnuCatProperties->isEnabled());
+        // Purge rules belong to real categories.
+        for (QAction* a : {w->mnuCatProperties, w->popCatProperties})
+            EXPECT_EQ(a->isEnabled(), c.rename) << c.what;
     }
 
     w->etCategories->setCurrentItem(item(work));

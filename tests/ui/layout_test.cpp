@@ -249,7 +249,7 @@ const Command kMenuCommands[] = {
     {&TfrmMain::mnuRenameCategory, "&Rename Category", "", true},
     {&TfrmMain::mnuDeleteCategory, "&Delete Category", "Ctrl+Del", true},
     {&TfrmMain::mnuProp, "&Item Properties", "", false},
-    {&TfrmMain::mnuRules, "&Filters / Rules", "", false},
+    {&TfrmMain::mnuRules, "&Filters / Rules", "", true},
     {&TfrmMain::mnuPack, "&Pack Data", "", true},
     {&TfrmMain::mnuEmptyTrash, "&Empty Trash", "", false},
     {&TfrmMain::mnuLaunchURL, "&Launch URL", "Ctrl+L", false},

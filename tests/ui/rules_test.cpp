@@ -2,22 +2,52 @@
 // step, and the widening of old rule records when the application starts.
 
 #include "fakedesktop.h"
+#include "model/categories.h"
+#include "model/clipkey.h"
+#include "paste/hotkeyrecord.h"
+#include "rules/purge.h"
 #include "rules/rules.h"
+#include "rules/widgets/catprops.h"
+#include "rules/widgets/ruledialogs.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
 #include "testprofile.h"
 #include "ui/main.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace scrapwell {
 namespace {
 
 constexpr WindowHandle kEditor = 500;
+
+// Runs `run`; once the modal dialog of type T it opens shows, `step` acts on it (once).
+template <typename T>
+bool withDialog(const std::function<void()>& run, const std::function<void(T&)>& step) {
+    bool acted = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog || acted)
+            return;
+        acted = true;
+        step(*dialog);
+    });
+    timer.start(10);
+    run();
+    return acted;
+}
 
 class MainWindowRulesTest : public ::testing::Test, protected test::FakeDesktop {
 protected:
@@ -179,6 +209,113 @@ TEST_F(MainWindowRulesTest, DamagedRulesFileIsShownAndEndsTheStart) {
     EXPECT_EQ(test::fileBytes(rulesFile), QByteArray("this is not a store file at all"));
     EXPECT_EQ(test::fileBytes(profile.dataFile("scrapwell.qdb")), detailsBefore);
     EXPECT_EQ(test::fileBytes(profile.iniFile()), iniBefore);
+}
+
+TEST_F(MainWindowRulesTest, FiltersOpensTheRulesListFromStartUp) {
+    auto w = start();
+    ASSERT_FALSE(w->StartupFailed);
+    EXPECT_TRUE(w->mnuRules->isEnabled());
+    QAction* button = w->ToolsBar->findChild<QAction*>("tbFilters");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    addRule(*w, "drop secrets", ignoring("secret"));
+    ASSERT_TRUE(writeRuleOrder(w->dataDir(), {"drop secrets"}));
+
+    EXPECT_TRUE(withDialog<TfrmRules>([&] { button->trigger(); },
+                                      [](TfrmRules& rules) {
+                                          EXPECT_EQ(rules.lstRules->count(), 1);
+                                          rules.lstRules->setCurrentRow(0);
+                                          rules.btnDelete->click();
+                                          rules.btnOK->click();
+                                      }));
+    EXPECT_TRUE(readRuleOrder(w->dataDir()).isEmpty());
+    EXPECT_EQ(w->stores().Rules.ItemCount(), 0);
+    w->close();
+}
+
+TEST_F(MainWindowRulesTest, CategoryPropertiesReKeysTheSelectedCategoryOnly) {
+    auto w = start();
+    ASSERT_FALSE(w->StartupFailed);
+    const QString category = w->DefaultCategoryKey;
+    const auto select = [&](const QString& key) {
+        for (QTreeWidgetItemIterator it(w->etCategories); *it; ++it)
+            if ((*it)->text(1) + (*it)->text(2) + (*it)->text(0) == key) {
+                w->etCategories->setCurrentItem(*it);
+                return;
+            }
+    };
+    // Root and Trash: the item is off and the handler does nothing.
+    for (const QString& key : {kRootCategoryKey, kTrashCategoryKey}) {
+        select(key);
+        EXPECT_FALSE(w->mnuCatProperties->isEnabled()) << key.toStdString();
+        w->mnuCatPropsClick();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    w->etCategories->setCurrentItem(nullptr);
+    for (QTreeWidgetItemIterator it(w->etCategories); *it; ++it)
+        if ((*it)->parent() && (*it)->text(0) != "Trash")
+            w->etCategories->setCurrentItem(*it);
+    ASSERT_EQ(w->selectedCategoryKey(), category);
+    EXPECT_TRUE(w->mnuCatProperties->isEnabled());
+    EXPECT_TRUE(w->popCatProperties->isEnabled());
+
+    EXPECT_TRUE(withDialog<TfrmCatProps>([&] { w->popCatProperties->trigger(); },
+                                         [](TfrmCatProps& dialog) {
+                                             EXPECT_TRUE(dialog.chkNever->isChecked());
+                                             dialog.chkLatest->click();
+                                             dialog.btnOK->click();
+                                         }));
+    EXPECT_EQ(PurgeCodeOf(w->stores().Categories, category), "L00100");
+    EXPECT_EQ(PurgeCodeOf(w->stores().Categories, kTrashCategoryKey), "N00000");
+    w->close();
+}
+
+TEST_F(MainWindowRulesTest, StartPurgesBeforeTheClipHotkeysAreRegistered) {
+    enablePasting();
+    QString older, newer;
+    {
+        auto w = start();
+        ASSERT_FALSE(w->StartupFailed);
+        const QString category = w->DefaultCategoryKey;
+        ASSERT_TRUE(SetCategoryPurgeCode(w->stores().Categories, settings, category, "L00002"));
+        const QDateTime now = QDateTime::currentDateTime();
+        older = makeClipKey(now.addDays(-2), 7);
+        newer = makeClipKey(now.addDays(-1), 8);
+        int digit = 1;
+        for (const QString& key : {older, newer}) {
+            test::addClip(
+                w->stores(), key.toStdString(),
+                {category, key, "4", formatDetailDate(now.addDays(-digit)), "Editor", "Text", ""},
+                "text");
+            const QByteArray hotkey =
+                encodeHotkeyRecord({QStringLiteral("3%1").arg(digit++), false, false});
+            w->stores().HotKeys.AddItem(
+                std::string_view(hotkey.constData(), std::size_t(hotkey.size())),
+                key.toStdString());
+        }
+        w->RegisterClipHotKeys();
+        ASSERT_EQ(w->ClipHotKeys.count(), 2);
+        // The welcome clip of the first start is the category's newest.
+        ASSERT_EQ(w->stores().Details.ItemCount(), 3);
+        w->close();
+    }
+    std::vector<int> progress;
+    auto w = std::make_unique<TfrmMain>(MainWindowServices{
+        settings, messages, [&](int p) { progress.push_back(p); }, {}, nullptr, &desktop});
+    ASSERT_FALSE(w->StartupFailed);
+    EXPECT_FALSE(w->stores().Details.LocateKey(older.toStdString()));
+    EXPECT_FALSE(w->stores().HotKeys.LocateKey(older.toStdString()));
+    EXPECT_FALSE(w->stores().ClipData.LocateKey(older.toStdString()));
+    EXPECT_TRUE(w->stores().Details.LocateKey(newer.toStdString()));
+    ASSERT_EQ(w->ClipHotKeys.count(), 1);
+    EXPECT_EQ(w->ClipHotKeys.entries()[0].clipKey, newer);
+    // The purge's progress lies between the splash's 10 and 80.
+    ASSERT_GE(progress.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.front(), 10);
+    EXPECT_TRUE(
+        std::any_of(progress.begin(), progress.end(), [](int p) { return p > 10 && p < 80; }));
+    w->close();
 }
 
 } // namespace
