@@ -490,6 +490,8 @@ public:
     QString dataDir() const { return settings_.dataDir; }
     QString treeFileName() const;
     DataStores& stores() { return *stores_; }
+    // Makes clips as the capture does (AddClip).
+    ClipCreator& clipCreator() { return *clipCreator_; }
 
     // ---- Panes ----
     QTreeWidget* etCategories = nullptr;
@@ -577,6 +579,8 @@ private:
     void connectSettingsCommands();
     // Searching clips, find and replace within the clip, case conversion (main_search.cpp).
     void connectSearchCommands();
+    // Save As, merging clips, exporting the list (main_output.cpp).
+    void connectOutputCommands();
     // The window's close button hid the window to the tray ("CloseButton" = 1).
     bool closeButtonHides();
     // The first activation switches the tray icon on.

@@ -255,6 +255,7 @@ void TfrmMain::createCommands() {
     connectInternetCommands();
     connectSettingsCommands();
     connectSearchCommands();
+    connectOutputCommands();
 }
 
 void TfrmMain::createToolbars() {

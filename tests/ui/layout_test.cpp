@@ -226,7 +226,7 @@ const Command kMenuCommands[] = {
     {&TfrmMain::mnuMergeToClip, "To New &Clip", "", false},
     {&TfrmMain::mnuMergeToFile, "To &File", "", false},
     {&TfrmMain::mnuBackup, "&Backup Database", "", true},
-    {&TfrmMain::mnuExportList, "&Export Category List", "", false},
+    {&TfrmMain::mnuExportList, "&Export Category List", "", true},
     {&TfrmMain::mnuPostBookmark, "Post to &Pinboard", "", false},
     {&TfrmMain::mnuEmail, "Send Clip by Emai&l...", "", false},
     {&TfrmMain::mnuHide, "&Hide Scrapwell", "", true},
