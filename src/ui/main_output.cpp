@@ -1,8 +1,9 @@
-// Save As, merging clips and exporting the list: the feature lives in ClipOutputCommands; this
-// hook creates it and connects its commands.
+// Save As, merging clips, exporting the list and printing: the features live in
+// ClipOutputCommands and ClipPrintCommands; this hook creates them and connects their commands.
 
 #include "ui/main.h"
 #include "ui/outputcommands.h"
+#include "ui/printcommands.h"
 
 #include <QAction>
 
@@ -20,6 +21,16 @@ void TfrmMain::connectOutputCommands() {
     connect(mnuExportList, &QAction::triggered, output, [output] { output->ExportListClick(); });
     // The list as it stands, even an empty one, can be exported.
     mnuExportList->setEnabled(true);
+
+    auto* print = new ClipPrintCommands(*this, services_.messages);
+    print->setObjectName(QStringLiteral("ClipPrintCommands"));
+    connect(mnuPrint, &QAction::triggered, print, [print] { print->PrintIt(false); });
+    connect(mnuPrintPreview, &QAction::triggered, print, [print] { print->PrintIt(true); });
+    connect(mnuPageSetup, &QAction::triggered, print, [print] { print->PageSetupClick(); });
+    for (QAction* a : {mnuPrintSelected, popPrint})
+        connect(a, &QAction::triggered, print, [print] { print->PrintSelectedClick(); });
+    // The page setup needs no clip.
+    mnuPageSetup->setEnabled(true);
 }
 
 } // namespace scrapwell

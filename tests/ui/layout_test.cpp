@@ -219,7 +219,7 @@ const Command kMenuCommands[] = {
     {&TfrmMain::mnuNew, "&New (Manual Entry)", "Ctrl+N", true},
     {&TfrmMain::mnuSave, "&Save", "", true},
     {&TfrmMain::mnuSaveAs, "Save &As ...", "", false},
-    {&TfrmMain::mnuPageSetup, "Page Set&up ...", "", false},
+    {&TfrmMain::mnuPageSetup, "Page Set&up ...", "", true},
     {&TfrmMain::mnuPrintPreview, "Print Pre&view ...", "", false},
     {&TfrmMain::mnuPrint, "&Print ...", "Ctrl+P", false},
     {&TfrmMain::mnuPrintSelected, "P&rint Selected Clips", "", false},
