@@ -579,7 +579,7 @@ private:
     void connectSettingsCommands();
     // Searching clips, find and replace within the clip, case conversion (main_search.cpp).
     void connectSearchCommands();
-    // Save As, merging clips, exporting the list, printing (main_output.cpp).
+    // Save As, merging clips, exporting the list, printing, screen capture (main_output.cpp).
     void connectOutputCommands();
     // The window's close button hid the window to the tray ("CloseButton" = 1).
     bool closeButtonHides();

@@ -1,9 +1,11 @@
-// Save As, merging clips, exporting the list and printing: the features live in
-// ClipOutputCommands and ClipPrintCommands; this hook creates them and connects their commands.
+// Save As, merging clips, exporting the list, printing and the screen capture: the features
+// live in ClipOutputCommands, ClipPrintCommands and ScreenCaptureCommands; this hook creates
+// them and connects their commands.
 
 #include "ui/main.h"
 #include "ui/outputcommands.h"
 #include "ui/printcommands.h"
+#include "ui/screencapture.h"
 
 #include <QAction>
 
@@ -31,6 +33,12 @@ void TfrmMain::connectOutputCommands() {
         connect(a, &QAction::triggered, print, [print] { print->PrintSelectedClick(); });
     // The page setup needs no clip.
     mnuPageSetup->setEnabled(true);
+
+    auto* screen = new ScreenCaptureCommands(*this);
+    screen->setObjectName(QStringLiteral("ScreenCaptureCommands"));
+    connect(mnuCaptureScreen, &QAction::triggered, screen,
+            [screen] { screen->CaptureScreenClick(); });
+    mnuCaptureScreen->setEnabled(true);
 }
 
 } // namespace scrapwell

@@ -263,7 +263,7 @@ const Command kMenuCommands[] = {
     {&TfrmMain::mnuMagicPaste, "&MagicPaste On", "", true, true, false},
     {&TfrmMain::mnuAppendClips, "&Append Clips", "", true, true, false},
     {&TfrmMain::mnuLaunchOnSelect, "Launch &URL on Select", "", true, true, false},
-    {&TfrmMain::mnuCaptureScreen, "Capture Screen", "Shift+F12", false},
+    {&TfrmMain::mnuCaptureScreen, "Capture Screen", "Shift+F12", true},
     {&TfrmMain::mnuCaptureArea, "Capture Screen Area", "Shift+Ctrl+F12", false},
     {&TfrmMain::mnuOptions, "&Options ...", "", true},
     {&TfrmMain::mnuContents, "&Contents", "", true},

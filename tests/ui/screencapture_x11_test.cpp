@@ -1,0 +1,104 @@
+// "Capture Screen" end to end on a private X server: a window of a known colour on screen,
+// the command, then one "Bitmap" clip whose pixels show the window.
+
+#include "content/imagecache.h"
+#include "model/detailrecord.h"
+#include "platform/fake/fakeurllauncher.h"
+#include "scriptedmessages.h"
+#include "settings/settingsbackend.h"
+#include "testprofile.h"
+#include "ui/main.h"
+#include "x11/xsession.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace scrapwell {
+namespace {
+
+TEST(ScreenCaptureX11, CaptureScreenStoresOneBitmapClipOfTheScreen) {
+    test::TestProfile profile;
+    QSettingsBackend settings;
+    ScriptedUserMessages messages;
+    FakeUrlLauncher launcher;
+    // The session's own clipboard and windows.
+    TfrmMain w(
+        MainWindowServices{settings, messages, {}, {}, nullptr, nullptr, nullptr, &launcher});
+    ASSERT_FALSE(w.StartupFailed);
+    w.setGeometry(20, 40, 600, 500);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    const QColor colour(30, 200, 90);
+    QWidget block;
+    block.setWindowFlag(Qt::FramelessWindowHint);
+    block.setAutoFillBackground(true);
+    QPalette palette = block.palette();
+    palette.setColor(QPalette::Window, colour);
+    block.setPalette(palette);
+    block.setGeometry(800, 200, 300, 250);
+    block.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&block));
+    QTest::qWait(300);
+    w.activateWindow();
+    QTest::qWait(200);
+
+    qdb::TQDB& details = w.stores().Details;
+    const int before = details.ItemCount();
+    ASSERT_TRUE(w.mnuCaptureScreen->isEnabled());
+    w.mnuCaptureScreen->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return details.ItemCount() > before; }, 5000));
+    // One clip per capture, not two.
+    QTest::qWait(700);
+    ASSERT_EQ(details.ItemCount(), before + 1) << messages.messages().join('|').toStdString();
+
+    details.MoveLast();
+    const std::string key = details.CurrentKey();
+    std::string bytes;
+    details.ReadItem(bytes);
+    const DetailRecord record = parseDetailRecord(QByteArray::fromStdString(bytes));
+    EXPECT_EQ(record.type, QStringLiteral("Bitmap"));
+    std::string data;
+    ASSERT_TRUE(w.stores().ClipData.LocateKey(key));
+    w.stores().ClipData.ReadItem(data);
+    ImageCache image;
+    ASSERT_TRUE(image.loadBmp(QByteArray::fromStdString(data)));
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    EXPECT_EQ(QSize(image.width(), image.height()), screen);
+    for (const QPoint at : {QPoint(810, 210), QPoint(950, 320), QPoint(1090, 440)}) {
+        const QColor seen = image.image().pixelColor(at);
+        EXPECT_EQ(seen.rgb(), colour.rgb()) << at.x() << "," << at.y();
+    }
+    // Outside the block the screen is not that colour.
+    EXPECT_NE(image.image().pixelColor(790, 190).rgb(), colour.rgb());
+    EXPECT_EQ(messages.messages(), QStringList());
+    w.close();
+}
+
+} // namespace
+} // namespace scrapwell
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    scrapwell::test::XSession session;
+    QString error;
+    if (!session.start(&error)) {
+        fprintf(stderr, "No X session for the tests: %s\n", qPrintable(error));
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int result = 1;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    session.stop();
+    return result;
+}
