@@ -39,6 +39,8 @@ void TfrmMain::connectOutputCommands() {
     connect(mnuCaptureScreen, &QAction::triggered, screen,
             [screen] { screen->CaptureScreenClick(); });
     mnuCaptureScreen->setEnabled(true);
+    connect(mnuCaptureArea, &QAction::triggered, screen, [screen] { screen->CaptureAreaClick(); });
+    mnuCaptureArea->setEnabled(true);
 }
 
 } // namespace scrapwell

@@ -264,7 +264,7 @@ const Command kMenuCommands[] = {
     {&TfrmMain::mnuAppendClips, "&Append Clips", "", true, true, false},
     {&TfrmMain::mnuLaunchOnSelect, "Launch &URL on Select", "", true, true, false},
     {&TfrmMain::mnuCaptureScreen, "Capture Screen", "Shift+F12", true},
-    {&TfrmMain::mnuCaptureArea, "Capture Screen Area", "Shift+Ctrl+F12", false},
+    {&TfrmMain::mnuCaptureArea, "Capture Screen Area", "Shift+Ctrl+F12", true},
     {&TfrmMain::mnuOptions, "&Options ...", "", true},
     {&TfrmMain::mnuContents, "&Contents", "", true},
     {&TfrmMain::mnuOtherSoftware, "&Other Time Saving Software", "", true},

@@ -8,6 +8,7 @@
 #include "settings/settingsbackend.h"
 #include "testprofile.h"
 #include "ui/main.h"
+#include "ui/screencapture.h"
 #include "x11/xsession.h"
 
 #include <QAction>
@@ -77,6 +78,86 @@ TEST(ScreenCaptureX11, CaptureScreenStoresOneBitmapClipOfTheScreen) {
     // Outside the block the screen is not that colour.
     EXPECT_NE(image.image().pixelColor(790, 190).rgb(), colour.rgb());
     EXPECT_EQ(messages.messages(), QStringList());
+    w.close();
+}
+
+TEST(ScreenCaptureArea, DraggedAreaIncludesBothCornersInEitherDirection) {
+    const struct {
+        QPoint press, release;
+        QRect area;
+    } cases[] = {
+        {{10, 20}, {110, 70}, QRect(10, 20, 101, 51)},
+        {{110, 70}, {10, 20}, QRect(10, 20, 101, 51)},
+        {{110, 20}, {10, 70}, QRect(10, 20, 101, 51)},
+        {{5, 5}, {5, 5}, QRect(5, 5, 1, 1)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(draggedArea(c.press, c.release), c.area);
+}
+
+TEST(ScreenCaptureX11, CaptureScreenAreaStoresTheDraggedRectangleOrNothingOnEscape) {
+    test::TestProfile profile;
+    QSettingsBackend settings;
+    ScriptedUserMessages messages;
+    FakeUrlLauncher launcher;
+    TfrmMain w(
+        MainWindowServices{settings, messages, {}, {}, nullptr, nullptr, nullptr, &launcher});
+    ASSERT_FALSE(w.StartupFailed);
+    w.setGeometry(20, 40, 600, 500);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QColor colour(200, 40, 160);
+    QWidget block;
+    block.setWindowFlag(Qt::FramelessWindowHint);
+    block.setAutoFillBackground(true);
+    QPalette palette = block.palette();
+    palette.setColor(QPalette::Window, colour);
+    block.setPalette(palette);
+    block.setGeometry(800, 200, 300, 250);
+    block.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&block));
+    QTest::qWait(300);
+
+    auto* commands = w.findChild<ScreenCaptureCommands*>();
+    ASSERT_NE(commands, nullptr);
+    qdb::TQDB& details = w.stores().Details;
+    const int before = details.ItemCount();
+
+    // Escape on the overlay: nothing goes on the clipboard, the window comes back.
+    ASSERT_TRUE(w.mnuCaptureArea->isEnabled());
+    w.mnuCaptureArea->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commands->areaOverlay() != nullptr; }, 3000));
+    TfrmCaptureArea* overlay = commands->areaOverlay();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
+    EXPECT_TRUE(w.isMinimized());
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    QTest::qWait(1200);
+    EXPECT_EQ(details.ItemCount(), before);
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_EQ(commands->areaOverlay(), nullptr);
+
+    // A rectangle dragged inside the block: one clip of exactly that area.
+    w.mnuCaptureArea->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commands->areaOverlay() != nullptr; }, 3000));
+    overlay = commands->areaOverlay();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
+    QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(1050, 400));
+    QTest::mouseMove(overlay, QPoint(900, 300));
+    QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(850, 250));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return details.ItemCount() > before; }, 5000));
+    QTest::qWait(700);
+    ASSERT_EQ(details.ItemCount(), before + 1) << messages.messages().join('|').toStdString();
+    EXPECT_FALSE(w.isMinimized());
+    details.MoveLast();
+    const std::string key = details.CurrentKey();
+    std::string data;
+    ASSERT_TRUE(w.stores().ClipData.LocateKey(key));
+    w.stores().ClipData.ReadItem(data);
+    ImageCache image;
+    ASSERT_TRUE(image.loadBmp(QByteArray::fromStdString(data)));
+    EXPECT_EQ(QSize(image.width(), image.height()), QSize(201, 151));
+    for (const QPoint at : {QPoint(0, 0), QPoint(100, 75), QPoint(200, 150)})
+        EXPECT_EQ(image.image().pixelColor(at).rgb(), colour.rgb()) << at.x() << "," << at.y();
     w.close();
 }
 
