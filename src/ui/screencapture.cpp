@@ -55,8 +55,18 @@ bool ScreenCaptureCommands::CaptureScreenRect(const QRect& rect) {
 }
 
 void ScreenCaptureCommands::CaptureScreenClick() {
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        CaptureScreenRect(screen->geometry());
+    const auto grab = [this] {
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            CaptureScreenRect(screen->geometry());
+    };
+    if (!w_.isVisible() || w_.isMinimized()) {
+        grab();
+        return;
+    }
+    // The window does not cover the screen it captures: the windows under it come forward
+    // first and get the time to draw themselves.
+    w_.lower();
+    QTimer::singleShot(kWindowsRedrawDelay, this, grab);
 }
 
 void ScreenCaptureCommands::CaptureAreaClick() {

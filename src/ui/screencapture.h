@@ -53,8 +53,10 @@ public:
     // The rectangle of the desktop (screen coordinates) on the clipboard; false when nothing
     // could be grabbed or written.
     bool CaptureScreenRect(const QRect& rect);
-    // The whole primary screen.
+    // The whole primary screen; a shown main window goes below the other windows first and
+    // the picture is taken kWindowsRedrawDelay ms later.
     void CaptureScreenClick();
+    static constexpr int kWindowsRedrawDelay = 300;
     // The window minimised, after 500 ms the overlay over the screen as it is; the dragged
     // area goes on the clipboard 500 ms after the overlay closed, and the window comes back.
     void CaptureAreaClick();

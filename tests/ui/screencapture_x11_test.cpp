@@ -42,12 +42,20 @@ TEST(ScreenCaptureX11, CaptureScreenStoresOneBitmapClipOfTheScreen) {
     QPalette palette = block.palette();
     palette.setColor(QPalette::Window, colour);
     block.setPalette(palette);
-    block.setGeometry(800, 200, 300, 250);
+    // Partly under the main window, which is in front.
+    block.setGeometry(500, 200, 600, 250);
     block.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&block));
     QTest::qWait(300);
+    w.raise();
     w.activateWindow();
-    QTest::qWait(200);
+    QTest::qWait(300);
+    ASSERT_NE(QGuiApplication::primaryScreen()
+                  ->grabWindow(0, 550, 300, 1, 1)
+                  .toImage()
+                  .pixelColor(0, 0)
+                  .rgb(),
+              colour.rgb());
 
     qdb::TQDB& details = w.stores().Details;
     const int before = details.ItemCount();
@@ -71,12 +79,14 @@ TEST(ScreenCaptureX11, CaptureScreenStoresOneBitmapClipOfTheScreen) {
     ASSERT_TRUE(image.loadBmp(QByteArray::fromStdString(data)));
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     EXPECT_EQ(QSize(image.width(), image.height()), screen);
-    for (const QPoint at : {QPoint(810, 210), QPoint(950, 320), QPoint(1090, 440)}) {
+    // The part the main window covered as well: it went below first.
+    for (const QPoint at :
+         {QPoint(510, 210), QPoint(550, 300), QPoint(950, 320), QPoint(1090, 440)}) {
         const QColor seen = image.image().pixelColor(at);
         EXPECT_EQ(seen.rgb(), colour.rgb()) << at.x() << "," << at.y();
     }
     // Outside the block the screen is not that colour.
-    EXPECT_NE(image.image().pixelColor(790, 190).rgb(), colour.rgb());
+    EXPECT_NE(image.image().pixelColor(490, 190).rgb(), colour.rgb());
     EXPECT_EQ(messages.messages(), QStringList());
     w.close();
 }
