@@ -25,7 +25,7 @@ PrintPageSetup selectedClipsPageSetup() {
 
 PagePainter::PagePainter(QPagedPaintDevice& device, PrintPageSetup setup)
     : device_(device), setup_(std::move(setup)) {
-    device_.setPageOrientation(QPageLayout::Portrait);
+    // The orientation stays as the page setup left it (portrait unless the user changed it).
     // The painter's origin is the paper's corner: the margins are ours to keep.
     device_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
     painter_ = std::make_unique<QPainter>();
