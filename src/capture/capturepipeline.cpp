@@ -9,6 +9,7 @@
 #include "settings/settingsbackend.h"
 
 #include <exception>
+#include <utility>
 
 namespace scrapwell {
 
@@ -126,14 +127,15 @@ CaptureResult CapturePipeline::capture(Capture& c) {
 
     ++CopyCount;
 
+    const bool admitted = std::exchange(ownWriteAdmitted_, false);
     if (!captureOn_)
         return CaptureResult::CaptureOff;
     // The flag covers writes whose notification comes at once; ownership covers the ones that
     // come after the flag was lowered again.
-    if (s_.host.copyingClip() || s_.clipboard.ownedByThisProcess())
+    if (s_.host.copyingClip() || (s_.clipboard.ownedByThisProcess() && !admitted))
         return CaptureResult::OwnWrite;
     c.foreground = s_.windows.foregroundWindow();
-    if (c.foreground != kNoWindow && c.foreground == s_.host.mainWindow())
+    if (!admitted && c.foreground != kNoWindow && c.foreground == s_.host.mainWindow())
         return CaptureResult::OwnWindow;
 
     c.window = s_.windows.windowTitle(c.foreground);

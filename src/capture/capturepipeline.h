@@ -147,6 +147,10 @@ public:
     void setCaptureOn(bool on) { captureOn_ = on; }
     // Turns the switch over and writes "CaptureOff"; returns the new state.
     bool mnuCapOnClick();
+    // The screen captures put their picture on the clipboard to be stored like any copied
+    // bitmap: the next notification of this process's own clipboard is captured once, from
+    // whatever window. Writes under CopyingClip stay uncaptured.
+    void admitOwnWrite() { ownWriteAdmitted_ = true; }
 
     // ---- Source detection ----
     void Timer1Timer();
@@ -178,6 +182,7 @@ private:
     CaptureServices s_;
     CaptureRules* rules_ = nullptr;
     bool captureOn_ = true;
+    bool ownWriteAdmitted_ = false;
     // Captures under way (a nested one runs while an outer one processes events).
     int captureDepth_ = 0;
 };

@@ -500,6 +500,8 @@ public:
     QString dataDir() const { return settings_.dataDir; }
     QString treeFileName() const;
     DataStores& stores() { return *stores_; }
+    // Makes clips as the capture does (AddClip).
+    ClipCreator& clipCreator() { return *clipCreator_; }
 
     // ---- Panes ----
     QTreeWidget* etCategories = nullptr;
@@ -590,6 +592,8 @@ private:
     void connectSearchCommands();
     // The rule editors and the category properties (main_rules.cpp).
     void connectRulesCommands();
+    // Save As, merging clips, exporting the list, printing, screen capture (main_output.cpp).
+    void connectOutputCommands();
     // The window's close button hid the window to the tray ("CloseButton" = 1).
     bool closeButtonHides();
     // The first activation switches the tray icon on.

@@ -260,6 +260,7 @@ void TfrmMain::createCommands() {
     connectSettingsCommands();
     connectSearchCommands();
     connectRulesCommands();
+    connectOutputCommands();
 }
 
 void TfrmMain::createToolbars() {

@@ -563,6 +563,31 @@ TEST_F(CaptureFixture, ShutGateCountsAndPassesOnButReadsNothing) {
     EXPECT_EQ(copy(), CaptureResult::Stored);
 }
 
+TEST_F(CaptureFixture, AnAdmittedOwnWriteIsCapturedOnceFromAnyWindow) {
+    // The screen captures: this process owns the clipboard and its window is in front.
+    clipboard.setBitmap(picture(30, 20));
+    clipboard.setOwnedByThisProcess(true);
+    windows.setForeground(kMain);
+    EXPECT_EQ(copy(), CaptureResult::OwnWrite);
+    pipeline.admitOwnWrite();
+    EXPECT_EQ(copy(), CaptureResult::Stored);
+    EXPECT_EQ(copy(), CaptureResult::OwnWrite);
+    EXPECT_EQ(clips().size(), 1u);
+    // Never a write of a clip put back on the clipboard, and a capture while the switch is
+    // off uses the admission up.
+    host.copying = true;
+    pipeline.admitOwnWrite();
+    EXPECT_EQ(copy(), CaptureResult::OwnWrite);
+    host.copying = false;
+    EXPECT_EQ(copy(), CaptureResult::OwnWrite);
+    pipeline.admitOwnWrite();
+    pipeline.setCaptureOn(false);
+    EXPECT_EQ(copy(), CaptureResult::CaptureOff);
+    pipeline.setCaptureOn(true);
+    EXPECT_EQ(copy(), CaptureResult::OwnWrite);
+    EXPECT_EQ(clips().size(), 1u);
+}
+
 TEST_F(CaptureFixture, PasswordIsNeitherStoredCountedNorRemembered) {
     EXPECT_EQ(copyText("visible"), CaptureResult::Stored);
     clipboard.clear();

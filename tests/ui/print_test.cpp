@@ -1,0 +1,317 @@
+// Printing through the page painter, for real: to PDF files read back with pdftotext and
+// rendered with pdftoppm.
+
+#include "content/imagecache.h"
+#include "model/detailrecord.h"
+#include "model/note.h"
+#include "platform/fake/fakeurllauncher.h"
+#include "scriptedmessages.h"
+#include "settings/settingsbackend.h"
+#include "testprofile.h"
+#include "ui/cliplistmodel.h"
+#include "ui/main.h"
+#include "ui/pagepainter.h"
+#include "ui/printcommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace scrapwell {
+namespace {
+
+const QString kCategory = QStringLiteral("000001000000Scrapwell");
+
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString& pdf) {
+    return int(pdfText(pdf).count(QChar(0x0c)));
+}
+
+// Page 1 as a picture of dpi pixels per inch.
+QImage pdfPage(const QString& pdf, int dpi, const QString& stem) {
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+             QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+             QStringLiteral("-singlefile"), pdf, stem});
+    p.waitForFinished(30000);
+    return QImage(stem + QStringLiteral(".png"));
+}
+
+void toPdf(QPrinter& printer, const QString& file) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+}
+
+// The box of the dark pixels inside rows [top, bottom).
+QRect darkBox(const QImage& page, int top, int bottom) {
+    QRect box;
+    for (int y = std::max(0, top); y < std::min(page.height(), bottom); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST(PagePainter, DocumentPagesCarryHeaderBodyAndPageNumbers) {
+    test::TestProfile profile;
+    const QString pdf = profile.tmpDir() + QStringLiteral("/doc.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    toPdf(printer, pdf);
+    QStringList lines;
+    for (int i = 1; i <= 120; ++i)
+        lines << QStringLiteral("line%1end").arg(i);
+    QTextDocument doc;
+    doc.setPlainText(lines.join(QLatin1Char('\n')));
+    {
+        PagePainter pages(printer, standardPageSetup());
+        ASSERT_TRUE(pages.isActive());
+        pages.printDocument(doc);
+        EXPECT_GE(pages.pageCount(), 2);
+    }
+    const QString text = pdfText(pdf);
+    EXPECT_EQ(pdfPages(pdf), 3) << text.toStdString();
+    for (const char* expected : {"Page 1", "Page 2", "Page 3"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
+    EXPECT_FALSE(text.contains(QStringLiteral("Page 4")));
+    EXPECT_EQ(text.count(kPrintTitle), 3);
+    // Every line once: none lost or doubled at a page break.
+    for (const QString& line : lines)
+        EXPECT_EQ(
+            text.count(QRegularExpression(QStringLiteral("\\b") + line + QStringLiteral("\\b"))), 1)
+            << line.toStdString();
+}
+
+TEST(PagePainter, BodyStaysInsideTheMargins) {
+    test::TestProfile profile;
+    const QString pdf = profile.tmpDir() + QStringLiteral("/margins.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    toPdf(printer, pdf);
+    QTextDocument doc;
+    doc.setPlainText(QString(4000, QLatin1Char('M'))
+                         .replace(QStringLiteral("MMMMMMM"), QStringLiteral("MMMMMM ")));
+    {
+        PagePainter pages(printer, standardPageSetup());
+        pages.printDocument(doc);
+    }
+    const int dpi = 50;
+    const QImage page = pdfPage(pdf, dpi, profile.tmpDir() + QStringLiteral("/margins"));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(page.width(), int(8.5 * dpi));
+    EXPECT_EQ(page.height(), 11 * dpi);
+    // The body: from 1 inch left to 1 inch right, filled almost to the right margin.
+    const QRect body = darkBox(page, dpi, page.height() - dpi);
+    ASSERT_FALSE(body.isEmpty());
+    EXPECT_GE(body.left(), dpi - 1);
+    EXPECT_LE(body.right(), page.width() - dpi + 1);
+    EXPECT_GE(body.right(), page.width() - 2 * dpi);
+    EXPECT_GE(body.top(), dpi - 1);
+    // The header between half an inch and the body, centred.
+    const QRect header = darkBox(page, 0, dpi - 1);
+    ASSERT_FALSE(header.isEmpty());
+    EXPECT_GE(header.top(), dpi / 2 - 1);
+    EXPECT_NEAR(header.center().x(), page.width() / 2, dpi / 5);
+    // The page number in the bottom margin, right-aligned to the body's edge, its bottom
+    // 0.75 inch above the paper's edge (less the font's descent).
+    const QRect number = darkBox(page, page.height() - dpi + 1, page.height());
+    ASSERT_FALSE(number.isEmpty());
+    EXPECT_NEAR(number.right(), page.width() - dpi, 3);
+    EXPECT_LE(number.bottom(), page.height() - dpi * 3 / 4 + 1);
+    EXPECT_GE(number.bottom(), page.height() - dpi * 3 / 4 - dpi / 8);
+}
+
+// ---- The commands in the window ----
+
+QByteArray bmpOf(const QImage& image) {
+    ImageCache cache;
+    cache.setImage(image);
+    return cache.toBmp();
+}
+
+class PrintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        w = std::make_unique<TfrmMain>(
+            MainWindowServices{settings, messages, {}, {}, nullptr, nullptr, nullptr, &launcher});
+        ASSERT_FALSE(w->StartupFailed);
+        w->resize(900, 700);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        messages.clear();
+        print = w->findChild<ClipPrintCommands*>();
+        ASSERT_NE(print, nullptr);
+        toPdf(print->printer(), pdf);
+        print->printDialog = [this](QPrinter&) {
+            ++dialogs;
+            return dialogAnswer;
+        };
+    }
+    void TearDown() override {
+        if (w)
+            w->close();
+    }
+    void store(const char* key, const char* type, const QByteArray& data,
+               const QString& note = QString()) {
+        DataStores& s = w->stores();
+        const DetailRecord record{kCategory,
+                                  QStringLiteral("clip ") + QString::fromLatin1(key),
+                                  QString::number(data.size()),
+                                  QStringLiteral("01/02/2026 10:00:00"),
+                                  QStringLiteral("Editor"),
+                                  QString::fromLatin1(type),
+                                  QString()};
+        s.Details.AddItem(serializeDetailRecord(record).toStdString(), key);
+        s.ClipData.AddItem(data.toStdString(), key);
+        if (!note.isNull())
+            s.NoteData.AddItem(encodeNote(note).toStdString(), key);
+    }
+    void select(std::initializer_list<const char*> keys) {
+        w->lstDetails->clearSelection();
+        for (const char* key : keys) {
+            const int row = w->clipList->findClip(QString::fromLatin1(key));
+            ASSERT_GE(row, 0) << key;
+            w->lstDetails->selectionModel()->select(w->clipList->index(row, 0),
+                                                    QItemSelectionModel::Select |
+                                                        QItemSelectionModel::Rows);
+        }
+        w->ShownItemIndex = -1;
+        w->lstDetailsClick();
+    }
+
+    test::TestProfile profile;
+    QSettingsBackend settings;
+    ScriptedUserMessages messages;
+    FakeUrlLauncher launcher;
+    std::unique_ptr<TfrmMain> w;
+    ClipPrintCommands* print = nullptr;
+    QString pdf = profile.tmpDir() + QStringLiteral("/out.pdf");
+    int dialogs = 0;
+    bool dialogAnswer = true;
+};
+
+TEST_F(PrintTest, PrintItPrintsTheShownPane) {
+    store("20260101100000001", "Text",
+          "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Shown {\\b body} text}",
+          QStringLiteral("first remark\nsecond remark"));
+    w->FillClipList();
+    select({"20260101100000001"});
+    ASSERT_TRUE(w->mnuPrint->isEnabled());
+    w->mnuPrint->trigger();
+    QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(kPrintTitle)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Shown body text")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 1")));
+    EXPECT_FALSE(text.contains(QStringLiteral("remark")));
+
+    // The comments tab: its lines, through the preview as well.
+    w->tc1->setCurrentIndex(1);
+    w->tc1Change(true);
+    ASSERT_TRUE(w->memoComments->isVisibleTo(w.get()));
+    int previews = 0;
+    print->showPreview = [&](QPrinter& printer, const std::function<void(QPrinter*)>& paint) {
+        ++previews;
+        paint(&printer);
+    };
+    w->mnuPrintPreview->trigger();
+    EXPECT_EQ(previews, 1);
+    text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("first remark")));
+    EXPECT_TRUE(text.contains(QStringLiteral("second remark")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 1")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Shown")));
+    EXPECT_EQ(messages.messages(), QStringList());
+}
+
+TEST_F(PrintTest, PrintItDrawsTheShownPictureScaledFromHalfAnInch) {
+    QImage image(96, 48, QImage::Format_RGB32);
+    image.fill(QColor(200, 0, 0));
+    store("20260101100000001", "Bitmap", bmpOf(image));
+    w->FillClipList();
+    select({"20260101100000001"});
+    w->mnuPrint->trigger();
+    const int dpi = 72;
+    const QImage page = pdfPage(pdf, dpi, profile.tmpDir() + QStringLiteral("/pic"));
+    ASSERT_FALSE(page.isNull());
+    const qreal scale = qreal(dpi) / w->logicalDpiX();
+    QRect red;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb px = page.pixel(x, y);
+            if (qRed(px) > 150 && qGreen(px) < 60 && qBlue(px) < 60)
+                red |= QRect(x, y, 1, 1);
+        }
+    ASSERT_FALSE(red.isEmpty());
+    EXPECT_NEAR(red.left(), dpi / 2, 2);
+    EXPECT_NEAR(red.top(), dpi / 2, 2);
+    EXPECT_NEAR(red.width(), 96 * scale, 2);
+    EXPECT_NEAR(red.height(), 48 * scale, 2);
+}
+
+TEST_F(PrintTest, PrintSelectedClipsPrintsEachWithCommentsAndLeavesTheEditorAlone) {
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    store("20260101100000001", "Text", "selected body", QStringLiteral("a remark\nmore"));
+    store("20260101100000002", "Bitmap", bmpOf(image), QStringLiteral("pic remark"));
+    store("20260101100000003", "Text", "shown clip text");
+    w->FillClipList();
+    select({"20260101100000003"});
+    const QString shown = w->EditView->toPlainText();
+    ASSERT_EQ(shown, QStringLiteral("shown clip text"));
+
+    // Declined in the print dialog: nothing.
+    dialogAnswer = false;
+    w->mnuPrintSelected->trigger();
+    EXPECT_EQ(print->printJobs(), 0);
+    EXPECT_TRUE(messages.shown().isEmpty());
+
+    dialogAnswer = true;
+    select({"20260101100000002", "20260101100000001"});
+    messages.answerYesNo(true);
+    w->popPrint->trigger();
+    EXPECT_EQ(dialogs, 2);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown()[0].text, kPrintCommentsQuestion);
+    // Each clip its own job; the list order puts the text clip last.
+    EXPECT_EQ(print->printJobs(), 2);
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("selected body"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Comments:")));
+    EXPECT_TRUE(text.contains(QStringLiteral("a remark")));
+    EXPECT_TRUE(text.contains(QStringLiteral("more")));
+    EXPECT_FALSE(text.contains(QStringLiteral("pic remark")));
+    EXPECT_FALSE(text.contains(kPrintTitle));
+    // The editor shows what it showed, with no comment block.
+    EXPECT_FALSE(w->EditView->toPlainText().contains(QStringLiteral("Comments:")));
+
+    // Without comments.
+    select({"20260101100000001"});
+    const QString before = w->EditView->toPlainText();
+    messages.answerYesNo(false);
+    w->mnuPrintSelected->trigger();
+    EXPECT_EQ(print->printJobs(), 3);
+    const QString plain = pdfText(pdf);
+    EXPECT_TRUE(plain.contains(QStringLiteral("selected body")));
+    EXPECT_FALSE(plain.contains(QStringLiteral("Comments:")));
+    EXPECT_EQ(w->EditView->toPlainText(), before);
+}
+
+} // namespace
+} // namespace scrapwell
