@@ -904,6 +904,16 @@ void TQDB::ReadItem(std::string& out) {
     d.cache.offer(key, out);
 }
 
+void TQDB::ScanItem(std::string& out) {
+    Impl& d = *d_;
+    d.requireFile();
+    if (d.refuseEmpty() || d.refuseOutOfBounds()) {
+        out.clear();
+        return;
+    }
+    d.readContent(d.main.at(static_cast<std::size_t>(position_)), out);
+}
+
 void TQDB::ReadHiddenItem(std::string_view rawKey, std::string& out) {
     Impl& d = *d_;
     const std::string_view key = normalizeKey(rawKey);

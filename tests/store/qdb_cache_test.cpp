@@ -112,6 +112,33 @@ TEST_F(CacheTest, AssigningCacheSizeEmptiesEverything) {
     EXPECT_EQ(read(db), "x");
 }
 
+// A pass over many items reads the stored contents, replaced and compressed ones included,
+// and leaves the cache and its statistics as they were.
+TEST_F(CacheTest, ScanningReadsContentsWithoutTouchingTheCache) {
+    db.SetCacheSize(100);
+    db.AddItem("cached", "a");
+    db.AddItem("first", "b");
+    db.ReplaceItem("second");
+    db.SetCompression(true);
+    db.AddItem(std::string(300, 'z'), "c"); // above the limit: never cached
+    const auto count = db.CacheCount();
+    const auto requests = db.CacheRequests();
+    const auto total = db.CacheTotal();
+    const std::map<std::string, std::string> expected{
+        {"a", "cached"}, {"b", "second"}, {"c", std::string(300, 'z')}};
+    std::string out = "left over";
+    for (const auto& [key, content] : expected) {
+        ASSERT_TRUE(db.LocateKey(key));
+        db.ScanItem(out);
+        EXPECT_EQ(out, content) << key;
+    }
+    EXPECT_EQ(db.CacheCount(), count);
+    EXPECT_EQ(db.CacheRequests(), requests);
+    EXPECT_EQ(db.CacheTotal(), total);
+    EXPECT_EQ(db.CacheHits(), 0u);
+    EXPECT_EQ(db.CacheEvictions(), 0u);
+}
+
 TEST_F(CacheTest, ClosingEmptiesTheCache) {
     db.AddItem("x", "k");
     db.SetFileName("");
