@@ -10,6 +10,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <string_view>
@@ -1889,6 +1890,20 @@ bool asciiCharset(int charset) {
     }
 }
 
+// What a byte is to a run of text: kEndsText for syntax and control bytes (a tab is text),
+// kNotAscii for the bytes of other characters.
+constexpr uint8_t kEndsText = 1;
+constexpr uint8_t kNotAscii = 2;
+constexpr auto kTextByte = [] {
+    std::array<uint8_t, 256> t{};
+    for (int b = 0; b < 0x20; ++b)
+        t[size_t(b)] = b == '\t' ? 0 : kEndsText;
+    t['{'] = t['}'] = t['\\'] = kEndsText;
+    for (int b = 0x80; b < 0x100; ++b)
+        t[size_t(b)] = kNotAscii;
+    return t;
+}();
+
 // The keyword table laid out flat for the one-pass reader: one probe is most often one
 // compare, where the map walks a bucket list behind a division.
 class FlatKeywords {
@@ -2145,14 +2160,11 @@ bool readAsciiRtfText(QByteArrayView rtf, std::string& out) {
             star = false;
             const bool shows = st.dest == Dest::Text && !st.hidden;
             const char* start = p;
-            while (p < end) {
-                const unsigned char b = static_cast<unsigned char>(*p);
-                if (b == '{' || b == '}' || b == '\\' || (b < 0x20 && b != '\t'))
-                    break;
-                if (b >= 0x80 && shows)
-                    return false;
+            const uint8_t stop = shows ? kEndsText | kNotAscii : kEndsText;
+            while (p < end && (kTextByte[static_cast<unsigned char>(*p)] & stop) == 0)
                 ++p;
-            }
+            if (p < end && (kTextByte[static_cast<unsigned char>(*p)] & kNotAscii))
+                return false;
             if (p == start) {
                 ++p;
                 continue;

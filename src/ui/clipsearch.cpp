@@ -172,19 +172,6 @@ QString fieldText(const std::string& record, DetailField field) {
     return readFixedWidthField(viewOf(record), field.offset, field.width);
 }
 
-// The list row of a detail record, as the clip list makes it.
-PackedClipRow resultRow(const std::string& key, const std::string& record) {
-    DetailRecord r;
-    r.category = fieldText(record, kDetailCategory);
-    r.name = fieldText(record, kDetailName);
-    r.size = fieldText(record, kDetailSize);
-    r.date = fieldText(record, kDetailDate);
-    r.window = fieldText(record, kDetailWindow);
-    r.type = fieldText(record, kDetailType);
-    r.url = fieldText(record, kDetailUrl);
-    return PackedClipRow(clipListRow(QString::fromStdString(key), r));
-}
-
 } // namespace
 
 bool searchContains(QStringView haystack, QStringView needle) {
@@ -222,7 +209,7 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                     details.ReadItem(data);
                     const DetailRecord record = parseDetailRecord(viewOf(data));
                     if (inScope(record))
-                        result.rows.emplace_back(clipListRow(QString::fromStdString(key), record));
+                        result.rows.push_back(packedClipRow(key, data));
                 }
                 if (!keepGoing() || noteData.AtStart())
                     break;
@@ -306,7 +293,7 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                 }
                 ++result.visited;
                 if (found)
-                    result.rows.push_back(resultRow(key, content));
+                    result.rows.push_back(packedClipRow(key, content));
                 if (!keepGoing())
                     break;
             }
