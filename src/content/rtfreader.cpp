@@ -10,6 +10,9 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -1904,6 +1907,30 @@ constexpr auto kTextByte = [] {
     return t;
 }();
 
+// The first byte at or after p that is not plain ASCII text (kTextByte 0), sixteen at a time.
+const char* skipPlainAscii(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+    const __m128i backslash = _mm_set1_epi8('\\'), tab = _mm_set1_epi8('\t');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // As signed bytes, those below a space are the control bytes and the non-ASCII ones.
+        const __m128i low = _mm_andnot_si128(_mm_cmpeq_epi8(v, tab), _mm_cmplt_epi8(v, space));
+        const __m128i syntax =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
+                         _mm_cmpeq_epi8(v, backslash));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(low, syntax));
+        if (mask != 0)
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && kTextByte[static_cast<unsigned char>(*p)] == 0)
+        ++p;
+    return p;
+}
+
 // The keyword table laid out flat for the one-pass reader: one probe is most often one
 // compare, where the map walks a bucket list behind a division.
 class FlatKeywords {
@@ -2161,8 +2188,12 @@ bool readAsciiRtfText(QByteArrayView rtf, std::string& out) {
             const bool shows = st.dest == Dest::Text && !st.hidden;
             const char* start = p;
             const uint8_t stop = shows ? kEndsText | kNotAscii : kEndsText;
-            while (p < end && (kTextByte[static_cast<unsigned char>(*p)] & stop) == 0)
+            while (p < end) {
+                p = skipPlainAscii(p, end);
+                if (p == end || (kTextByte[static_cast<unsigned char>(*p)] & stop) != 0)
+                    break;
                 ++p;
+            }
             if (p < end && (kTextByte[static_cast<unsigned char>(*p)] & kNotAscii))
                 return false;
             if (p == start) {

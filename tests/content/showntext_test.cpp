@@ -95,6 +95,13 @@ TEST(ShownText, AsciiRtfReaderMatchesTheEditorOrGivesUp) {
         {"{\\rtf1\\ansi truncated {\\b bold", true},
         {"{\\rtf1\\ansi -12\\fs-20 5\\b1x\\b0 y} after the end", true},
         {"{\\rtf1}", true},
+        // Runs longer than the scanner's sixteen-byte steps, stopped in and at the end of one.
+        {"{\\rtf1\\ansi a long run of plain text with\ta tab, then CR LF\r\nin the middle, "
+         "{\\v then a hidden run longer than sixteen bytes with caf\xe9 in it} and the end of "
+         "it all}",
+         true},
+        {"{\\rtf1\\ansi a long run of plain text that reaches caf\xe9 late}", false},
+        {"{\\rtf1\\ansi a long run of plain text that ends at a control byte\x01here}", true},
         {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 abc}", false},
         {"{\\rtf1\\ansi{\\fonttbl{\\f0\\cpg437 X;}}\\f0 abc}", false},
         {"{\\rtf1\\mac abc}", false},
