@@ -1,6 +1,7 @@
 // Content cache, progress reports, packing and compression.
 #include "qdb_fixture.h"
 
+#include <cstdio>
 #include <map>
 
 using namespace qdbtest;
@@ -137,6 +138,49 @@ TEST_F(CacheTest, ScanningReadsContentsWithoutTouchingTheCache) {
     EXPECT_EQ(db.CacheTotal(), total);
     EXPECT_EQ(db.CacheHits(), 0u);
     EXPECT_EQ(db.CacheEvictions(), 0u);
+}
+
+// Scanning reads neighbouring items a block at a time, both ways; what is written meanwhile
+// (in place, appended, packed) is read as it now is.
+TEST_F(CacheTest, ScanningSeesEveryWriteInBetween) {
+    std::map<std::string, std::string> contents;
+    for (int i = 0; i < 40; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "k%d", 100 + i);
+        contents[key] = std::string(std::size_t(3000 + i), char('a' + i % 26));
+        db.AddItem(contents[key], key);
+    }
+    const auto scanAll = [&](bool backward) {
+        std::string out;
+        backward ? db.MoveLast() : db.MoveFirst();
+        for (int n = 0; n < db.ItemCount(); ++n) {
+            db.ScanItem(out);
+            EXPECT_EQ(out, contents[db.CurrentKey()]) << db.CurrentKey();
+            backward ? db.MovePrior() : db.MoveNext();
+        }
+    };
+    scanAll(true);
+    scanAll(false);
+    std::string out;
+    ASSERT_TRUE(db.LocateKey("k120"));
+    db.ScanItem(out);
+    ASSERT_TRUE(db.LocateKey("k121"));
+    db.ScanItem(out); // its neighbours are read ahead now
+    ASSERT_TRUE(db.LocateKey("k122"));
+    contents["k122"] = std::string(100, 'Q'); // shorter: written in place
+    db.ReplaceItem(contents["k122"]);
+    db.ScanItem(out);
+    EXPECT_EQ(out, contents["k122"]);
+    ASSERT_TRUE(db.LocateKey("k119"));
+    contents["k119"] = std::string(5000, 'R'); // longer: appended
+    db.ReplaceItem(contents["k119"]);
+    scanAll(false);
+    scanAll(true);
+    db.PackStore();
+    scanAll(true);
+    db.SetFileName("");
+    db.SetFileName(path("s.qdb"));
+    scanAll(false);
 }
 
 TEST_F(CacheTest, ClosingEmptiesTheCache) {
