@@ -10,6 +10,10 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <string_view>
@@ -1860,6 +1864,349 @@ std::optional<QString> readRtfText(const QByteArray& rtf) {
     if (reader.needsDocument())
         return std::nullopt;
     return text;
+}
+
+} // namespace scrapwell
+
+namespace scrapwell {
+
+namespace {
+
+// Charsets whose code page reads ASCII bytes as ASCII (the Windows single-byte ones); -1 and
+// 1 (none given, default) take the document's.
+bool asciiCharset(int charset) {
+    switch (charset) {
+    case -1:
+    case 0:
+    case 1:
+    case 161:
+    case 162:
+    case 163:
+    case 177:
+    case 178:
+    case 186:
+    case 204:
+    case 238:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What a byte is to a run of text: kEndsText for syntax and control bytes (a tab is text),
+// kNotAscii for the bytes of other characters.
+constexpr uint8_t kEndsText = 1;
+constexpr uint8_t kNotAscii = 2;
+constexpr auto kTextByte = [] {
+    std::array<uint8_t, 256> t{};
+    for (int b = 0; b < 0x20; ++b)
+        t[size_t(b)] = b == '\t' ? 0 : kEndsText;
+    t['{'] = t['}'] = t['\\'] = kEndsText;
+    for (int b = 0x80; b < 0x100; ++b)
+        t[size_t(b)] = kNotAscii;
+    return t;
+}();
+
+// The first byte at or after p that is not plain ASCII text (kTextByte 0), sixteen at a time.
+const char* skipPlainAscii(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+    const __m128i backslash = _mm_set1_epi8('\\'), tab = _mm_set1_epi8('\t');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // As signed bytes, those below a space are the control bytes and the non-ASCII ones.
+        const __m128i low = _mm_andnot_si128(_mm_cmpeq_epi8(v, tab), _mm_cmplt_epi8(v, space));
+        const __m128i syntax =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
+                         _mm_cmpeq_epi8(v, backslash));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(low, syntax));
+        if (mask != 0)
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && kTextByte[static_cast<unsigned char>(*p)] == 0)
+        ++p;
+    return p;
+}
+
+// The keyword table laid out flat for the one-pass reader: one probe is most often one
+// compare, where the map walks a bucket list behind a division.
+class FlatKeywords {
+public:
+    FlatKeywords() {
+        for (const auto& [name, info] : keywords()) {
+            std::size_t i = slot(name);
+            while (!slots_[i].name.empty())
+                i = (i + 1) & kMask;
+            slots_[i] = {name, info};
+        }
+    }
+    KwInfo find(std::string_view name) const {
+        for (std::size_t i = slot(name);; i = (i + 1) & kMask) {
+            const Slot& s = slots_[i];
+            if (s.name.empty())
+                return KwInfo{};
+            if (s.name == name)
+                return s.info;
+        }
+    }
+
+private:
+    static constexpr std::size_t kSize = 2048; // a power of two, well above the keyword count
+    static constexpr std::size_t kMask = kSize - 1;
+    static std::size_t slot(std::string_view name) {
+        return KeywordHash{}(name)*0x9E3779B1u >> 7 & kMask;
+    }
+    struct Slot {
+        std::string_view name;
+        KwInfo info;
+    };
+    Slot slots_[kSize];
+};
+
+const FlatKeywords& flatKeywords() {
+    static const FlatKeywords table;
+    return table;
+}
+
+} // namespace
+
+// Follows Reader's text-only path step by step for the inputs it accepts: groups, skipped
+// destinations, the font and colour tables, hidden text, paragraph and line breaks. Anything
+// whose text the reader works out with more state gives up.
+bool readAsciiRtfText(QByteArrayView rtf, std::string& out) {
+    struct State {
+        Dest dest = Dest::Text;
+        bool hidden = false;
+    };
+    State stack[kMaxDepth];
+    int depth = 0; // index of the current group's state
+    const char* p = rtf.data();
+    const char* const end = p + rtf.size();
+    bool star = false;
+    bool pendingPar = false;
+    const auto content = [&] {
+        if (pendingPar) {
+            out += '\n';
+            pendingPar = false;
+        }
+    };
+    while (p < end && *p != '{')
+        ++p;
+    if (p == end)
+        return false;
+    ++p;
+    const FlatKeywords& map = flatKeywords();
+    while (p < end) {
+        const char c = *p;
+        State& st = stack[depth];
+        if (c == '{') {
+            ++p;
+            if (depth + 1 >= kMaxDepth)
+                return false;
+            stack[depth + 1] = st;
+            ++depth;
+            star = false;
+        } else if (c == '}') {
+            ++p;
+            star = false;
+            if (depth == 0)
+                break;
+            --depth;
+        } else if (c == '\\') {
+            ++p;
+            if (p >= end)
+                break;
+            if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) {
+                const char* start = p;
+                while (p < end && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')))
+                    ++p;
+                std::string_view name(start, size_t(std::min<ptrdiff_t>(p - start, 32)));
+                bool hasParam = false;
+                int64_t value = 0;
+                bool negative = false;
+                if (p < end && *p == '-' && p + 1 < end && p[1] >= '0' && p[1] <= '9') {
+                    negative = true;
+                    ++p;
+                }
+                while (p < end && *p >= '0' && *p <= '9') {
+                    hasParam = true;
+                    if (value < (int64_t(1) << 31))
+                        value = value * 10 + (*p - '0');
+                    ++p;
+                }
+                if (p < end && *p == ' ')
+                    ++p;
+                value = std::min<int64_t>(value, INT32_MAX);
+                const int param = int(negative ? -value : value);
+                const KwInfo info = map.find(name);
+                const Kw kw = info.kw;
+                if (kw == kBin)
+                    return false;
+                if (star) {
+                    star = false;
+                    if (!handledAfterStar(kw)) {
+                        st.dest = Dest::Skip;
+                        continue;
+                    }
+                }
+                if (st.dest == Dest::Skip)
+                    continue;
+                const bool on = !hasParam || param != 0;
+                switch (kw) {
+                case kUnknown:
+                case kAnsi:
+                case kDeff:
+                case kUc:
+                case kVisibleDest:
+                    continue;
+                case kAnsicpg:
+                    if (param > 0 && !(param >= 1250 && param <= 1258))
+                        return false;
+                    continue;
+                case kSkipDest:
+                    st.dest = Dest::Skip;
+                    continue;
+                case kFonttbl:
+                    st.dest = Dest::FontTable;
+                    continue;
+                case kColortbl:
+                    st.dest = Dest::ColorTable;
+                    continue;
+                case kMac:
+                case kPc:
+                case kPca:
+                case kU:
+                case kPict:
+                case kField:
+                case kFldinst:
+                case kFldrslt:
+                case kUpr:
+                case kUd:
+                    return false;
+                default:
+                    break;
+                }
+                if (st.dest == Dest::FontTable) {
+                    if (kw == kCpg || (kw == kFcharset && !asciiCharset(param)))
+                        return false;
+                    continue;
+                }
+                if (st.dest != Dest::Text)
+                    continue;
+                switch (kw) {
+                case kV:
+                    st.hidden = on;
+                    break;
+                case kPlain:
+                    st.hidden = false;
+                    break;
+                case kIntbl:
+                    if (on)
+                        return false;
+                    break;
+                case kPar:
+                    content();
+                    pendingPar = true;
+                    break;
+                case kLine:
+                    if (!st.hidden) {
+                        content();
+                        out += '\n';
+                    }
+                    break;
+                case kChar:
+                    if (info.value != '\t')
+                        return false;
+                    if (!st.hidden) {
+                        content();
+                        out += '\t';
+                    }
+                    break;
+                case kCell:
+                case kRow:
+                case kTrowd:
+                case kCellx:
+                case kCellMerge:
+                case kClcbpat:
+                case kNestcell:
+                case kNestrow:
+                    return false;
+                default:
+                    break; // formatting only
+                }
+                continue;
+            }
+            const char sym = *p++;
+            if (sym == '\'') {
+                // A byte by its code: outside the text it only names fonts.
+                if (st.dest == Dest::Text && !st.hidden)
+                    return false;
+                for (int k = 0; k < 2 && p < end && hexValue(*p) >= 0; ++k)
+                    ++p;
+                continue;
+            }
+            if (sym == '*') {
+                star = true;
+                continue;
+            }
+            star = false;
+            if (st.dest != Dest::Text)
+                continue;
+            char shown = 0;
+            switch (sym) {
+            case '\\':
+            case '{':
+            case '}':
+                shown = sym;
+                break;
+            case '~':
+                shown = ' '; // a no-break space shows as a space
+                break;
+            case '\t':
+                shown = '\t';
+                break;
+            case '\n':
+            case '\r':
+                content();
+                pendingPar = true;
+                continue;
+            case '-':
+            case '_':
+                return false;
+            default:
+                continue;
+            }
+            if (!st.hidden) {
+                content();
+                out += shown;
+            }
+        } else {
+            star = false;
+            const bool shows = st.dest == Dest::Text && !st.hidden;
+            const char* start = p;
+            const uint8_t stop = shows ? kEndsText | kNotAscii : kEndsText;
+            while (p < end) {
+                p = skipPlainAscii(p, end);
+                if (p == end || (kTextByte[static_cast<unsigned char>(*p)] & stop) != 0)
+                    break;
+                ++p;
+            }
+            if (p < end && (kTextByte[static_cast<unsigned char>(*p)] & kNotAscii))
+                return false;
+            if (p == start) {
+                ++p;
+                continue;
+            }
+            if (shows) {
+                content();
+                out.append(start, size_t(p - start));
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace scrapwell

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <string>
 
 class QTextDocument;
 
@@ -22,5 +23,11 @@ bool readRtf(const QByteArray& rtf, QTextDocument& doc);
 // without building it. Nothing when the input is not RTF, or holds a table or a picture,
 // whose text only the document lays out.
 std::optional<QString> readRtfText(const QByteArray& rtf);
+
+// The same text for the common case of RTF whose shown text is ASCII, read in one pass over
+// the bytes: appended to out, one byte a character. False (out then holds a partial text)
+// when the input needs the full reader: a table, picture, field, Unicode or hex escape in the
+// text, a code page that does not keep ASCII as it is. Same result as readRtfText otherwise.
+bool readAsciiRtfText(QByteArrayView rtf, std::string& out);
 
 } // namespace scrapwell

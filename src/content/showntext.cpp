@@ -21,6 +21,8 @@ QString decodeStoredPlainText(QByteArrayView bytes) {
 
 QString clipShownText(const QByteArray& data) {
     if (isRtf(data)) {
+        if (std::string ascii; readAsciiRtfText(data, ascii))
+            return QString::fromLatin1(ascii.data(), qsizetype(ascii.size()));
         if (std::optional<QString> text = readRtfText(data))
             return *std::move(text);
         // Tables and pictures: only the document knows their text.

@@ -306,6 +306,7 @@ struct TQDB::Impl {
         main.clear();
         hidden.clear();
         cache.clear();
+        forgetScan();
         q.position_ = 0;
         q.currentKey_.clear();
         q.atStart_ = q.atEnd_ = false;
@@ -320,6 +321,49 @@ struct TQDB::Impl {
     void readStored(const IndexEntry& e, std::string& out) const {
         out.resize(static_cast<std::size_t>(e.size));
         if (e.size > 0 && !io::preadAll(data.get(), out.data(), out.size(), e.offset))
+            throw EQDBIndexError(corruptMsg());
+    }
+    // ScanItem's read-ahead: a pass over entries stored next to each other (the usual order
+    // of a store written clip by clip) reads them a block at a time. Every write forgets it.
+    static constexpr std::int64_t kScanBlock = 65536;
+    std::string scanBlock;
+    std::int64_t scanBlockAt = 0;
+    std::int64_t scanLastOffset = -1, scanLastEnd = -1;
+    void forgetScan() {
+        scanBlock.clear();
+        scanLastOffset = scanLastEnd = -1;
+    }
+    void scanStored(const IndexEntry& e, std::string& out) {
+        const std::int64_t offset = e.offset, end = std::int64_t(e.offset) + e.size;
+        const bool backward = end == scanLastOffset, forward = offset == scanLastEnd;
+        scanLastOffset = offset;
+        scanLastEnd = end;
+        if (offset >= scanBlockAt && end <= scanBlockAt + std::int64_t(scanBlock.size())) {
+            out.assign(scanBlock, std::size_t(offset - scanBlockAt), std::size_t(e.size));
+            return;
+        }
+        if ((backward || forward) && e.size > 0 && e.size < kScanBlock && end <= dataLen) {
+            const std::int64_t from =
+                backward ? std::max<std::int64_t>(0, end - kScanBlock) : offset;
+            const std::int64_t to = backward ? end : std::min(dataLen, offset + kScanBlock);
+            scanBlock.resize(std::size_t(to - from));
+            if (io::preadAll(data.get(), scanBlock.data(), scanBlock.size(), from)) {
+                scanBlockAt = from;
+                out.assign(scanBlock, std::size_t(offset - from), std::size_t(e.size));
+                return;
+            }
+            scanBlock.clear();
+        }
+        readStored(e, out);
+    }
+    void scanContent(const IndexEntry& e, std::string& out) {
+        if ((e.flags & kFlagCompressed) == 0) {
+            scanStored(e, out);
+            return;
+        }
+        std::string stored;
+        scanStored(e, stored);
+        if (!DecodeStored(stored, e.flags, out))
             throw EQDBIndexError(corruptMsg());
     }
     void readContent(const IndexEntry& e, std::string& out) const {
@@ -383,6 +427,7 @@ void TQDB::Impl::createWorkFiles() {
         q.dataWorkFile_ = dataPath;
         q.indexWorkFile_ = indexPath;
         lockData(fd.get());
+        forgetScan();
         data.reset(fd.release());
         return;
     }
@@ -825,6 +870,7 @@ void TQDB::AddItem(std::string_view content, std::string_view rawKey) {
     }
     if (d.dataLen + static_cast<std::int64_t>(stored.size()) > INT32_MAX)
         throw EQDBFileError(fmt(kMsgExtend, fileName_));
+    d.forgetScan();
     if (!io::pwriteAll(d.data.get(), stored.data(), stored.size(), d.dataLen)) {
         const int err = errno;
         (void)::ftruncate(d.data.get(), d.dataLen);
@@ -873,6 +919,7 @@ void TQDB::ReplaceItem(std::string_view content) {
         if (offset + static_cast<std::int64_t>(stored.size()) > INT32_MAX)
             throw EQDBFileError(fmt(kMsgExtend, fileName_));
     }
+    d.forgetScan();
     if (!io::pwriteAll(d.data.get(), stored.data(), stored.size(), offset)) {
         const int err = errno;
         if (append)
@@ -908,6 +955,16 @@ void TQDB::ReadItem(std::string& out) {
         return;
     d.readContent(d.main.at(pos), out);
     d.cache.offer(key, out);
+}
+
+void TQDB::ScanItem(std::string& out) {
+    Impl& d = *d_;
+    d.requireFile();
+    if (d.refuseEmpty() || d.refuseOutOfBounds()) {
+        out.clear();
+        return;
+    }
+    d.scanContent(d.main.at(static_cast<std::size_t>(position_)), out);
 }
 
 void TQDB::ReadHiddenItem(std::string_view rawKey, std::string& out) {
@@ -1125,6 +1182,7 @@ void TQDB::PackStore() {
     });
     if (::rename(outPath.c_str(), dataWorkFile_.c_str()) != 0)
         fail(errno);
+    d.forgetScan();
     d.data.reset(out.release());
     d.dataLen = length;
     std::size_t k = 0;

@@ -119,6 +119,9 @@ public:
     void AddItemFromBuffer(const void* buffer, std::size_t length, std::string_view key);
     void ReplaceItem(std::string_view content);
     void ReadItem(std::string& out); // out is replaced by the current item's content
+    // ReadItem for a pass over many items: the content is read from the store and not offered
+    // to the cache, which would only lose the items in use to items read once.
+    void ScanItem(std::string& out);
     void RemoveItem();
     bool LocateKey(std::string_view key);
     void ListKeys(std::vector<std::string>& list); // ascending

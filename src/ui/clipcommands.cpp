@@ -297,6 +297,21 @@ ClipListRow clipListRow(const QString& clipKey, const DetailRecord& record) {
     return row;
 }
 
+PackedClipRow packedClipRow(std::string_view clipKey, std::string_view record) {
+    std::string scratch[kClipListColumns];
+    std::optional<ClipType> type;
+    std::array<std::string_view, kClipListColumns> texts{
+        fieldUtf8(record, kDetailName, scratch[0]),
+        fieldUtf8(record, kDetailSize, scratch[1]),
+        fieldUtf8(record, kDetailDate, scratch[2]),
+        fieldUtf8(record, kDetailWindow, scratch[3]),
+        {},
+        fieldUtf8(record, kDetailUrl, scratch[5]),
+        clipKey};
+    texts[kTypeColumn] = shownType(fieldUtf8(record, kDetailType, scratch[4]), type);
+    return PackedClipRow(texts, iconFor(type, !texts[kUrlColumn].empty()));
+}
+
 // ---- Filling ----
 
 ClipListFill FillClipRows(qdb::TQDB& details, qdb::TQDB& categories, const QString& listedKey,
@@ -314,7 +329,6 @@ ClipListFill FillClipRows(qdb::TQDB& details, qdb::TQDB& categories, const QStri
     std::string lastCategory;
     bool lastExists = false;
     std::string content;
-    std::string scratch[kClipListColumns];
     std::string categoryScratch;
     try {
         if (details.ItemCount() == 0)
@@ -338,17 +352,7 @@ ClipListFill FillClipRows(qdb::TQDB& details, qdb::TQDB& categories, const QStri
             }
             if (category == listed &&
                 (!hotKeysOnly || hotKeysOnly->LocateKey(details.CurrentKey()))) {
-                std::optional<ClipType> type;
-                std::array<std::string_view, kClipListColumns> texts{
-                    fieldUtf8(content, kDetailName, scratch[0]),
-                    fieldUtf8(content, kDetailSize, scratch[1]),
-                    fieldUtf8(content, kDetailDate, scratch[2]),
-                    fieldUtf8(content, kDetailWindow, scratch[3]),
-                    {},
-                    fieldUtf8(content, kDetailUrl, scratch[5]),
-                    details.CurrentKey()};
-                texts[kTypeColumn] = shownType(fieldUtf8(content, kDetailType, scratch[4]), type);
-                fill.rows.emplace_back(texts, iconFor(type, !texts[kUrlColumn].empty()));
+                fill.rows.push_back(packedClipRow(details.CurrentKey(), content));
             }
             if (details.AtStart())
                 break;

@@ -82,6 +82,9 @@ struct ClipListFill {
     int refiled = 0;                 // clips moved into the default category
 };
 
+// The list row of a detail record stored under clipKey, as FillClipRows makes it.
+PackedClipRow packedClipRow(std::string_view clipKey, std::string_view record);
+
 // The clips of listedKey in Details, from the last key to the first (newest first). A clip
 // whose category has no record in Categories is re-filed into defaultKey (only its Category
 // field changes) before it is compared; without a default category it is left alone. With

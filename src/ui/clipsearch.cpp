@@ -8,6 +8,7 @@
 #include "store/qdb.h"
 #include "ui/textcase.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,92 @@ template <bool asShown = false> bool containsUpper(QStringView haystack, QString
     return false;
 }
 
+// The needle in upper-case ASCII bytes, when it is ASCII: text whose shown characters are
+// all ASCII, and stored plain text, can then be searched as bytes.
+std::optional<std::string> asciiNeedle(QStringView upperNeedle) {
+    std::string out;
+    out.reserve(std::size_t(upperNeedle.size()));
+    for (const QChar ch : upperNeedle) {
+        if (ch.unicode() >= 0x80)
+            return std::nullopt;
+        out += char(ch.unicode());
+    }
+    return out;
+}
+
+// containsUpper over bytes: ASCII letters compared in upper case; any other byte only equals
+// itself (the needle is ASCII, so bytes of other characters never match it).
+bool containsUpperBytes(std::string_view haystack, std::string_view upperNeedle) {
+    const std::size_t n = upperNeedle.size();
+    if (n == 0 || haystack.size() < n)
+        return false;
+    const auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
+    const char* const lastStart = haystack.data() + (haystack.size() - n);
+    const auto matchesAt = [&](const char* at) {
+        for (std::size_t j = 1; j < n; ++j)
+            if (up(at[j]) != upperNeedle[j])
+                return false;
+        return true;
+    };
+    // Each case of the first letter found with memchr: it skips the text in wide steps.
+    const char first = upperNeedle[0];
+    const char firstLower = first >= 'A' && first <= 'Z' ? char(first + 32) : first;
+    for (const char c : {first, firstLower}) {
+        const char* at = haystack.data();
+        while (at <= lastStart) {
+            at = static_cast<const char*>(std::memchr(at, c, std::size_t(lastStart - at) + 1));
+            if (!at)
+                break;
+            if (matchesAt(at))
+                return true;
+            ++at;
+        }
+        if (firstLower == first)
+            break;
+    }
+    return false;
+}
+
+// Makes current the content of each detail record in turn, walking the contents backwards
+// beside the records: both stores hold their keys in the same order, so each step is a move or
+// two where finding the key anew is a binary search. Keys out of that order (or stores that
+// order them differently) are found by key.
+class ContentWalk {
+public:
+    ContentWalk(qdb::TQDB& contents, const qdb::TQDB& details)
+        : store_(contents), byKey_(contents.CaseSensitive() || details.CaseSensitive()) {}
+
+    bool locate(const std::string& key) {
+        if (!byKey_ && started_ && qdb::compareKeys(key, previous_) >= 0)
+            byKey_ = true;
+        if (byKey_)
+            return store_.LocateKey(key);
+        if (!started_) {
+            if (store_.ItemCount() == 0)
+                return false;
+            store_.MoveLast();
+            started_ = true;
+        }
+        previous_.assign(key);
+        // Every content after the current one has a key after this one.
+        for (;;) {
+            const std::string& current = store_.CurrentKey();
+            const int order = current == key ? 0 : qdb::compareKeys(current, key);
+            if (order == 0)
+                return true;
+            if (order < 0 || store_.AtStart())
+                return false;
+            store_.MovePrior();
+        }
+    }
+
+private:
+    qdb::TQDB& store_;
+    bool byKey_;
+    bool started_ = false;
+    std::string previous_;
+};
+
 std::string_view trimmedField(std::string_view record, DetailField field) {
     if (record.size() <= std::size_t(field.offset))
         return {};
@@ -83,19 +170,6 @@ QString fieldText(const std::string& record, DetailField field) {
     if (isAsciiOrUtf8(raw))
         return trimStored(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
     return readFixedWidthField(viewOf(record), field.offset, field.width);
-}
-
-// The list row of a detail record, as the clip list makes it.
-PackedClipRow resultRow(const std::string& key, const std::string& record) {
-    DetailRecord r;
-    r.category = fieldText(record, kDetailCategory);
-    r.name = fieldText(record, kDetailName);
-    r.size = fieldText(record, kDetailSize);
-    r.date = fieldText(record, kDetailDate);
-    r.window = fieldText(record, kDetailWindow);
-    r.type = fieldText(record, kDetailType);
-    r.url = fieldText(record, kDetailUrl);
-    return PackedClipRow(clipListRow(QString::fromStdString(key), r));
 }
 
 } // namespace
@@ -135,7 +209,7 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                     details.ReadItem(data);
                     const DetailRecord record = parseDetailRecord(viewOf(data));
                     if (inScope(record))
-                        result.rows.emplace_back(clipListRow(QString::fromStdString(key), record));
+                        result.rows.push_back(packedClipRow(key, data));
                 }
                 if (!keepGoing() || noteData.AtStart())
                     break;
@@ -152,9 +226,41 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                                             std::size_t(textTypeBytes.size()));
         const std::string_view categoryView(categoryBytes.constData(),
                                             std::size_t(categoryBytes.size()));
+        const std::optional<std::string> bytesNeedle = asciiNeedle(s);
+        std::string shown;
+        const auto textMatches = [&](const std::string& stored) {
+            const QByteArray bytes =
+                QByteArray::fromRawData(stored.data(), qsizetype(stored.size()));
+            if (isRtf(bytes)) {
+                if (bytesNeedle) {
+                    shown.clear();
+                    if (readAsciiRtfText(bytes, shown))
+                        return containsUpperBytes(shown, *bytesNeedle);
+                } else if (shown.clear(); readAsciiRtfText(bytes, shown)) {
+                    return false; // all of its text is ASCII, the needle is not
+                }
+                return containsUpper(clipShownText(bytes), s);
+            }
+            if (plainSearch && bytesNeedle) {
+                // The shown text is the stored text up to a NUL, decoded as UTF-8 or else
+                // Windows-1252: ASCII bytes are the same characters either way, and the others
+                // never match an ASCII needle, except a no-break space shown as a space.
+                std::string_view text(stored);
+                if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+                    text = text.substr(0, nul);
+                if (text.find('\xA0') == std::string_view::npos)
+                    return containsUpperBytes(text, *bytesNeedle);
+            }
+            // Plain text differs from the editor's only in line ends and no-break spaces,
+            // which the needle does not hold or the comparison maps.
+            if (plainSearch)
+                return containsUpper<true>(decodeStoredPlainText(bytes), s);
+            return containsUpper(clipShownText(bytes), s);
+        };
+        ContentWalk walk(clipData, details);
         details.MoveLast();
         for (;;) {
-            details.ReadItem(content);
+            details.ScanItem(content);
             // Most records are out of scope or of another type: their fields are compared as
             // stored bytes, and only a record in question is read whole.
             const std::string_view category = trimmedField(content, kDetailCategory);
@@ -162,24 +268,15 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
             if (!scoped && !isAsciiOrUtf8(category))
                 scoped = parseDetailRecord(viewOf(content)).category == query.categoryKey;
             if (scoped) {
-                const std::string key = details.CurrentKey();
+                const std::string& key = details.CurrentKey();
                 bool found = false;
                 switch (query.field) {
                 case SearchField::Text:
                     // Only clips stored as "Text"; RTF, file lists and pictures are not read.
                     if (!s.isEmpty() && trimmedField(content, kDetailType) == textTypeView &&
-                        clipData.LocateKey(key)) {
-                        clipData.ReadItem(data);
-                        const QByteArray bytes =
-                            QByteArray::fromRawData(data.data(), qsizetype(data.size()));
-                        // Plain text differs from the editor's only in line ends and no-break
-                        // spaces, which the needle does not hold or the comparison maps.
-                        if (plainSearch && !isRtf(bytes))
-                            found = containsUpper<true>(decodeStoredPlainText(bytes), s);
-                        else
-                            found = containsUpper(clipShownText(QByteArray::fromRawData(
-                                                      data.data(), qsizetype(data.size()))),
-                                                  s);
+                        walk.locate(key)) {
+                        clipData.ScanItem(data);
+                        found = textMatches(data);
                     }
                     break;
                 case SearchField::Name:
@@ -196,7 +293,7 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                 }
                 ++result.visited;
                 if (found)
-                    result.rows.push_back(resultRow(key, content));
+                    result.rows.push_back(packedClipRow(key, content));
                 if (!keepGoing())
                     break;
             }

@@ -32,6 +32,9 @@ TEST(ShownText, RtfFixturesReadAsTheEditorShowsThem) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray data = file.readAll();
         EXPECT_EQ(clipShownText(data), editorText(data));
+        if (std::string ascii; readAsciiRtfText(data, ascii)) {
+            EXPECT_EQ(QString::fromLatin1(ascii), editorText(data));
+        }
         if (const std::optional<QString> text = readRtfText(data)) {
             ++withoutDocument;
             EXPECT_EQ(*text, editorText(data));
@@ -63,6 +66,65 @@ TEST(ShownText, EdgesOfTextAndBreaksMatchTheEditor) {
     for (const std::string_view c : cases) {
         const QByteArray data(c.data(), qsizetype(c.size()));
         SCOPED_TRACE(std::string(c));
+        EXPECT_EQ(clipShownText(data), editorText(data));
+    }
+}
+
+// The one-pass reader of ASCII RTF: the same text as the editor where it reads the input,
+// and it gives up where the text needs more than it tracks.
+TEST(ShownText, AsciiRtfReaderMatchesTheEditorOrGivesUp) {
+    const struct {
+        const char* rtf;
+        bool read;
+    } cases[] = {
+        {"{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+         "{\\f1\\froman\\fcharset0 Times New Roman;}}{\\colortbl ;\\red0\\green0\\blue255;}"
+         "\\viewkind4\\uc1\\pard\\f0\\fs20 {\\b bold} \\cf1 blue\\cf0 par\\par\r\n"
+         "{\\i\\f1 italic}\\par}",
+         true},
+        {"{\\rtf1\\ansi one\\par two\\line three\\par\\par}", true},
+        {"{\\rtf1\\ansi \\par\\par x\\par}", true},
+        {"{\\rtf1\\ansi a\\~b\\tab c\\\\d\\{e\\}\\\tf}", true},
+        {"{\\rtf1\\ansi a\\\nb\\\rc}", true},
+        {"{\\rtf1\\ansi {\\v hid\\'e9den\\tab\\line\\~}shown{\\v\\plain again}{\\v\\par}x}", true},
+        {"{\\rtf1\\ansi {\\*\\unknown sk\\'e9 {ipped}}{\\info{\\title t\\u233?}} body}", true},
+        {"{\\rtf1\\ansi \\*\\shppict{visible}\\*\\b0 after star}", true},
+        {"{\\rtf1\\ansi \\*\r\n\\b not skipped}", true},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 Caf\\'e9;}}\\f0 cyrillic font}", true},
+        {"{\\rtf1\\ansi\\ansicpg1251 text}", true},
+        {"{\\rtf1\\ansi truncated {\\b bold", true},
+        {"{\\rtf1\\ansi -12\\fs-20 5\\b1x\\b0 y} after the end", true},
+        {"{\\rtf1}", true},
+        // Runs longer than the scanner's sixteen-byte steps, stopped in and at the end of one.
+        {"{\\rtf1\\ansi a long run of plain text with\ta tab, then CR LF\r\nin the middle, "
+         "{\\v then a hidden run longer than sixteen bytes with caf\xe9 in it} and the end of "
+         "it all}",
+         true},
+        {"{\\rtf1\\ansi a long run of plain text that reaches caf\xe9 late}", false},
+        {"{\\rtf1\\ansi a long run of plain text that ends at a control byte\x01here}", true},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 abc}", false},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\cpg437 X;}}\\f0 abc}", false},
+        {"{\\rtf1\\mac abc}", false},
+        {"{\\rtf1\\ansi\\ansicpg932 abc}", false},
+        {"{\\rtf1\\ansi caf\\'e9}", false},
+        {"{\\rtf1\\ansi caf\xe9}", false},
+        {"{\\rtf1\\ansi \\u8364?}", false},
+        {"{\\rtf1\\ansi a\\-b}", false},
+        {"{\\rtf1\\ansi a\\emdash b}", false},
+        {"{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK \"http://x.org\"}{\\fldrslt link}}}",
+         false},
+        {"{\\rtf1\\ansi \\trowd\\cellx1000\\intbl a\\cell\\row}", false},
+        {"{\\rtf1\\ansi {\\pict\\pngblip 00}}", false},
+        {"{\\rtf1\\ansi \\bin2 {}x}", false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray data(c.rtf);
+        SCOPED_TRACE(c.rtf);
+        std::string ascii;
+        EXPECT_EQ(readAsciiRtfText(data, ascii), c.read);
+        if (c.read) {
+            EXPECT_EQ(QString::fromLatin1(ascii), editorText(data));
+        }
         EXPECT_EQ(clipShownText(data), editorText(data));
     }
 }

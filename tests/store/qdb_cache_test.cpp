@@ -1,6 +1,7 @@
 // Content cache, progress reports, packing and compression.
 #include "qdb_fixture.h"
 
+#include <cstdio>
 #include <map>
 
 using namespace qdbtest;
@@ -130,6 +131,76 @@ TEST_F(CacheTest, ResizingKeepsWhatFitsAndTheStatistics) {
     db.ResizeCache(0);
     EXPECT_EQ(db.CacheCount(), 0u);
     EXPECT_EQ(db.CacheHits(), 2u);
+}
+
+// A pass over many items reads the stored contents, replaced and compressed ones included,
+// and leaves the cache and its statistics as they were.
+TEST_F(CacheTest, ScanningReadsContentsWithoutTouchingTheCache) {
+    db.SetCacheSize(100);
+    db.AddItem("cached", "a");
+    db.AddItem("first", "b");
+    db.ReplaceItem("second");
+    db.SetCompression(true);
+    db.AddItem(std::string(300, 'z'), "c"); // above the limit: never cached
+    const auto count = db.CacheCount();
+    const auto requests = db.CacheRequests();
+    const auto total = db.CacheTotal();
+    const std::map<std::string, std::string> expected{
+        {"a", "cached"}, {"b", "second"}, {"c", std::string(300, 'z')}};
+    std::string out = "left over";
+    for (const auto& [key, content] : expected) {
+        ASSERT_TRUE(db.LocateKey(key));
+        db.ScanItem(out);
+        EXPECT_EQ(out, content) << key;
+    }
+    EXPECT_EQ(db.CacheCount(), count);
+    EXPECT_EQ(db.CacheRequests(), requests);
+    EXPECT_EQ(db.CacheTotal(), total);
+    EXPECT_EQ(db.CacheHits(), 0u);
+    EXPECT_EQ(db.CacheEvictions(), 0u);
+}
+
+// Scanning reads neighbouring items a block at a time, both ways; what is written meanwhile
+// (in place, appended, packed) is read as it now is.
+TEST_F(CacheTest, ScanningSeesEveryWriteInBetween) {
+    std::map<std::string, std::string> contents;
+    for (int i = 0; i < 40; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "k%d", 100 + i);
+        contents[key] = std::string(std::size_t(3000 + i), char('a' + i % 26));
+        db.AddItem(contents[key], key);
+    }
+    const auto scanAll = [&](bool backward) {
+        std::string out;
+        backward ? db.MoveLast() : db.MoveFirst();
+        for (int n = 0; n < db.ItemCount(); ++n) {
+            db.ScanItem(out);
+            EXPECT_EQ(out, contents[db.CurrentKey()]) << db.CurrentKey();
+            backward ? db.MovePrior() : db.MoveNext();
+        }
+    };
+    scanAll(true);
+    scanAll(false);
+    std::string out;
+    ASSERT_TRUE(db.LocateKey("k120"));
+    db.ScanItem(out);
+    ASSERT_TRUE(db.LocateKey("k121"));
+    db.ScanItem(out); // its neighbours are read ahead now
+    ASSERT_TRUE(db.LocateKey("k122"));
+    contents["k122"] = std::string(100, 'Q'); // shorter: written in place
+    db.ReplaceItem(contents["k122"]);
+    db.ScanItem(out);
+    EXPECT_EQ(out, contents["k122"]);
+    ASSERT_TRUE(db.LocateKey("k119"));
+    contents["k119"] = std::string(5000, 'R'); // longer: appended
+    db.ReplaceItem(contents["k119"]);
+    scanAll(false);
+    scanAll(true);
+    db.PackStore();
+    scanAll(true);
+    db.SetFileName("");
+    db.SetFileName(path("s.qdb"));
+    scanAll(false);
 }
 
 TEST_F(CacheTest, ClosingEmptiesTheCache) {

@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace scrapwell {
 namespace {
@@ -276,6 +277,55 @@ TEST_F(SearchTest, EngineMatchesEachFieldAsTheListShowsIt) {
     EXPECT_EQ(r.rows[0].text(kWindowColumn), QStringLiteral("Kate"));
     EXPECT_EQ(r.rows[0].text(kTypeColumn), QStringLiteral("Text"));
     EXPECT_EQ(r.rows[0].icon(), 10);
+}
+
+// Contents are found beside the detail records: a record without content, a content without
+// record, a content whose key differs in case. Plain text and ASCII rich text are searched as
+// stored bytes, with the same results as the shown text.
+TEST_F(SearchTest, TextSearchFindsEachClipsContentAndReadsItAsShown) {
+    using namespace std::literals;
+    DataStores& s = w->stores();
+    const auto details = [&](const char* key) {
+        const DetailRecord record{kCategory,
+                                  QStringLiteral("clip"),
+                                  QStringLiteral("1"),
+                                  QStringLiteral("01/02/2026 10:00:00"),
+                                  QStringLiteral("Editor"),
+                                  QStringLiteral("Text"),
+                                  {}};
+        s.Details.AddItem(serializeDetailRecord(record).toStdString(), key);
+    };
+    store("20260101100000001", "Text", "Windows-1252 caf\xe9 needle");
+    details("20260101100000002"); // no content
+    s.ClipData.AddItem("needle without a record", "20260101100000003");
+    store("20260101100000004", "Text",
+          "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0{\\b bold} needle\\par\r\n"
+          "next {\\v hidden}line\\par}");
+    details("2026010110000000a");
+    s.ClipData.AddItem("needle under a key in upper case", "2026010110000000A");
+    const std::string_view nul = "visible\0needle after a NUL"sv;
+    store("20260101100000006", "Text", QByteArray(nul.data(), qsizetype(nul.size())));
+    s.ClipData.AddItem("needle without a record", "20260101100000007");
+
+    const struct {
+        const char* text;
+        QStringList expected; // newest first
+    } cases[] = {
+        {"NEEDLE", {"2026010110000000a", "20260101100000004", "20260101100000001"}},
+        {"bold needle\nnext line", {"20260101100000004"}},
+        {"fonttbl", {}},
+        {"hidden", {}},
+        {"caf\xc3\xa9 n", {"20260101100000001"}},
+        {"\xc3\xa9", {"20260101100000001"}},
+        {"visible", {"20260101100000006"}},
+        {"after a nul", {}},
+        {"record", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(keys(search(QString::fromUtf8(c.text), SearchField::Text, true).rows),
+                  c.expected);
+    }
 }
 
 TEST_F(SearchTest, CommentsSearchSkipsNotesWithoutClipsAndKeepsTheCategory) {
