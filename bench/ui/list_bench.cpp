@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "settings/settingsbackend.h"
 #include "store/qdb.h"
+#include "storereading.h"
 #include "testprofile.h"
 #include "ui/clipcommands.h"
 #include "ui/cliplistmodel.h"
@@ -105,20 +106,7 @@ struct Rig : test::FakeDesktop {
             window->FillClipList();
     }
     // Every detail record read with ReadItem, newest first, as the fill visits them.
-    std::size_t rawRead() {
-        qdb::TQDB& details = window->stores().Details;
-        std::string content;
-        std::size_t bytes = 0;
-        details.MoveLast();
-        for (;;) {
-            details.ReadItem(content);
-            bytes += content.size();
-            if (details.AtStart())
-                break;
-            details.MovePrior();
-        }
-        return bytes;
-    }
+    std::size_t rawRead() { return bench::readAllNewestFirst(window->stores().Details); }
 
     test::TestProfile profile;
     MemorySettingsBackend settings;

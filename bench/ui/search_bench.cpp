@@ -5,6 +5,7 @@
 #include "data/datastores.h"
 #include "model/detailrecord.h"
 #include "store/qdb.h"
+#include "storereading.h"
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
 #include "ui/clipsearch.h"
@@ -94,20 +95,7 @@ struct Rig {
         }
     }
     // Every content read with ReadItem, newest first, as the search visits them.
-    std::size_t readAll() {
-        qdb::TQDB& data = stores.ClipData;
-        std::string content;
-        std::size_t bytes = 0;
-        data.MoveLast();
-        for (;;) {
-            data.ReadItem(content);
-            bytes += content.size();
-            if (data.AtStart())
-                break;
-            data.MovePrior();
-        }
-        return bytes;
-    }
+    std::size_t readAll() { return bench::readAllNewestFirst(stores.ClipData); }
     test::TestProfile profile;
     DataStores stores;
 };
@@ -185,17 +173,8 @@ void BM_ReadItemAllDetails(benchmark::State& state) {
     const double base = readAllSeconds();
     Clock::duration spent{};
     for (auto _ : state) {
-        qdb::TQDB& details = r.stores.Details;
-        std::string content;
         const auto t0 = Clock::now();
-        details.MoveLast();
-        for (;;) {
-            details.ReadItem(content);
-            benchmark::DoNotOptimize(content.data());
-            if (details.AtStart())
-                break;
-            details.MovePrior();
-        }
+        benchmark::DoNotOptimize(bench::readAllNewestFirst(r.stores.Details));
         spent += Clock::now() - t0;
     }
     state.counters["ratio_to_read_item"] = seconds(spent) / double(state.iterations()) / base;

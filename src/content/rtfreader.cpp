@@ -1033,28 +1033,8 @@ bool Reader::beginContent() {
     return true;
 }
 
-// Text as the document's plain text gives it: the line breaks a cursor's insertText makes
-// blocks of, line separators as '\n', no-break spaces as spaces.
 void Reader::appendShown(QStringView text) {
-    QString& out = *text_;
-    const qsizetype n = text.size();
-    qsizetype plain = 0; // start of the run still to copy as it is
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c != u'\r' && c != u'\n' && c != 0x00A0 && c != 0x2028 && c != 0x2029 && c != 0xFDD0 &&
-            c != 0xFDD1)
-            continue;
-        out.append(text.mid(plain, i - plain));
-        if (c == 0x00A0) {
-            out.append(u' ');
-        } else {
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-            out.append(u'\n');
-        }
-        plain = i + 1;
-    }
-    out.append(text.mid(plain));
+    appendShownText(*text_, text);
 }
 
 void Reader::emitText(const QString& text, const QTextCharFormat& f) {
@@ -1836,6 +1816,29 @@ void Reader::applyKeyword(KwInfo info, bool hasParam, int param) {
 }
 
 } // namespace
+
+// Text as the document's plain text gives it: the line breaks a cursor's insertText makes
+// blocks of, line separators as '\n', no-break spaces as spaces.
+void appendShownText(QString& out, QStringView text) {
+    const qsizetype n = text.size();
+    qsizetype plain = 0; // start of the run still to copy as it is
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n' && c != 0x00A0 && c != 0x2028 && c != 0x2029 && c != 0xFDD0 &&
+            c != 0xFDD1)
+            continue;
+        out.append(text.mid(plain, i - plain));
+        if (c == 0x00A0) {
+            out.append(u' ');
+        } else {
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            out.append(u'\n');
+        }
+        plain = i + 1;
+    }
+    out.append(text.mid(plain));
+}
 
 bool isRtf(const QByteArray& data) {
     qsizetype i = 0;

@@ -30,4 +30,8 @@ std::optional<QString> readRtfText(const QByteArray& rtf);
 // text, a code page that does not keep ASCII as it is. Same result as readRtfText otherwise.
 bool readAsciiRtfText(QByteArrayView rtf, std::string& out);
 
+// Appends text as the editor's plain text shows it: CR LF, CR, LF and the paragraph and line
+// separators as '\n', no-break spaces as spaces.
+void appendShownText(QString& out, QStringView text);
+
 } // namespace scrapwell

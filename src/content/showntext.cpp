@@ -45,22 +45,7 @@ QString clipShownText(const QByteArray& data) {
         return text;
     QString out;
     out.reserve(n);
-    qsizetype plain = 0; // start of the run still to copy as it is
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (!special(c))
-            continue;
-        out.append(QStringView(text).mid(plain, i - plain));
-        if (c == 0x00A0) {
-            out.append(u' ');
-        } else {
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-            out.append(u'\n');
-        }
-        plain = i + 1;
-    }
-    out.append(QStringView(text).mid(plain));
+    appendShownText(out, text);
     return out;
 }
 

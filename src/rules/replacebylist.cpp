@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <pcre2.h>
 
 namespace scrapwell {
@@ -57,6 +58,22 @@ QString engineMessage(int code) {
     return QString::fromUtf8(reinterpret_cast<const char*>(buffer), n);
 }
 
+using CompiledPattern = std::unique_ptr<pcre2_code, CodeFree>;
+
+// The pattern compiled as every rewrite compiles it; null with the engine's error.
+CompiledPattern compilePattern(const QString& pattern, std::optional<RuleExpressionError>& error) {
+    const QByteArray source = pattern.toUtf8();
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    CompiledPattern compiled(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.constData()),
+                                           source.size(), kCompileOptions, &code, &offset,
+                                           nullptr));
+    if (!compiled)
+        error = RuleExpressionError(RuleExpressionError::Kind::InvalidPattern, engineMessage(code),
+                                    pattern, qsizetype(offset));
+    return compiled;
+}
+
 // The strings ended by CR; characters after the last CR are dropped.
 QStringList splitList(const QString& list) {
     QStringList items = list.split(QChar('\r'));
@@ -83,15 +100,10 @@ public:
     // replacement as it stands.
     QByteArray replaceAll(const QString& pattern, const QByteArray& subject,
                           const QByteArray& replacement) {
-        const QByteArray source = pattern.toUtf8();
-        int error = 0;
-        PCRE2_SIZE errorOffset = 0;
-        std::unique_ptr<pcre2_code, CodeFree> code(
-            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.constData()), source.size(),
-                          kCompileOptions, &error, &errorOffset, nullptr));
+        std::optional<RuleExpressionError> error;
+        const CompiledPattern code = compilePattern(pattern, error);
         if (!code)
-            throw RuleExpressionError(RuleExpressionError::Kind::InvalidPattern,
-                                      engineMessage(error), pattern, qsizetype(errorOffset));
+            throw *error;
         // Compiled to machine code where the platform allows, the same search runs many times
         // faster; where it cannot be, the interpreter runs it with the same results and limits.
         pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
@@ -202,15 +214,9 @@ std::optional<RuleExpressionError> CheckSearchList(const QString& searchList) {
     for (const QString& search : splitList(searchList)) {
         if (search.isEmpty())
             continue;
-        const QByteArray source = search.toUtf8();
-        int error = 0;
-        PCRE2_SIZE errorOffset = 0;
-        std::unique_ptr<pcre2_code, CodeFree> code(
-            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.constData()), source.size(),
-                          kCompileOptions, &error, &errorOffset, nullptr));
-        if (!code)
-            return RuleExpressionError(RuleExpressionError::Kind::InvalidPattern,
-                                       engineMessage(error), search, qsizetype(errorOffset));
+        std::optional<RuleExpressionError> error;
+        if (!compilePattern(search, error))
+            return error;
     }
     return std::nullopt;
 }

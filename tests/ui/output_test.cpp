@@ -7,6 +7,7 @@
 #include "platform/fake/fakeurllauncher.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
+#include "shownwindow.h"
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
 #include "ui/clipoutput.h"
@@ -29,6 +30,8 @@
 
 namespace scrapwell {
 namespace {
+
+using test::bmpOf;
 
 const QString kCategory = QStringLiteral("000001000000Scrapwell");
 
@@ -199,41 +202,11 @@ TEST(ClipOutput, AtomicWriteReplacesWholeOrLeavesTheFileAlone) {
 
 // ---- The commands in the window ----
 
-QByteArray bmpOf(const QImage& image) {
-    ImageCache cache;
-    cache.setImage(image);
-    return cache.toBmp();
-}
-
-class OutputTest : public ::testing::Test {
+class OutputTest : public test::ShownMainWindowTest {
 protected:
-    void SetUp() override {
-        w = std::make_unique<TfrmMain>(
-            MainWindowServices{settings, messages, {}, {}, nullptr, nullptr, nullptr, &launcher});
-        ASSERT_FALSE(w->StartupFailed);
-        w->resize(900, 700);
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        messages.clear();
-    }
-    void TearDown() override {
-        if (w)
-            w->close();
-    }
-
     void store(const char* key, const char* type, const QByteArray& data,
                const QString& name = QString()) {
-        DataStores& s = w->stores();
-        const DetailRecord record{
-            kCategory,
-            name.isEmpty() ? QStringLiteral("clip ") + QString::fromLatin1(key) : name,
-            QString::number(data.size()),
-            QStringLiteral("01/02/2026 10:00:00"),
-            QStringLiteral("Editor"),
-            QString::fromLatin1(type),
-            QString()};
-        s.Details.AddItem(serializeDetailRecord(record).toStdString(), key);
-        s.ClipData.AddItem(data.toStdString(), key);
+        storeClip({key, type, data, {}, name});
     }
     void select(std::initializer_list<const char*> keys) {
         w->lstDetails->clearSelection();
@@ -264,12 +237,6 @@ protected:
         cache.load(QByteArray::fromStdString(content));
         return cache.plainText();
     }
-
-    test::TestProfile profile;
-    QSettingsBackend settings;
-    ScriptedUserMessages messages;
-    FakeUrlLauncher launcher;
-    std::unique_ptr<TfrmMain> w;
 };
 
 TEST_F(OutputTest, ExportWritesTheListAsItStandsByExtension) {

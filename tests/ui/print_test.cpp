@@ -7,6 +7,7 @@
 #include "platform/fake/fakeurllauncher.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
+#include "shownwindow.h"
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
@@ -30,6 +31,8 @@
 
 namespace scrapwell {
 namespace {
+
+using test::bmpOf;
 
 const QString kCategory = QStringLiteral("000001000000Scrapwell");
 
@@ -140,22 +143,10 @@ TEST(PagePainter, BodyStaysInsideTheMargins) {
 
 // ---- The commands in the window ----
 
-QByteArray bmpOf(const QImage& image) {
-    ImageCache cache;
-    cache.setImage(image);
-    return cache.toBmp();
-}
-
-class PrintTest : public ::testing::Test {
+class PrintTest : public test::ShownMainWindowTest {
 protected:
     void SetUp() override {
-        w = std::make_unique<TfrmMain>(
-            MainWindowServices{settings, messages, {}, {}, nullptr, nullptr, nullptr, &launcher});
-        ASSERT_FALSE(w->StartupFailed);
-        w->resize(900, 700);
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        messages.clear();
+        ShownMainWindowTest::SetUp();
         print = w->findChild<ClipPrintCommands*>();
         ASSERT_NE(print, nullptr);
         toPdf(print->printer(), pdf);
@@ -164,24 +155,9 @@ protected:
             return dialogAnswer;
         };
     }
-    void TearDown() override {
-        if (w)
-            w->close();
-    }
     void store(const char* key, const char* type, const QByteArray& data,
                const QString& note = QString()) {
-        DataStores& s = w->stores();
-        const DetailRecord record{kCategory,
-                                  QStringLiteral("clip ") + QString::fromLatin1(key),
-                                  QString::number(data.size()),
-                                  QStringLiteral("01/02/2026 10:00:00"),
-                                  QStringLiteral("Editor"),
-                                  QString::fromLatin1(type),
-                                  QString()};
-        s.Details.AddItem(serializeDetailRecord(record).toStdString(), key);
-        s.ClipData.AddItem(data.toStdString(), key);
-        if (!note.isNull())
-            s.NoteData.AddItem(encodeNote(note).toStdString(), key);
+        storeClip({key, type, data, note});
     }
     void select(std::initializer_list<const char*> keys) {
         w->lstDetails->clearSelection();
@@ -196,11 +172,6 @@ protected:
         w->lstDetailsClick();
     }
 
-    test::TestProfile profile;
-    QSettingsBackend settings;
-    ScriptedUserMessages messages;
-    FakeUrlLauncher launcher;
-    std::unique_ptr<TfrmMain> w;
     ClipPrintCommands* print = nullptr;
     QString pdf = profile.tmpDir() + QStringLiteral("/out.pdf");
     int dialogs = 0;

@@ -6,6 +6,7 @@
 #include "platform/fake/fakeurllauncher.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
+#include "shownwindow.h"
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
 #include "ui/clipsearch.h"
@@ -138,40 +139,18 @@ TEST(TextFind, FindNextWrapsToTheStartAndReplaceAllEnds) {
 
 // ---- The window ----
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public test::ShownMainWindowTest {
 protected:
     void SetUp() override {
-        w = std::make_unique<TfrmMain>(
-            MainWindowServices{settings, messages, {}, {}, nullptr, nullptr, nullptr, &launcher});
-        ASSERT_FALSE(w->StartupFailed);
-        w->resize(900, 700);
-        w->move(40, 30);
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        messages.clear();
+        ShownMainWindowTest::showWindow({40, 30});
         commands = w->findChild<ClipSearchCommands*>();
         ASSERT_NE(commands, nullptr);
-    }
-    void TearDown() override {
-        if (w)
-            w->close();
     }
 
     void store(const char* key, const char* type, const QByteArray& data,
                const QString& category = kCategory, const QString& window = QString(),
                const QString& url = QString(), const QString& note = QString()) {
-        DataStores& s = w->stores();
-        const DetailRecord record{category,
-                                  QStringLiteral("clip ") + QString::fromLatin1(key),
-                                  QString::number(data.size()),
-                                  QStringLiteral("01/02/2026 10:00:00"),
-                                  window.isEmpty() ? QStringLiteral("Editor") : window,
-                                  QString::fromLatin1(type),
-                                  url};
-        s.Details.AddItem(serializeDetailRecord(record).toStdString(), key);
-        s.ClipData.AddItem(data.toStdString(), key);
-        if (!note.isNull())
-            s.NoteData.AddItem(encodeNote(note).toStdString(), key);
+        storeClip({key, type, data, note, {}, category, window, url});
     }
     ClipSearchResult search(const QString& text, SearchField field, bool all = false) {
         DataStores& s = w->stores();
@@ -210,11 +189,6 @@ protected:
         return n;
     }
 
-    test::TestProfile profile;
-    QSettingsBackend settings;
-    ScriptedUserMessages messages;
-    FakeUrlLauncher launcher;
-    std::unique_ptr<TfrmMain> w;
     ClipSearchCommands* commands = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/fake/fakeurllauncher.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
+#include "shownwindow.h"
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
 #include "ui/editbar.h"
@@ -46,20 +47,11 @@
 namespace scrapwell {
 namespace {
 
+using test::bmpOf;
+
 const QString kCategory = QStringLiteral("000001000000Scrapwell");
 
-struct StoredClip {
-    const char* key;
-    const char* type; // as stored
-    QByteArray data;
-    QString note;
-};
-
-QByteArray bmpOf(const QImage& image) {
-    ImageCache cache;
-    cache.setImage(image);
-    return cache.toBmp();
-}
+using StoredClip = test::TestClip;
 
 QImage picture(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -73,37 +65,9 @@ bool enUsInstalled() {
                        [](const SpellDictionary& d) { return d.name == QLatin1String("en_US"); });
 }
 
-class ViewerTest : public ::testing::Test {
+class ViewerTest : public test::ShownMainWindowTest {
 protected:
-    void SetUp() override {
-        w = std::make_unique<TfrmMain>(
-            MainWindowServices{settings, messages, {}, {}, nullptr, nullptr, nullptr, &launcher});
-        ASSERT_FALSE(w->StartupFailed);
-        w->resize(900, 700);
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        messages.clear();
-    }
-    void TearDown() override {
-        if (w)
-            w->close();
-    }
-
-    void store(const StoredClip& clip) {
-        DataStores& s = w->stores();
-        const DetailRecord record{kCategory,
-                                  QStringLiteral("clip ") + QString::fromLatin1(clip.key),
-                                  QString::number(clip.data.size()),
-                                  QStringLiteral("01/02/2026 10:00:00"),
-                                  QStringLiteral("Editor"),
-                                  QString::fromLatin1(clip.type),
-                                  {}};
-        s.Details.AddItem(serializeDetailRecord(record).toStdString(), clip.key);
-        if (!clip.data.isNull())
-            s.ClipData.AddItem(clip.data.toStdString(), clip.key);
-        if (!clip.note.isNull())
-            s.NoteData.AddItem(encodeNote(clip.note).toStdString(), clip.key);
-    }
+    void store(const StoredClip& clip) { storeClip(clip); }
     void fill(std::initializer_list<StoredClip> clips) {
         for (const StoredClip& c : clips)
             store(c);
@@ -149,12 +113,6 @@ protected:
         w->lstDetails->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
     }
-
-    test::TestProfile profile;
-    QSettingsBackend settings;
-    ScriptedUserMessages messages;
-    FakeUrlLauncher launcher;
-    std::unique_ptr<TfrmMain> w;
 };
 
 TEST_F(ViewerTest, EveryClipTypeShowsInItsPaneWithItsComments) {
