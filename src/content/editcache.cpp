@@ -30,6 +30,9 @@ void EditCache::setDefaultFont(const QString& family, qreal pointSize, const QCo
     fontFamily_ = family;
     fontSize_ = pointSize > 0 ? pointSize : 10;
     color_ = color;
+    // A pending document gets the default font when it is built.
+    if (docPending_)
+        return;
     QFont font(fontFamily_);
     font.setPointSizeF(fontSize_);
     doc_->setDefaultFont(font);
@@ -42,20 +45,50 @@ void EditCache::resetDocument() {
     doc_->setDefaultFont(font);
 }
 
-void EditCache::setText(const QString& text) {
-    resetDocument();
-    QString t = text;
-    t.replace(kCrLf, QStringLiteral("\n"));
-    t.replace(u'\r', u'\n');
+void EditCache::dropPlain() {
+    plainValid_ = false;
+    plain_.clear();
+    plainRtf_.clear();
+}
 
+void EditCache::setText(const QString& text) {
+    if (!docPending_)
+        doc_->clear(); // the old content is not kept meanwhile
+    plain_ = text;
+    plain_.replace(kCrLf, QStringLiteral("\n"));
+    plain_.replace(u'\r', u'\n');
+    plainFamily_ = fontFamily_;
+    plainSize_ = fontSize_;
+    plainColor_ = color_;
+    plainRtf_.clear();
+    plainValid_ = true;
+    docPending_ = true;
+}
+
+void EditCache::buildDocument() const {
+    if (!docPending_)
+        return;
+    docPending_ = false;
+    const_cast<EditCache*>(this)->resetDocument();
     QTextCharFormat fmt;
-    fmt.setFontFamilies({fontFamily_});
-    fmt.setFontPointSize(fontSize_);
-    fmt.setForeground(color_);
+    fmt.setFontFamilies({plainFamily_});
+    fmt.setFontPointSize(plainSize_);
+    fmt.setForeground(plainColor_);
     QTextCursor cursor(doc_.get());
     cursor.setBlockCharFormat(fmt);
     cursor.setCharFormat(fmt);
-    cursor.insertText(t, fmt);
+    cursor.insertText(plain_, fmt);
+}
+
+QTextDocument& EditCache::document() {
+    buildDocument();
+    dropPlain();
+    return *doc_;
+}
+
+const QTextDocument& EditCache::document() const {
+    buildDocument();
+    return *doc_;
 }
 
 void EditCache::setPlainText(const QString& text, const QString& family, qreal pointSize,
@@ -65,6 +98,8 @@ void EditCache::setPlainText(const QString& text, const QString& family, qreal p
 }
 
 void EditCache::clear() {
+    docPending_ = false;
+    dropPlain();
     resetDocument();
 }
 
@@ -73,7 +108,7 @@ bool EditCache::pasteRichText(const QByteArray& rtf) {
 }
 
 bool EditCache::load(const QByteArray& data) {
-    resetDocument();
+    clear();
     if (readRtf(data, *doc_))
         return true;
     setText(decodeStoredPlainText(data));
@@ -81,6 +116,30 @@ bool EditCache::load(const QByteArray& data) {
 }
 
 QString EditCache::plainText() const {
+    if (plainValid_) {
+        // As the document gives it back: paragraph ends and line separators become CR LF,
+        // object replacement characters are left out.
+        QString out;
+        out.reserve(plain_.size() + plain_.size() / 16 + 16);
+        const QChar* p = plain_.constData();
+        const QChar* const end = p + plain_.size();
+        const QChar* run = p;
+        for (; p != end; ++p) {
+            const char16_t c = p->unicode();
+            if (c >= 0x20 && c < 0x2028)
+                continue;
+            const bool lineEnd = c == u'\n' || c == QChar::LineSeparator ||
+                                 c == QChar::ParagraphSeparator || c == 0xFDD0 || c == 0xFDD1;
+            if (!lineEnd && c != QChar::ObjectReplacementCharacter)
+                continue;
+            out.append(run, p - run);
+            if (lineEnd)
+                out += kCrLf;
+            run = p + 1;
+        }
+        out.append(run, end - run);
+        return out;
+    }
     QString out;
     QTextTable* prevTable = nullptr;
     QTextTableCell prevCell;
@@ -116,7 +175,7 @@ QStringList EditCache::lines() const {
 }
 
 QByteArray EditCache::serialise() const {
-    return mode_ == Mode::Rich ? writeRtf(*doc_) : plainText().toUtf8();
+    return mode_ == Mode::Rich ? rtf() : plainText().toUtf8();
 }
 
 qsizetype EditCache::size() const {
@@ -124,11 +183,19 @@ qsizetype EditCache::size() const {
 }
 
 QByteArray EditCache::rtf() const {
-    return writeRtf(*doc_);
+    if (!plainValid_)
+        return writeRtf(*doc_);
+    if (plainRtf_.isEmpty()) {
+        if (plainFamily_.isEmpty() || !plainColor_.isValid())
+            plainRtf_ = writeRtf(document()); // the font comes from the system
+        else
+            plainRtf_ = writePlainTextRtf(plain_, plainFamily_, plainSize_, plainColor_);
+    }
+    return plainRtf_;
 }
 
 QString EditCache::html() const {
-    return doc_->toHtml();
+    return document().toHtml();
 }
 
 std::unique_ptr<QMimeData> EditCache::createMimeData() const {

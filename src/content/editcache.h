@@ -67,13 +67,26 @@ public:
     // applications expect), RTF and HTML.
     std::unique_ptr<QMimeData> createMimeData() const;
 
-    QTextDocument& document() { return *doc_; }
-    const QTextDocument& document() const { return *doc_; }
+    // Builds the document of text given by setText first. The document may change through
+    // the mutable reference, so from then on the content is read from the document.
+    QTextDocument& document();
+    const QTextDocument& document() const;
 
 private:
     void resetDocument();
+    void buildDocument() const;
+    void dropPlain();
 
     std::unique_ptr<QTextDocument> doc_;
+    // Text given by setText (lines ended by LF) and its font: plain text is stored and named
+    // without a document, which is built only when someone asks for it.
+    bool plainValid_ = false;
+    mutable bool docPending_ = false; // the document does not hold plain_ yet
+    QString plain_;
+    QString plainFamily_;
+    qreal plainSize_ = 10;
+    QColor plainColor_;
+    mutable QByteArray plainRtf_; // writeRtf of the content, once asked for
     Mode mode_ = Mode::Plain;
     QString fontFamily_ = QStringLiteral("Arial");
     qreal fontSize_ = 10;

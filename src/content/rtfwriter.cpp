@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -28,6 +29,57 @@ constexpr int kDefaultTableTwips = 9360;
 
 int twips(qreal px) {
     return int(std::lround(px * kTwipsPerPixel));
+}
+
+// Literal text with RTF escapes; delimit says whether a control word needs ending first.
+void appendEscaped(QByteArray& out, QStringView s, bool& delimit) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    // Escaped through a buffer: long texts are written here, byte by byte appends are slow.
+    constexpr qsizetype kChars = 2048;
+    constexpr qsizetype kMaxPerChar = 10; // " " or "\u-32768?"
+    char buf[kChars * kMaxPerChar];
+    for (qsizetype from = 0; from < s.size(); from += kChars) {
+        const QStringView part = s.sliced(from, std::min(kChars, s.size() - from));
+        char* o = buf;
+        for (QChar qc : part) {
+            const char16_t c = qc.unicode();
+            if (c >= 0x20 && c < 0x7F) {
+                if (delimit) {
+                    *o++ = ' ';
+                    delimit = false;
+                }
+                if (c == u'\\' || c == u'{' || c == u'}')
+                    *o++ = '\\';
+                *o++ = char(c);
+                continue;
+            }
+            if (c == u'\t') {
+                o = std::copy_n("\\tab", 4, o);
+                delimit = true;
+                continue;
+            }
+            if (c == QChar::LineSeparator) {
+                o = std::copy_n("\\line", 5, o);
+                delimit = true;
+                continue;
+            }
+            if (c < 0x20)
+                continue; // no control characters in running text
+            if (const int b = encoding::unicodeToWindows1252(c); b >= 0) {
+                *o++ = '\\';
+                *o++ = '\'';
+                *o++ = kHex[(b >> 4) & 0xF];
+                *o++ = kHex[b & 0xF];
+            } else {
+                *o++ = '\\';
+                *o++ = 'u';
+                o = std::to_chars(o, o + 6, int(int16_t(c))).ptr;
+                *o++ = '?';
+            }
+            delimit = false;
+        }
+        out.append(buf, o - buf);
+    }
 }
 
 struct CharState {
@@ -94,45 +146,6 @@ private:
         bool delimit = false;
         appendEscaped(out, s, delimit);
         return out;
-    }
-
-    // Literal text with RTF escapes; delimit says whether a control word needs ending first.
-    static void appendEscaped(QByteArray& out, QStringView s, bool& delimit) {
-        for (QChar qc : s) {
-            const char16_t c = qc.unicode();
-            if (c == u'\t') {
-                out += "\\tab";
-                delimit = true;
-                continue;
-            }
-            if (c == QChar::LineSeparator) {
-                out += "\\line";
-                delimit = true;
-                continue;
-            }
-            if (c >= 0x20 && c < 0x7F) {
-                if (delimit) {
-                    out += ' ';
-                    delimit = false;
-                }
-                if (c == u'\\' || c == u'{' || c == u'}')
-                    out += '\\';
-                out += char(c);
-                continue;
-            }
-            if (c < 0x20)
-                continue; // no control characters in running text
-            int b = toWindows1252(c);
-            if (b >= 0) {
-                out += "\\'";
-                out += QByteArray::number(b, 16).rightJustified(2, '0');
-            } else {
-                out += "\\u";
-                out += QByteArray::number(int(int16_t(c)));
-                out += '?';
-            }
-            delimit = false;
-        }
     }
 
     void text(QStringView s) { appendEscaped(body_, s, delimit_); }
@@ -558,6 +571,39 @@ QString fromWindows1252(QByteArrayView bytes) {
 
 QByteArray writeRtf(const QTextDocument& doc) {
     return RtfWriter(doc).run();
+}
+
+// What RtfWriter writes for such a document: one font and colour, set once in the first
+// paragraph; paragraphs end at LF and at the characters a text cursor starts blocks at.
+QByteArray writePlainTextRtf(QStringView text, const QString& family, qreal pointSize,
+                             const QColor& color) {
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 8 + 256);
+    out += "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 ";
+    QString name = family;
+    name.remove(u';');
+    bool delimit = false;
+    appendEscaped(out, name, delimit);
+    const QRgb rgb = color.rgb();
+    out += ";}}\r\n{\\colortbl ;\\red" + QByteArray::number(qRed(rgb)) + "\\green" +
+           QByteArray::number(qGreen(rgb)) + "\\blue" + QByteArray::number(qBlue(rgb)) +
+           ";}\r\n\\viewkind4\\uc1\\pard\\cf1\\f0\\fs" +
+           QByteArray::number(std::max(1, int(std::lround(pointSize * 2))));
+    delimit = true;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size()) {
+            const char16_t c = text[i].unicode();
+            if (c != u'\n' && c != QChar::ParagraphSeparator && c != 0xFDD0 && c != 0xFDD1)
+                continue;
+        }
+        appendEscaped(out, text.sliced(start, i - start), delimit);
+        out += "\\par\r\n";
+        delimit = false;
+        start = i + 1;
+    }
+    out += "}\r\n";
+    return out;
 }
 
 } // namespace scrapwell

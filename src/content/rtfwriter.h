@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QColor>
 #include <QString>
 
 class QTextDocument;
@@ -14,6 +15,12 @@ namespace scrapwell {
 inline constexpr int kTwipsPerPixel = 15;
 
 QByteArray writeRtf(const QTextDocument& doc);
+
+// The bytes writeRtf gives for a document holding only text in one font, size and colour
+// (lines ended by LF; U+2028 a line break inside a paragraph), without building the document.
+// family must not be empty and color must be valid.
+QByteArray writePlainTextRtf(QStringView text, const QString& family, qreal pointSize,
+                             const QColor& color);
 
 // The Windows-1252 byte of a UTF-16 code unit, or -1 when the code page has none.
 int toWindows1252(char16_t c);

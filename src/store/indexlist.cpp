@@ -28,6 +28,31 @@ inline int wordOrder(std::uint64_t x, std::uint64_t y) {
     return 0;
 }
 
+// The same over both words; the second counts only where the first holds 7 deciding bytes
+// that are equal.
+inline int wordOrder(const KeyWord& x, const KeyWord& y) {
+    if (const int r = wordOrder(x.hi, y.hi); r != 0)
+        return r;
+    if (x.hi != y.hi || (x.hi & 0xFF) != kWordBytes)
+        return 0;
+    return wordOrder(x.lo, y.lo);
+}
+
+// Folded ASCII bytes of key from start, up to 7 and up to the first non-ASCII byte, in the
+// high bytes; the low byte counts the bytes that decide.
+inline std::uint64_t wordAt(std::string_view key, std::size_t start) {
+    std::uint64_t v = 0;
+    std::size_t n = 0;
+    for (; n < kWordBytes && start + n < key.size(); ++n) {
+        const auto c = static_cast<unsigned char>(key[start + n]);
+        if (c >= 0x80)
+            break;
+        v |= std::uint64_t(foldAscii(c)) << (56 - 8 * n);
+    }
+    const bool ended = start + n >= key.size();
+    return v | (ended ? kWordBytes : n);
+}
+
 } // namespace
 
 std::uint32_t KeyArena::add(std::string_view key) {
@@ -53,22 +78,17 @@ void KeyArena::clear() {
     used_ = 0;
 }
 
-// The word holds the folded ASCII bytes after the common beginning, up to 7 and up to the
-// first non-ASCII byte (whose folding needs the full comparison), in its high bytes; its low
-// byte counts the bytes that decide. Bytes past the key's end are 0, which orders a shorter
-// key first, so they decide too.
-std::uint64_t IndexList::wordOf(std::string_view key) const {
+// The words hold the folded ASCII bytes after the common beginning, up to the first non-ASCII
+// byte (whose folding needs the full comparison). Bytes past the key's end are 0, which orders
+// a shorter key first, so they decide too. The second word is used only when the first holds
+// 7 deciding bytes.
+KeyWord IndexList::wordOf(std::string_view key) const {
     const std::size_t skip = common_.size();
-    std::uint64_t v = 0;
-    std::size_t n = 0;
-    for (; n < kWordBytes && skip + n < key.size(); ++n) {
-        const auto c = static_cast<unsigned char>(key[skip + n]);
-        if (c >= 0x80)
-            break;
-        v |= std::uint64_t(foldAscii(c)) << (56 - 8 * n);
-    }
-    const bool ended = skip + n >= key.size();
-    return v | (ended ? kWordBytes : n);
+    KeyWord w;
+    w.hi = wordAt(key, skip);
+    if ((w.hi & 0xFF) == kWordBytes)
+        w.lo = wordAt(key, skip + kWordBytes);
+    return w;
 }
 
 IndexList::Probe IndexList::probe(std::string_view key) const {
@@ -86,7 +106,8 @@ IndexList::Probe IndexList::probe(std::string_view key) const {
     return p;
 }
 
-int IndexList::cmp(const IndexEntry& e, std::uint64_t word, const Probe& p) const {
+__attribute__((always_inline)) inline int IndexList::cmp(const IndexEntry& e, const KeyWord& word,
+                                                         const Probe& p) const {
     if (p.sharesCommon) {
         if (const int r = wordOrder(word, p.word); r != 0)
             return r;
@@ -114,7 +135,7 @@ void IndexList::shrinkCommon(std::string_view key) {
 
 void IndexList::setFence(std::size_t c) {
     fence_[c] = chunks_[c].entries.back();
-    fenceWords_[c] = chunks_[c].words.back();
+    fenceWords_[c] = chunks_[c].words.back().hi;
 }
 
 void IndexList::rebuildFence() {
@@ -130,7 +151,7 @@ std::pair<std::size_t, std::size_t> IndexList::locate(std::size_t pos) const {
     return {c, pos - starts_[c]};
 }
 
-std::pair<std::size_t, bool> IndexList::find(std::string_view key) const {
+std::pair<std::size_t, bool> IndexList::find(std::string_view key, std::string_view& stored) const {
     if (count_ == 0)
         return {0, false};
     const Probe p = probe(key);
@@ -138,7 +159,7 @@ std::pair<std::size_t, bool> IndexList::find(std::string_view key) const {
     std::size_t lo = 0, hi = chunks_.size();
     while (lo < hi) {
         const std::size_t mid = (lo + hi) / 2;
-        if (cmp(fence_[mid], fenceWords_[mid], p) < 0)
+        if (cmp(fence_[mid], KeyWord{fenceWords_[mid], 0}, p) < 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -146,7 +167,7 @@ std::pair<std::size_t, bool> IndexList::find(std::string_view key) const {
     if (lo == chunks_.size())
         return {count_, false};
     const Chunk& chunk = chunks_[lo];
-    const std::uint64_t* words = chunk.words.data();
+    const KeyWord* words = chunk.words.data();
     std::size_t a = 0, b = chunk.words.size();
     while (a < b) {
         const std::size_t mid = (a + b) / 2;
@@ -158,8 +179,12 @@ std::pair<std::size_t, bool> IndexList::find(std::string_view key) const {
         else
             b = mid;
     }
-    const bool equal =
-        a < chunk.entries.size() && compareKeys(keyOf(chunk.entries[a]), key, caseSensitive_) == 0;
+    if (a == chunk.entries.size())
+        return {starts_[lo] + a, false};
+    const std::string_view at = keyOf(chunk.entries[a]);
+    const bool equal = compareKeys(at, key, caseSensitive_) == 0;
+    if (equal)
+        stored = at;
     return {starts_[lo] + a, equal};
 }
 
@@ -192,7 +217,7 @@ void IndexList::insertAt(std::size_t pos, std::string_view key, std::int32_t off
     } else {
         shrinkCommon(key);
     }
-    const std::uint64_t word = wordOf(key);
+    const KeyWord word = wordOf(key);
     if (chunks_.empty()) {
         Chunk first;
         first.entries.reserve(16);
@@ -202,7 +227,7 @@ void IndexList::insertAt(std::size_t pos, std::string_view key, std::int32_t off
         chunks_.push_back(std::move(first));
         starts_.assign(1, 0);
         fence_.assign(1, e);
-        fenceWords_.assign(1, word);
+        fenceWords_.assign(1, word.hi);
         ++count_;
         return;
     }
@@ -227,7 +252,7 @@ void IndexList::insertAt(std::size_t pos, std::string_view key, std::int32_t off
             chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(at), std::move(fresh));
             starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(at), start);
             fence_.insert(fence_.begin() + static_cast<std::ptrdiff_t>(at), e);
-            fenceWords_.insert(fenceWords_.begin() + static_cast<std::ptrdiff_t>(at), word);
+            fenceWords_.insert(fenceWords_.begin() + static_cast<std::ptrdiff_t>(at), word.hi);
             for (std::size_t k = at + 1; k < starts_.size(); ++k)
                 ++starts_[k];
             ++count_;
@@ -334,7 +359,7 @@ bool IndexList::assignLoaded(std::vector<IndexEntry>&& fileOrder, KeyArena&& are
         for (const auto& e : fileOrder)
             shrinkCommon(keyOf(e));
     }
-    std::vector<std::uint64_t> words(n);
+    std::vector<KeyWord> words(n);
     for (std::size_t k = 0; k < n; ++k)
         words[k] = wordOf(keyOf(fileOrder[k]));
     const auto compare = [&](std::size_t a, std::size_t b) {

@@ -3,9 +3,9 @@
 //
 // Entries are 20 bytes and live in chunks of at most kMaxChunk, so an insertion moves at most
 // one chunk; key bytes live in an arena of 1 MiB blocks, addressed by a 32-bit offset. Beside
-// the entries each chunk keeps one 8-byte word per entry with case-folded key bytes taken
+// the entries each chunk keeps two 8-byte words per entry with case-folded key bytes taken
 // after the ASCII beginning that all keys of the list share: searches run over these compact
-// words and rarely touch the entries or the arena.
+// words and rarely touch the entries or the arena until the last comparison.
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +15,12 @@
 #include <vector>
 
 namespace qdb {
+
+// Up to 14 folded key bytes: the 7 after the shared beginning, then the next 7.
+struct KeyWord {
+    std::uint64_t hi = 0;
+    std::uint64_t lo = 0;
+};
 
 struct IndexEntry {
     std::uint32_t keyOff = 0;
@@ -69,7 +75,12 @@ public:
     }
 
     // Lowest position whose key is not less than key, and whether it equals key.
-    std::pair<std::size_t, bool> find(std::string_view key) const;
+    std::pair<std::size_t, bool> find(std::string_view key) const {
+        std::string_view stored;
+        return find(key, stored);
+    }
+    // The same, and the stored key when equal: no second search to fetch it.
+    std::pair<std::size_t, bool> find(std::string_view key, std::string_view& stored) const;
 
     // Inserts at pos (the caller found it with find). Throws std::bad_alloc when out of memory.
     void insertAt(std::size_t pos, std::string_view key, std::int32_t offset, std::int32_t size,
@@ -101,16 +112,16 @@ public:
 private:
     struct Chunk {
         std::vector<IndexEntry> entries;
-        std::vector<std::uint64_t> words; // prefix word of each entry
+        std::vector<KeyWord> words; // prefix words of each entry
     };
     struct Probe {
         std::string_view key;
         bool sharesCommon = false;
-        std::uint64_t word = 0;
+        KeyWord word;
     };
     Probe probe(std::string_view key) const;
-    std::uint64_t wordOf(std::string_view key) const;
-    int cmp(const IndexEntry& e, std::uint64_t word, const Probe& p) const;
+    KeyWord wordOf(std::string_view key) const;
+    int cmp(const IndexEntry& e, const KeyWord& word, const Probe& p) const;
     void shrinkCommon(std::string_view key);
     void growIfFull(Chunk& chunk);
     std::pair<std::size_t, std::size_t> locate(std::size_t pos) const;
@@ -122,7 +133,8 @@ private:
     std::size_t count_ = 0;
     std::vector<Chunk> chunks_;
     std::vector<std::size_t> starts_; // position of each chunk's first entry
-    // Each chunk's last entry and word, side by side, for the search among chunks.
+    // Each chunk's last entry and first word, side by side, for the search among chunks (the
+    // first word alone keeps them small enough to stay cached).
     std::vector<IndexEntry> fence_;
     std::vector<std::uint64_t> fenceWords_;
     KeyArena arena_;

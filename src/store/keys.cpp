@@ -51,6 +51,14 @@ int compareKeys(std::string_view a, std::string_view b, bool caseSensitive) {
     const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     std::size_t i = 0;
+    // Equal ASCII bytes, eight at a time: keys found mostly share long beginnings.
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, pa + i, 8);
+        std::memcpy(&y, pb + i, 8);
+        if (x != y || ((x | y) & 0x8080808080808080ull) != 0)
+            break;
+    }
     // ASCII fast path: most keys are digits.
     for (; i < n; ++i) {
         unsigned ca = pa[i], cb = pb[i];

@@ -1001,10 +1001,12 @@ bool TQDB::LocateKey(std::string_view rawKey) {
     Impl& d = *d_;
     if (!d.assigned || d.main.empty())
         return false;
-    const auto [pos, found] = d.main.find(normalizeKey(rawKey));
+    std::string_view stored;
+    const auto [pos, found] = d.main.find(normalizeKey(rawKey), stored);
     if (!found)
         return false;
-    d.setPosition(pos);
+    position_ = static_cast<int>(pos);
+    currentKey_.assign(stored);
     d.navigated();
     d.notify(OnFound);
     return true;

@@ -66,6 +66,122 @@ INSTANTIATE_TEST_SUITE_P(
                                {QString::fromUtf8("\tcaf\u00e9 \u0416 \U0001F600")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Plain text is stored and named without its document; the bytes must be the ones the
+// document gives.
+QString plainSample(int i) {
+    static const char16_t kNul[] = {u'a', 0, u'b', 0, 0};
+    static const char16_t kSurrogates[] = {u'x', 0xD800, u'y', 0xDC00, 0xD83D, 0xDE00, 0};
+    static const char16_t kFrames[] = {u'a', 0xFDD0, u'b', 0xFDD1, u'c', 0xFFFC, u'd', 0};
+    static const char16_t kSeparators[] = {u'a', 0x2028, u'b', 0x2029, u'c', 0x2028, 0x2029, 0};
+    switch (i) {
+    case 0:
+        return {};
+    case 1:
+        return QStringLiteral("a\r\nb\rc\nd\r\r\ne\n\rf");
+    case 2:
+        return QStringLiteral("\r\n\r\n");
+    case 3:
+        return QStringLiteral("\n");
+    case 4:
+        return QStringLiteral("\tlead\ttab\t\n\tnext line\t");
+    case 5:
+        return QString::fromUtf8(
+            "caf\u00e9 \u0416 \u65e5\u672c\u8a9e \U0001F600 \u20ac \u00ff \u0152");
+    case 6:
+        return QString(reinterpret_cast<const QChar*>(kNul), 4);
+    case 7:
+        return QStringLiteral("\x01\x1f\x7f ctl {brace} back\\slash \\par");
+    case 8:
+        return QString(reinterpret_cast<const QChar*>(kSurrogates));
+    case 9:
+        return QString(reinterpret_cast<const QChar*>(kFrames));
+    case 10:
+        return QString(reinterpret_cast<const QChar*>(kSeparators));
+    case 11: { // one very long line
+        QString line;
+        while (line.size() < (1 << 20))
+            line += QString::fromUtf8("word caf\u00e9\t\u65e5 {x} ");
+        return line;
+    }
+    case 12: { // many short lines, mixed endings
+        QString text;
+        for (int n = 0; n < 5000; ++n)
+            text += QString::number(n) + (n % 3 == 0 ? "\r\n" : n % 3 == 1 ? "\n" : "\r");
+        return text;
+    }
+    default:
+        return QStringLiteral(" space first\n\nword");
+    }
+}
+constexpr int kPlainSamples = 14;
+
+struct PlainFont {
+    const char* name;
+    QString family;
+    qreal size;
+    QColor color;
+};
+
+class PlainTextWithoutDocument : public ::testing::TestWithParam<PlainFont> {};
+
+TEST_P(PlainTextWithoutDocument, GivesTheDocumentsBytes) {
+    const PlainFont& font = GetParam();
+    for (int i = 0; i < kPlainSamples; ++i) {
+        SCOPED_TRACE(i);
+        EditCache cache;
+        cache.setMode(EditCache::Mode::Rich);
+        cache.setPlainText(plainSample(i), font.family, font.size, font.color);
+        const QByteArray rtf = cache.serialise();
+        const QString text = cache.plainText();
+        const QStringList lines = cache.lines();
+        const qsizetype size = cache.size();
+        cache.setMode(EditCache::Mode::Plain);
+        const QByteArray plain = cache.serialise();
+        // A later change of the default font must not reach text given before.
+        cache.setDefaultFont(QStringLiteral("Courier New"), 30, Qt::blue);
+
+        // From here on the content is read from the built document.
+        QTextDocument& doc = cache.document();
+        EXPECT_EQ(cache.defaultFontFamily(), doc.defaultFont().family());
+        EXPECT_EQ(plain, cache.serialise());
+        cache.setMode(EditCache::Mode::Rich);
+        EXPECT_EQ(rtf, cache.serialise());
+        EXPECT_EQ(text, cache.plainText());
+        EXPECT_EQ(lines, cache.lines());
+        EXPECT_EQ(size, cache.size());
+        EXPECT_EQ(rtf, writeRtf(doc));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, PlainTextWithoutDocument,
+    ::testing::Values(PlainFont{"Arial", "Arial", 10, Qt::black},
+                      PlainFont{"FractionalRed", "DejaVu Sans", 11.3, QColor(200, 16, 7)},
+                      PlainFont{"NoSize", "Liberation Mono", 0, Qt::black},
+                      PlainFont{"OddName", QString::fromUtf8("Fo;nt {x}\\ \u00e9\u65e5"), 72,
+                                Qt::white},
+                      PlainFont{"NoFamily", QString(), 9, Qt::black}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditCache, PlainTextThenLoadAndClearLeaveNoTextBehind) {
+    EditCache cache;
+    cache.setMode(EditCache::Mode::Rich);
+    cache.setText(QStringLiteral("first"));
+    const QByteArray first = cache.serialise();
+    cache.clear();
+    EXPECT_EQ(cache.plainText(), "");
+    EXPECT_NE(cache.serialise(), first);
+    EXPECT_TRUE(cache.load(first));
+    EXPECT_EQ(cache.plainText(), "first");
+    cache.load(QByteArray("plain\nbytes"));
+    EXPECT_EQ(cache.plainText(), "plain\r\nbytes");
+    EXPECT_EQ(cache.document().toPlainText(), "plain\nbytes");
+    // The document handed out may be edited: what it holds is what is stored.
+    QTextCursor(&cache.document()).insertText(QStringLiteral("edited "));
+    EXPECT_EQ(cache.plainText(), "edited plain\r\nbytes");
+    EXPECT_TRUE(cache.serialise().contains("edited plain"));
+}
+
 TEST(EditCache, ModeChangesOnlyTheSerialisation) {
     EditCache cache;
     cache.setPlainText("one\ntwo", "Verdana", 12);

@@ -84,9 +84,11 @@ TEST(IndexList, InsertAndEraseInEveryPatternMatchTheModel) {
 
 TEST(IndexList, MixedKeysAgreeWithTheFullComparison) {
     // Keys share long ASCII beginnings that later keys break, and mix characters whose
-    // folding is not ASCII (the Kelvin sign folds to k, the long s to s).
-    const std::vector<std::string> pieces = {"ab", "AB",           "a", "é",        "\xe9", "K",
-                                             "k",  "\xe2\x84\xaa", "s", "\xc5\xbf", "9",    "zz"};
+    // folding is not ASCII (the Kelvin sign folds to k, the long s to s). Keys run past the
+    // 14 bytes the search words hold, with differences before, inside and after them.
+    const std::vector<std::string> pieces = {
+        "ab",           "AB", "a",        "é", "\xe9", "K",       "k",
+        "\xe2\x84\xaa", "s",  "\xc5\xbf", "9", "zz",   "2026051", "2026O51"};
     for (const bool sensitive : {false, true}) {
         SCOPED_TRACE(sensitive);
         std::mt19937 rng(sensitive ? 3 : 4);
@@ -97,7 +99,7 @@ TEST(IndexList, MixedKeysAgreeWithTheFullComparison) {
         };
         for (int i = 0; i < 3000; ++i) {
             std::string k = i < 1500 && rng() % 8 != 0 ? "CommonBeginning" : "";
-            const int len = static_cast<int>(rng() % 6);
+            const int len = static_cast<int>(rng() % 9);
             for (int j = 0; j < len; ++j)
                 k += pieces[rng() % pieces.size()];
             const auto it = std::lower_bound(model.begin(), model.end(), k, less);
