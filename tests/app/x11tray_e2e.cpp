@@ -8,6 +8,7 @@
 
 #include <QSettings>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace scrapwell {
@@ -71,9 +72,15 @@ protected:
         xdotool({"mousemove", "--window", QString::fromLatin1(window), "5", "5"});
         xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
     }
-    void pressCloseButton() {
-        xdotool({"windowactivate", "--sync", mainWindow});
-        xdotool({"key", "alt+F4"});
+    // Alt+F4 goes to the window in front: press it only once the main window is there, and
+    // again while done() does not hold (a busy server can let the activation slip).
+    void pressCloseButton(const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 5 && !done(); ++attempt) {
+            xdotool({"windowactivate", "--sync", mainWindow});
+            if (xdotool({"getactivewindow"}) == mainWindow.toLatin1())
+                xdotool({"key", "alt+F4"});
+            waitUntil(done, 10000);
+        }
     }
 
     QByteArray baseline;
@@ -82,8 +89,8 @@ protected:
 TEST_F(X11TrayTest, IconDocksAndTheCloseButtonHidesTheWindowIntoIt) {
     ASSERT_NO_FATAL_FAILURE(startApplication());
     ASSERT_TRUE(waitUntil([&] { return iconDocked(); })) << "the icon did not dock";
-    pressCloseButton();
-    ASSERT_TRUE(waitUntil([&] { return !windowShown(); })) << "the window stayed";
+    pressCloseButton([&] { return !windowShown(); });
+    ASSERT_FALSE(windowShown()) << "the window stayed";
     // Still running, reachable through the icon.
     QThread::msleep(500);
     EXPECT_EQ(app.state(), QProcess::Running);
@@ -96,8 +103,11 @@ TEST_F(X11TrayTest, WithoutCloseButtonSettingTheCloseButtonEndsTheApplication) {
     set("CloseButton", "0");
     ASSERT_NO_FATAL_FAILURE(startApplication());
     ASSERT_TRUE(waitUntil([&] { return iconDocked(); }));
-    pressCloseButton();
-    ASSERT_TRUE(app.waitForFinished(kWaitMs)) << "still running";
+    const auto ended = [&] {
+        return app.state() == QProcess::NotRunning || app.waitForFinished(1);
+    };
+    pressCloseButton(ended);
+    ASSERT_TRUE(ended() || app.waitForFinished(kWaitMs)) << "still running";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
     // The orderly close wrote the layout.
