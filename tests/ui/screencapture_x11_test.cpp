@@ -18,37 +18,49 @@
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace scrapwell {
 namespace {
 
-TEST(ScreenCaptureX11, CaptureScreenStoresOneBitmapClipOfTheScreen) {
+// The main window on the session's own clipboard and windows, and a block of one colour.
+class ScreenCaptureX11 : public ::testing::Test {
+protected:
+    void showMainWindow() {
+        w = std::make_unique<TfrmMain>(
+            MainWindowServices{settings, messages, {}, {}, nullptr, nullptr, nullptr, &launcher});
+        ASSERT_FALSE(w->StartupFailed);
+        w->setGeometry(20, 40, 600, 500);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    }
+    void showBlock(const QColor& colour, const QRect& geometry) {
+        block.setWindowFlag(Qt::FramelessWindowHint);
+        block.setAutoFillBackground(true);
+        QPalette palette = block.palette();
+        palette.setColor(QPalette::Window, colour);
+        block.setPalette(palette);
+        block.setGeometry(geometry);
+        block.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&block));
+        QTest::qWait(300);
+    }
+
     test::TestProfile profile;
     QSettingsBackend settings;
     ScriptedUserMessages messages;
     FakeUrlLauncher launcher;
-    // The session's own clipboard and windows.
-    TfrmMain w(
-        MainWindowServices{settings, messages, {}, {}, nullptr, nullptr, nullptr, &launcher});
-    ASSERT_FALSE(w.StartupFailed);
-    w.setGeometry(20, 40, 600, 500);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-
-    const QColor colour(30, 200, 90);
+    std::unique_ptr<TfrmMain> w;
     QWidget block;
-    block.setWindowFlag(Qt::FramelessWindowHint);
-    block.setAutoFillBackground(true);
-    QPalette palette = block.palette();
-    palette.setColor(QPalette::Window, colour);
-    block.setPalette(palette);
+};
+
+TEST_F(ScreenCaptureX11, CaptureScreenStoresOneBitmapClipOfTheScreen) {
+    ASSERT_NO_FATAL_FAILURE(showMainWindow());
+    const QColor colour(30, 200, 90);
     // Partly under the main window, which is in front.
-    block.setGeometry(500, 200, 600, 250);
-    block.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&block));
-    QTest::qWait(300);
-    w.raise();
-    w.activateWindow();
+    ASSERT_NO_FATAL_FAILURE(showBlock(colour, QRect(500, 200, 600, 250)));
+    w->raise();
+    w->activateWindow();
     QTest::qWait(300);
     ASSERT_NE(QGuiApplication::primaryScreen()
                   ->grabWindow(0, 550, 300, 1, 1)
@@ -57,10 +69,10 @@ TEST(ScreenCaptureX11, CaptureScreenStoresOneBitmapClipOfTheScreen) {
                   .rgb(),
               colour.rgb());
 
-    qdb::TQDB& details = w.stores().Details;
+    qdb::TQDB& details = w->stores().Details;
     const int before = details.ItemCount();
-    ASSERT_TRUE(w.mnuCaptureScreen->isEnabled());
-    w.mnuCaptureScreen->trigger();
+    ASSERT_TRUE(w->mnuCaptureScreen->isEnabled());
+    w->mnuCaptureScreen->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return details.ItemCount() > before; }, 5000));
     // One clip per capture, not two.
     QTest::qWait(700);
@@ -73,8 +85,8 @@ TEST(ScreenCaptureX11, CaptureScreenStoresOneBitmapClipOfTheScreen) {
     const DetailRecord record = parseDetailRecord(QByteArray::fromStdString(bytes));
     EXPECT_EQ(record.type, QStringLiteral("Bitmap"));
     std::string data;
-    ASSERT_TRUE(w.stores().ClipData.LocateKey(key));
-    w.stores().ClipData.ReadItem(data);
+    ASSERT_TRUE(w->stores().ClipData.LocateKey(key));
+    w->stores().ClipData.ReadItem(data);
     ImageCache image;
     ASSERT_TRUE(image.loadBmp(QByteArray::fromStdString(data)));
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
@@ -88,7 +100,7 @@ TEST(ScreenCaptureX11, CaptureScreenStoresOneBitmapClipOfTheScreen) {
     // Outside the block the screen is not that colour.
     EXPECT_NE(image.image().pixelColor(490, 190).rgb(), colour.rgb());
     EXPECT_EQ(messages.messages(), QStringList());
-    w.close();
+    w->close();
 }
 
 TEST(ScreenCaptureArea, DraggedAreaIncludesBothCornersInEitherDirection) {
@@ -105,49 +117,31 @@ TEST(ScreenCaptureArea, DraggedAreaIncludesBothCornersInEitherDirection) {
         EXPECT_EQ(draggedArea(c.press, c.release), c.area);
 }
 
-TEST(ScreenCaptureX11, CaptureScreenAreaStoresTheDraggedRectangleOrNothingOnEscape) {
-    test::TestProfile profile;
-    QSettingsBackend settings;
-    ScriptedUserMessages messages;
-    FakeUrlLauncher launcher;
-    TfrmMain w(
-        MainWindowServices{settings, messages, {}, {}, nullptr, nullptr, nullptr, &launcher});
-    ASSERT_FALSE(w.StartupFailed);
-    w.setGeometry(20, 40, 600, 500);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+TEST_F(ScreenCaptureX11, CaptureScreenAreaStoresTheDraggedRectangleOrNothingOnEscape) {
+    ASSERT_NO_FATAL_FAILURE(showMainWindow());
     const QColor colour(200, 40, 160);
-    QWidget block;
-    block.setWindowFlag(Qt::FramelessWindowHint);
-    block.setAutoFillBackground(true);
-    QPalette palette = block.palette();
-    palette.setColor(QPalette::Window, colour);
-    block.setPalette(palette);
-    block.setGeometry(800, 200, 300, 250);
-    block.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&block));
-    QTest::qWait(300);
+    ASSERT_NO_FATAL_FAILURE(showBlock(colour, QRect(800, 200, 300, 250)));
 
-    auto* commands = w.findChild<ScreenCaptureCommands*>();
+    auto* commands = w->findChild<ScreenCaptureCommands*>();
     ASSERT_NE(commands, nullptr);
-    qdb::TQDB& details = w.stores().Details;
+    qdb::TQDB& details = w->stores().Details;
     const int before = details.ItemCount();
 
     // Escape on the overlay: nothing goes on the clipboard, the window comes back.
-    ASSERT_TRUE(w.mnuCaptureArea->isEnabled());
-    w.mnuCaptureArea->trigger();
+    ASSERT_TRUE(w->mnuCaptureArea->isEnabled());
+    w->mnuCaptureArea->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return commands->areaOverlay() != nullptr; }, 3000));
     TfrmCaptureArea* overlay = commands->areaOverlay();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
-    EXPECT_TRUE(w.isMinimized());
+    EXPECT_TRUE(w->isMinimized());
     QTest::keyClick(overlay, Qt::Key_Escape);
     QTest::qWait(1200);
     EXPECT_EQ(details.ItemCount(), before);
-    EXPECT_FALSE(w.isMinimized());
+    EXPECT_FALSE(w->isMinimized());
     EXPECT_EQ(commands->areaOverlay(), nullptr);
 
     // A rectangle dragged inside the block: one clip of exactly that area.
-    w.mnuCaptureArea->trigger();
+    w->mnuCaptureArea->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return commands->areaOverlay() != nullptr; }, 3000));
     overlay = commands->areaOverlay();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
@@ -157,39 +151,23 @@ TEST(ScreenCaptureX11, CaptureScreenAreaStoresTheDraggedRectangleOrNothingOnEsca
     EXPECT_TRUE(QTest::qWaitFor([&] { return details.ItemCount() > before; }, 5000));
     QTest::qWait(700);
     ASSERT_EQ(details.ItemCount(), before + 1) << messages.messages().join('|').toStdString();
-    EXPECT_FALSE(w.isMinimized());
+    EXPECT_FALSE(w->isMinimized());
     details.MoveLast();
     const std::string key = details.CurrentKey();
     std::string data;
-    ASSERT_TRUE(w.stores().ClipData.LocateKey(key));
-    w.stores().ClipData.ReadItem(data);
+    ASSERT_TRUE(w->stores().ClipData.LocateKey(key));
+    w->stores().ClipData.ReadItem(data);
     ImageCache image;
     ASSERT_TRUE(image.loadBmp(QByteArray::fromStdString(data)));
     EXPECT_EQ(QSize(image.width(), image.height()), QSize(201, 151));
     for (const QPoint at : {QPoint(0, 0), QPoint(100, 75), QPoint(200, 150)})
         EXPECT_EQ(image.image().pixelColor(at).rgb(), colour.rgb()) << at.x() << "," << at.y();
-    w.close();
+    w->close();
 }
 
 } // namespace
 } // namespace scrapwell
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
-    scrapwell::test::XSession session;
-    QString error;
-    if (!session.start(&error)) {
-        fprintf(stderr, "No X session for the tests: %s\n", qPrintable(error));
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int result = 1;
-    {
-        QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    session.stop();
-    return result;
+    return scrapwell::test::runTestsInXSession<QApplication>(argc, argv);
 }
