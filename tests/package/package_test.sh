@@ -127,7 +127,14 @@ for _ in $(seq 60); do
     fi
     sleep 1
 done
-[[ -s $opened ]] || { cat app.log; fail "F1 opened nothing"; }
+if [[ ! -s $opened ]]; then
+    # What was on the screen, for the report.
+    cat app.log
+    echo "windows named Scrapwell: $(xdotool search --name Scrapwell 2>/dev/null | tr '\n' ' ')"
+    echo "in front: $(xdotool getactivewindow getwindowname 2>/dev/null)"
+    echo "state of the program: $(ps -o stat=,wchan= -p "$app")"
+    fail "F1 opened nothing"
+fi
 [[ $(readlink "/proc/$app/exe") == "$root/usr/bin/scrapwell" ]] || fail "not the packaged program"
 manual=$root/usr/share/scrapwell/scrapwell.html
 grep -qx "$manual\|file://$manual" "$opened" || fail "F1 opened $(cat "$opened"), not $manual"
