@@ -3,13 +3,13 @@
 // until it is shown, each beside reading the same records straight from the store.
 // The counters give the ratios to the raw read measured once at start in the same process.
 
+#include "baseline.h"
 #include "data/datastores.h"
 #include "fakedesktop.h"
 #include "platform/fake/fakeurllauncher.h"
 #include "platform/messages.h"
 #include "settings/settingsbackend.h"
 #include "store/qdb.h"
-#include "storereading.h"
 #include "testprofile.h"
 #include "ui/clipcommands.h"
 #include "ui/cliplistmodel.h"
@@ -28,6 +28,8 @@
 #include <malloc.h>
 
 using namespace scrapwell;
+using bench::Clock;
+using bench::seconds;
 
 namespace {
 
@@ -116,22 +118,6 @@ struct Rig : test::FakeDesktop {
     int bigCount = 0;
 };
 
-// The ratios compare CPU time of this thread (system time of the reads included), so that other
-// work on a shared machine does not move them.
-struct Clock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<Clock, duration>;
-    static time_point now() {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return time_point(duration(std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec));
-    }
-};
-
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 Rig& rig() {
     static Rig r;
     return r;
@@ -139,16 +125,8 @@ Rig& rig() {
 
 // CPU seconds of one raw read of all detail records (median of five), the baseline of the ratios.
 double rawReadSeconds() {
-    static const double median = [] {
-        std::vector<double> runs;
-        for (int i = 0; i < 5; ++i) {
-            const auto t0 = Clock::now();
-            benchmark::DoNotOptimize(rig().rawRead());
-            runs.push_back(seconds(Clock::now() - t0));
-        }
-        std::sort(runs.begin(), runs.end());
-        return runs[2];
-    }();
+    static const double median =
+        bench::medianSeconds([] { benchmark::DoNotOptimize(rig().rawRead()); });
     return median;
 }
 

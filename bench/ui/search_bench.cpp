@@ -2,10 +2,10 @@
 // as rich text of type "Text"), beside reading the same 100,000 contents with ReadItem. The
 // counter ratio_to_read_item is the search's time divided by that read's, in the same run.
 
+#include "baseline.h"
 #include "data/datastores.h"
 #include "model/detailrecord.h"
 #include "store/qdb.h"
-#include "storereading.h"
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
 #include "ui/clipsearch.h"
@@ -20,6 +20,8 @@
 #include <string>
 
 using namespace scrapwell;
+using bench::Clock;
+using bench::seconds;
 
 namespace {
 
@@ -105,31 +107,9 @@ Rig& rig() {
     return r;
 }
 
-struct Clock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<Clock, duration>;
-    static time_point now() {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return time_point(duration(std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec));
-    }
-};
-
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 double readAllSeconds() {
-    static const double median = [] {
-        std::vector<double> runs;
-        for (int i = 0; i < 5; ++i) {
-            const auto t0 = Clock::now();
-            benchmark::DoNotOptimize(rig().readAll());
-            runs.push_back(seconds(Clock::now() - t0));
-        }
-        std::sort(runs.begin(), runs.end());
-        return runs[2];
-    }();
+    static const double median =
+        bench::medianSeconds([] { benchmark::DoNotOptimize(rig().readAll()); });
     return median;
 }
 

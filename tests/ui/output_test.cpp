@@ -208,18 +208,6 @@ protected:
                const QString& name = QString()) {
         storeClip({key, type, data, {}, name});
     }
-    void select(std::initializer_list<const char*> keys) {
-        w->lstDetails->clearSelection();
-        for (const char* key : keys) {
-            const int row = w->clipList->findClip(QString::fromLatin1(key));
-            ASSERT_GE(row, 0) << key;
-            w->lstDetails->selectionModel()->select(w->clipList->index(row, 0),
-                                                    QItemSelectionModel::Select |
-                                                        QItemSelectionModel::Rows);
-        }
-        w->ShownItemIndex = -1;
-        w->lstDetailsClick();
-    }
     QString file(const char* name) {
         return profile.tmpDir() + QLatin1Char('/') + QLatin1String(name);
     }
@@ -283,7 +271,7 @@ TEST_F(OutputTest, SaveAsWritesTheShownPictureOrText) {
           "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Rich {\\b text}\\par second}");
     w->FillClipList();
 
-    select({"20260101100000001"});
+    selectClips({"20260101100000001"});
     ASSERT_TRUE(w->mnuSaveAs->isEnabled());
     struct Case {
         const char* name;
@@ -298,7 +286,7 @@ TEST_F(OutputTest, SaveAsWritesTheShownPictureOrText) {
         EXPECT_EQ(QImage::fromData(bytes).size(), QSize(30, 20)) << c.name;
     }
 
-    select({"20260101100000002"});
+    selectClips({"20260101100000002"});
     messages.answerFile(file("clip.rtf"));
     w->mnuSaveAs->trigger();
     messages.answerFile(file("clip.txt"));
@@ -326,7 +314,7 @@ TEST_F(OutputTest, MergeJoinsTheSelectedTextClipsInListOrder) {
     w->FillClipList();
 
     // The merge commands follow the first selected row's type: a text row enables them.
-    select({"20260101100000003", "20260101100000002", "20260101100000001"});
+    selectClips({"20260101100000003", "20260101100000002", "20260101100000001"});
     ASSERT_TRUE(w->mnuMergeToClip->isEnabled());
     const int before = w->clipList->rowCount();
     w->popMergeToClip->trigger();
@@ -347,7 +335,7 @@ TEST_F(OutputTest, MergeJoinsTheSelectedTextClipsInListOrder) {
     EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold);
     EXPECT_EQ(w->tc1->currentIndex(), 0);
 
-    select({"20260101100000003", "20260101100000001"});
+    selectClips({"20260101100000003", "20260101100000001"});
     messages.answerFile(file("merged.txt"));
     w->mnuMergeToFile->trigger();
     messages.answerFile(file("merged.rtf"));
@@ -363,7 +351,7 @@ TEST_F(OutputTest, MergingOnlyBitmapsMakesAnEmptyClip) {
     store("20260101100000001", "Text", "text");
     store("20260101100000002", "Bitmap", bmpOf(image));
     w->FillClipList();
-    select({"20260101100000002"});
+    selectClips({"20260101100000002"});
     // The menus offer merging only with a text row first; the merge itself takes any selection.
     auto* output = w->findChild<ClipOutputCommands*>();
     ASSERT_NE(output, nullptr);

@@ -159,18 +159,6 @@ protected:
                const QString& note = QString()) {
         storeClip({key, type, data, note});
     }
-    void select(std::initializer_list<const char*> keys) {
-        w->lstDetails->clearSelection();
-        for (const char* key : keys) {
-            const int row = w->clipList->findClip(QString::fromLatin1(key));
-            ASSERT_GE(row, 0) << key;
-            w->lstDetails->selectionModel()->select(w->clipList->index(row, 0),
-                                                    QItemSelectionModel::Select |
-                                                        QItemSelectionModel::Rows);
-        }
-        w->ShownItemIndex = -1;
-        w->lstDetailsClick();
-    }
 
     ClipPrintCommands* print = nullptr;
     QString pdf = profile.tmpDir() + QStringLiteral("/out.pdf");
@@ -183,7 +171,7 @@ TEST_F(PrintTest, PrintItPrintsTheShownPane) {
           "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Shown {\\b body} text}",
           QStringLiteral("first remark\nsecond remark"));
     w->FillClipList();
-    select({"20260101100000001"});
+    selectClips({"20260101100000001"});
     ASSERT_TRUE(w->mnuPrint->isEnabled());
     w->mnuPrint->trigger();
     QString text = pdfText(pdf);
@@ -216,7 +204,7 @@ TEST_F(PrintTest, PrintItDrawsTheShownPictureScaledFromHalfAnInch) {
     image.fill(QColor(200, 0, 0));
     store("20260101100000001", "Bitmap", bmpOf(image));
     w->FillClipList();
-    select({"20260101100000001"});
+    selectClips({"20260101100000001"});
     w->mnuPrint->trigger();
     const int dpi = 72;
     const QImage page = pdfPage(pdf, dpi, profile.tmpDir() + QStringLiteral("/pic"));
@@ -243,7 +231,7 @@ TEST_F(PrintTest, PrintSelectedClipsPrintsEachWithCommentsAndLeavesTheEditorAlon
     store("20260101100000002", "Bitmap", bmpOf(image), QStringLiteral("pic remark"));
     store("20260101100000003", "Text", "shown clip text");
     w->FillClipList();
-    select({"20260101100000003"});
+    selectClips({"20260101100000003"});
     const QString shown = w->EditView->toPlainText();
     ASSERT_EQ(shown, QStringLiteral("shown clip text"));
 
@@ -254,7 +242,7 @@ TEST_F(PrintTest, PrintSelectedClipsPrintsEachWithCommentsAndLeavesTheEditorAlon
     EXPECT_TRUE(messages.shown().isEmpty());
 
     dialogAnswer = true;
-    select({"20260101100000002", "20260101100000001"});
+    selectClips({"20260101100000002", "20260101100000001"});
     messages.answerYesNo(true);
     w->popPrint->trigger();
     EXPECT_EQ(dialogs, 2);
@@ -273,7 +261,7 @@ TEST_F(PrintTest, PrintSelectedClipsPrintsEachWithCommentsAndLeavesTheEditorAlon
     EXPECT_FALSE(w->EditView->toPlainText().contains(QStringLiteral("Comments:")));
 
     // Without comments.
-    select({"20260101100000001"});
+    selectClips({"20260101100000001"});
     const QString before = w->EditView->toPlainText();
     messages.answerYesNo(false);
     w->mnuPrintSelected->trigger();

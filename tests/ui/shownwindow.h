@@ -9,11 +9,15 @@
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
 #include "testprofile.h"
+#include "ui/cliplistmodel.h"
 #include "ui/main.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 
 namespace scrapwell::test {
@@ -74,6 +78,20 @@ protected:
             s.ClipData.AddItem(clip.data.toStdString(), clip.key);
         if (!clip.note.isNull())
             s.NoteData.AddItem(encodeNote(clip.note).toStdString(), clip.key);
+    }
+
+    // The clips of the list with these keys become the selection, as clicks would make it.
+    void selectClips(std::initializer_list<const char*> keys) {
+        w->lstDetails->clearSelection();
+        for (const char* key : keys) {
+            const int row = w->clipList->findClip(QString::fromLatin1(key));
+            ASSERT_GE(row, 0) << key;
+            w->lstDetails->selectionModel()->select(w->clipList->index(row, 0),
+                                                    QItemSelectionModel::Select |
+                                                        QItemSelectionModel::Rows);
+        }
+        w->ShownItemIndex = -1;
+        w->lstDetailsClick();
     }
 
     TestProfile profile;
