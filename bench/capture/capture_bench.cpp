@@ -1,67 +1,19 @@
 // One clipboard change through the whole capture, against a scripted clipboard and real stores
 // in a temporary folder: reading, conversion, clip creation and the save after each capture.
 
-#include "benchhost.h"
-#include "capture/capturepipeline.h"
+#include "benchrig.h"
 #include "capture/capturetext.h"
 #include "capture/clipcreation.h"
-#include "content/editcache.h"
-#include "content/imagecache.h"
-#include "data/datastores.h"
-#include "data/storemaintenance.h"
-#include "platform/fake/fakeclipboard.h"
-#include "platform/fake/fakeclipboardchain.h"
-#include "platform/fake/fakedesktopwindows.h"
-#include "platform/fake/fakesoundplayer.h"
-#include "settings/loadsettings.h"
-#include "settings/settingsbackend.h"
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
 using namespace scrapwell;
+using namespace scrapwell::bench;
 
 namespace {
-
-struct Rig {
-    Rig() {
-        stores.open(dir.path());
-        host.maintenance = &maintenance;
-        windows.addWindow({2, QStringLiteral("notes.txt - Editor"), QStringLiteral("gedit")});
-        windows.setForeground(2);
-    }
-    QTemporaryDir dir;
-    DataStores stores;
-    EditCache editCache;
-    ImageCache imageCache;
-    UnattendedMessages messages;
-    MemorySettingsBackend backend;
-    StoreMaintenance maintenance{stores, messages, backend};
-    SystemClipClock clock;
-    ClipCreator creator{
-        {stores.Details, stores.ClipData, stores.NoteData}, editCache, imageCache, messages, clock};
-    FakeClipboardReader clipboard;
-    FakeClipboardViewerChain chain;
-    FakeDesktopWindows windows;
-    EmptyBrowserInquiry browser;
-    FakeSoundPlayer sound;
-    BenchHost host;
-    LoadedSettings settings;
-    CapturePipeline pipeline{{clipboard, chain, windows, browser, sound, creator, editCache,
-                              imageCache, host, messages, settings, backend}};
-};
-
-QString prose(qsizetype size) {
-    static const char* const words[] = {"clipboard", "capture", "paste", "history", "window",
-                                        "store",     "rules",   "name",  "café",    "日本語"};
-    QString text;
-    for (int i = 0; text.size() < size; ++i)
-        text += QString::fromUtf8(words[i % 10]) + (i % 13 == 12 ? "\n" : " ");
-    return text.left(size);
-}
 
 void BM_CaptureText(benchmark::State& state) {
     Rig rig;
