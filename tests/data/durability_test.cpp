@@ -1,5 +1,6 @@
-// A writer process killed at random moments: the stores must still open and hold every save
-// the writer had completed.
+// A writer process killed at random moments: every store file must pass `qdb verify`, the
+// stores must still open and hold every save the writer had completed, and nothing the killed
+// writers left may stay behind once the stores were opened and closed again.
 
 #include "data/storemaintenance.h"
 #include "datatestutil.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdlib>
@@ -34,9 +37,10 @@ std::string clipContent(int n) {
     return "content of clip " + std::to_string(n) + std::string(100 + (n * 7919) % 20000, 'c');
 }
 
-// The child: captures clips and saves as "SaveWhen" says: 2 rebuilds the files after every
-// clip, 1 writes the indexes only and "&Save" or a backup runs after every third clip. After every
-// completed save it reports the number of clips the saved stores hold.
+// The child: captures clips and saves as "SaveWhen" says after every clip (2 writes the files
+// through to the disk, 1 writes them for a crash of the program only) and reports the number of
+// clips the saved stores hold. With 1, "&Save" or a backup follows every third clip, so that
+// those are killed too.
 [[noreturn]] void runWriter(const QString& dir, int reportFd, int saveWhen) {
     DataStores stores;
     if (!stores.open(dir).ok)
@@ -47,6 +51,12 @@ std::string clipContent(int n) {
     // A folder of its own for every backup of every writer.
     QDateTime backupTime = QDateTime::currentDateTime().addDays(::getpid() % 10000);
     maintenance.setClock([&backupTime] { return backupTime = backupTime.addSecs(1); });
+    auto report = [&](std::int32_t saved) {
+        if (!messages.messages().isEmpty())
+            _exit(3);
+        if (::write(reportFd, &saved, sizeof saved) != sizeof saved)
+            _exit(4);
+    };
     for (;;) {
         const int n = stores.Details.ItemCount();
         const std::string key = clipKey(n);
@@ -60,19 +70,111 @@ std::string clipContent(int n) {
         }
         stores.Details.AddItem("record " + key, key);
         maintenance.tbSaveClick(saveWhen);
-        if (saveWhen != 2) {
-            if (n % 3 != 2)
-                continue;
+        report(n + 1);
+        if (saveWhen != 2 && n % 3 == 2) {
             // Every other "&Save" is a backup, which saves the stores too.
             if (n % 6 == 5 ? maintenance.BackupData(2).isEmpty() : !maintenance.Save1Click())
                 _exit(3);
+            if (!messages.messages().isEmpty())
+                _exit(3);
         }
-        if (!messages.messages().isEmpty())
-            _exit(3);
-        const std::int32_t saved = n + 1;
-        if (::write(reportFd, &saved, sizeof saved) != sizeof saved)
-            _exit(4);
     }
+}
+
+// Every store file of the data directory (the six once the first writer created them) and of
+// its backups, checked by the qdb tool as any other reader of the format would see it.
+void verifyStoreFiles(const QString& dir) {
+    QStringList files;
+    for (const QString& name : QDir(dir).entryList({"*.qdb"}, QDir::Files | QDir::Hidden))
+        files << dir + "/" + name;
+    QDirIterator backups(dir + "/Backups", {"*.qdb"}, QDir::Files | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+    while (backups.hasNext())
+        files << backups.next();
+    for (const QString& file : files) {
+        QProcess qdb;
+        qdb.setProcessChannelMode(QProcess::MergedChannels);
+        qdb.start(QStringLiteral(QDB_TOOL), {QStringLiteral("verify"), file});
+        ASSERT_TRUE(qdb.waitForFinished(120000)) << file.toStdString();
+        const QByteArray output = qdb.readAll();
+        ASSERT_EQ(qdb.exitStatus(), QProcess::NormalExit) << file.toStdString() << "\n"
+                                                          << output.toStdString();
+        ASSERT_EQ(qdb.exitCode(), 0) << "qdb verify " << file.toStdString() << "\n"
+                                     << output.toStdString();
+    }
+}
+
+// Files below root (hidden ones too) whose names match filters; every file without filters.
+QStringList filesBelow(const QString& root, const QStringList& filters = {}) {
+    QStringList files;
+    QDirIterator it(root, filters, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+// One writer in the given mode, killed at a random moment; then its store files verified and
+// every clip it reported found. `expected` is the number of clips saved so far.
+void killWriterAndCheck(const QString& dir, int saveWhen, std::mt19937& rng, int& expected) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(fds[0]);
+        runWriter(dir, fds[1], saveWhen);
+    }
+    ::close(fds[1]);
+    ::usleep(std::uniform_int_distribution<useconds_t>(1000, 150000)(rng));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself with " << WEXITSTATUS(status);
+
+    std::int32_t report = 0;
+    QByteArray reports;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        reports.append(buf, n);
+    ::close(fds[0]);
+    const qsizetype whole = reports.size() / qsizetype(sizeof report);
+    if (whole > 0) {
+        std::memcpy(&report, reports.constData() + (whole - 1) * sizeof report, sizeof report);
+        ASSERT_GE(report, expected);
+        expected = report;
+    }
+
+    SCOPED_TRACE("saved " + std::to_string(expected));
+    // Before anything opens them again: exactly as the killed writer left them.
+    verifyStoreFiles(dir);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    DataStores stores;
+    const auto opened = stores.open(dir);
+    ASSERT_TRUE(opened.ok) << opened.error.toStdString();
+    ASSERT_GE(stores.Details.ItemCount(), expected);
+    for (int n = 0; n < expected; ++n) {
+        const std::string key = clipKey(n);
+        std::string content;
+        ASSERT_TRUE(stores.Details.LocateKey(key)) << key;
+        stores.Details.ReadItem(content);
+        ASSERT_EQ(content, "record " + key);
+        ASSERT_TRUE(stores.ClipData.LocateKey(key)) << key;
+        stores.ClipData.ReadItem(content);
+        ASSERT_EQ(content, clipContent(n));
+        ASSERT_TRUE(stores.NoteData.LocateKey(key)) << key;
+        stores.NoteData.ReadItem(content);
+        ASSERT_EQ(content, "note " + key);
+    }
+    // A killed backup leaves whole store files or none.
+    QDirIterator backups(dir + "/Backups", {"*.qdb"}, QDir::Files, QDirIterator::Subdirectories);
+    while (backups.hasNext())
+        ASSERT_NO_THROW(readStoreFile(backups.next())) << backups.filePath().toStdString();
+    // Whatever a store holds beyond the last save is readable too.
+    for (const StoreFile& f : kStoreFiles)
+        ASSERT_NO_THROW(readStore(stores.store(f.id))) << f.fileName;
+    ASSERT_TRUE(stores.closeAll().empty());
 }
 
 TEST(DurabilityTest, KilledWritersLeaveStoresHoldingEveryCompletedSave) {
@@ -108,67 +210,21 @@ TEST(DurabilityTest, KilledWritersLeaveStoresHoldingEveryCompletedSave) {
     timer.start();
     while (rounds < 30 && timer.elapsed() < 60000) {
         ++rounds;
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            runWriter(dir, fds[1], rounds % 2 == 0 ? 2 : 1);
-        }
-        ::close(fds[1]);
-        ::usleep(std::uniform_int_distribution<useconds_t>(1000, 150000)(rng));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself with " << WEXITSTATUS(status);
-
-        std::int32_t report = 0;
-        QByteArray reports;
-        char buf[256];
-        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-            reports.append(buf, n);
-        ::close(fds[0]);
-        const qsizetype whole = reports.size() / qsizetype(sizeof report);
-        if (whole > 0) {
-            std::memcpy(&report, reports.constData() + (whole - 1) * sizeof report, sizeof report);
-            ASSERT_GE(report, expected);
-            expected = report;
-        }
-
-        SCOPED_TRACE("round " + std::to_string(rounds) + ", saved " + std::to_string(expected));
-        DataStores stores;
-        const auto opened = stores.open(dir);
-        ASSERT_TRUE(opened.ok) << opened.error.toStdString();
-        ASSERT_GE(stores.Details.ItemCount(), expected);
-        for (int n = 0; n < expected; ++n) {
-            const std::string key = clipKey(n);
-            std::string content;
-            ASSERT_TRUE(stores.Details.LocateKey(key)) << key;
-            stores.Details.ReadItem(content);
-            ASSERT_EQ(content, "record " + key);
-            ASSERT_TRUE(stores.ClipData.LocateKey(key)) << key;
-            stores.ClipData.ReadItem(content);
-            ASSERT_EQ(content, clipContent(n));
-            ASSERT_TRUE(stores.NoteData.LocateKey(key)) << key;
-            stores.NoteData.ReadItem(content);
-            ASSERT_EQ(content, "note " + key);
-        }
-        // A killed backup leaves whole store files or none.
-        QDirIterator backups(dir + "/Backups", {"*.qdb"}, QDir::Files,
-                             QDirIterator::Subdirectories);
-        while (backups.hasNext())
-            ASSERT_NO_THROW(readStoreFile(backups.next())) << backups.filePath().toStdString();
-        // Whatever a store holds beyond the last save is readable too.
-        for (const StoreFile& f : kStoreFiles)
-            ASSERT_NO_THROW(readStore(stores.store(f.id))) << f.fileName;
-        ASSERT_TRUE(stores.closeAll().empty());
+        const int saveWhen = rounds % 2 == 0 ? 2 : 1;
+        SCOPED_TRACE("round " + std::to_string(rounds) + ", \"SaveWhen\" " +
+                     std::to_string(saveWhen));
+        killWriterAndCheck(dir, saveWhen, rng, expected);
+        // The stores are closed; what the killed writers left is looked at below all the same.
+        if (HasFatalFailure())
+            break;
     }
     tmpGuard.reset();
-    EXPECT_GT(expected, 0) << "no save completed in " << rounds << " rounds";
+    if (!HasFatalFailure()) {
+        EXPECT_GT(expected, 0) << "no save completed in " << rounds << " rounds";
+        EXPECT_TRUE(QDir(dir + "/Backups").exists());
+    }
 
     // Store files, half-written files and the work files the killed writers left: owner-only.
-    EXPECT_TRUE(QDir(dir + "/Backups").exists());
     for (const QString& root : {dir, work}) {
         QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -178,6 +234,15 @@ TEST(DurabilityTest, KilledWritersLeaveStoresHoldingEveryCompletedSave) {
             EXPECT_EQ(st.st_mode & 0077, 0u) << file.toStdString();
         }
     }
+    // Once the stores were opened and closed again, nothing of the killed writers is left: no
+    // work file in the temporary folder, no half-written file in the data directory.
+    const QStringList workFiles = filesBelow(work);
+    EXPECT_TRUE(workFiles.isEmpty()) << workFiles.size() << " files left in the temporary folder:\n"
+                                     << workFiles.mid(0, 10).join('\n').toStdString();
+    const QStringList halfWritten = filesBelow(dir, {"*.tmp"});
+    EXPECT_TRUE(halfWritten.isEmpty())
+        << halfWritten.size() << " files left in the data directory:\n"
+        << halfWritten.mid(0, 10).join('\n').toStdString();
 }
 
 } // namespace
