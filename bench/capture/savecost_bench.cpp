@@ -8,6 +8,7 @@
 //                                   rewrite, and what opening must stay far below
 //   BM_CopyAndSync1GiB              `cp` and `sync` of the copy: the floor of a durable rewrite
 //   BM_OpenStore1GiB                open the clip data store, find one key, close unchanged
+//   BM_OpenOnly1GiB                 the open and the look-up of that alone
 //   BM_CloseUnchanged1GiB           the close of that alone
 //   BM_SaveStoreAsRebuild1GiB       open, SaveStoreAs to a new file beside it, close
 //
@@ -226,6 +227,23 @@ void BM_OpenStore1GiB(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenStore1GiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Opening alone: what the store reads before the first item can be found.
+void BM_OpenOnly1GiB(benchmark::State& state) {
+    const std::string file = local(bigDataDir().clipDataFile());
+    const std::string& key = bigDataDir().someKey();
+    qdb::TQDB store;
+    const double mean = timeEach(
+        state, "BM_OpenOnly1GiB", [] {},
+        [&] {
+            store.SetFileName(file);
+            if (!store.LocateKey(key))
+                state.SkipWithError("key missing");
+        },
+        [&] { store.SetFileName(""); });
+    compareWith(state, "x_cp", "BM_CopyFile1GiB", mean);
+}
+BENCHMARK(BM_OpenOnly1GiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_CloseUnchanged1GiB(benchmark::State& state) {
     const std::string file = local(bigDataDir().clipDataFile());
     const std::string& key = bigDataDir().someKey();
@@ -276,6 +294,7 @@ void printSummary() {
     std::printf("\nsame-run ratios\n");
     ratio("secure capture, 1 GiB / empty", "BM_SecureCapture/1GiB", "BM_SecureCapture/empty");
     ratio("open+locate+close 1 GiB / cp", "BM_OpenStore1GiB", "BM_CopyFile1GiB");
+    ratio("open+locate 1 GiB / cp", "BM_OpenOnly1GiB", "BM_CopyFile1GiB");
     ratio("close unchanged 1 GiB / cp", "BM_CloseUnchanged1GiB", "BM_CopyFile1GiB");
     ratio("SaveStoreAs rebuild 1 GiB / (cp + sync)", "BM_SaveStoreAsRebuild1GiB",
           "BM_CopyAndSync1GiB");
