@@ -9,7 +9,7 @@ packages=(
   # libraries
   qt6-base-dev qt6-tools-dev qt6-multimedia-dev qt6-webengine-dev qt6-svg-dev libgl-dev
   libpcre2-dev libcurl4-openssl-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
-  libxtst-dev libx11-dev libxfixes-dev libhunspell-dev hunspell-en-us
+  libxtst-dev libx11-dev libxfixes-dev libhunspell-dev hunspell-en-us zlib1g-dev
   # spell checker dictionaries: British English is the checker's default language
   hunspell-en-gb
   # tests and benchmarks

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <random>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,11 @@ constexpr DetailField kRuleTargetCategory{515, 50};
 
 std::string local(const QString& path) {
     return QFile::encodeName(path).toStdString();
+}
+
+bool sameFile(const std::string& storeFileName, const std::string& path) {
+    return QDir::cleanPath(QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath()) ==
+           QDir::cleanPath(QFile::decodeName(storeFileName.c_str()));
 }
 
 QString fileNameOf(StoreId id) {
@@ -94,7 +100,8 @@ bool copyFileSafely(const QString& source, const QString& target) {
     static std::mt19937 rng{std::random_device{}()};
     for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
         char name[32];
-        std::snprintf(name, sizeof name, "/.copy%08X.tmp", static_cast<unsigned>(rng()));
+        std::snprintf(name, sizeof name, "/%s%08X.tmp", kBackupCopyPrefix,
+                      static_cast<unsigned>(rng()));
         tmp = dir + name;
         out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (out < 0 && errno != EEXIST)
@@ -105,6 +112,8 @@ bool copyFileSafely(const QString& source, const QString& target) {
         return false;
     }
     ::fchmod(out, 0600);
+    // Held while the copy is written: an unlocked copy was left by a killed backup.
+    ::flock(out, LOCK_EX | LOCK_NB);
     bool ok = true;
     char buf[1 << 16];
     for (;;) {
@@ -173,11 +182,20 @@ StoreMaintenance::StoreMaintenance(DataStores& stores, UserMessages& messages,
 
 void StoreMaintenance::tbSaveClick(int saveWhen) {
     if (saveWhen == 2) {
+        // The clip's changes are committed and on the disk before the capture ends; the store
+        // files take them into their index at "&Save", backups and close. The cost is the
+        // clip's, whatever the size of the history.
         for (StoreId id : kSaveOrder)
-            stores_.store(id).SaveStore();
+            stores_.store(id).SyncStore();
+        // A store that lost its file to another program, or that a failed backup left in the
+        // backup folder, is written to the data directory again.
         for (StoreId id : kSaveOrder) {
+            qdb::TQDB& store = stores_.store(id);
+            const std::string own = local(stores_.filePath(id));
+            if (sameFile(store.FileName(), own))
+                continue;
             try {
-                stores_.store(id).SaveStoreAs(local(stores_.filePath(id)));
+                store.SaveStoreAs(own);
             } catch (const std::exception&) {
                 messages_.showMessage(kSaveProblem1Message, MessageIcon::Information);
                 return;

@@ -2,6 +2,7 @@
 
 #include "store/codec.h"
 #include "store/indexlist.h"
+#include "store/journal.h"
 #include "store/storeio.h"
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include <filesystem>
 #include <list>
 #include <map>
+#include <mutex>
 #include <new>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,6 +215,55 @@ private:
     std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
 };
 
+// Where the data section starts in the store file: signature and data length.
+constexpr std::int64_t kDataStart = 8;
+
+// A unique output beside the target, locked while it is written: a start that finds such a
+// file unlocked knows it was left by a killed run.
+int createOutput(const std::string& dir, std::string& path) {
+    const int fd = io::createUnique(dir, "QDD", path);
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
+bool ownedRegularFile(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Removes files named PREFIX*.tmp in dir that are ours and that no open store or output holds.
+void removeUnlockedLeftovers(const std::string& dir, const char* prefix, const char* twinPrefix) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < 8 || name.compare(0, 3, prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string path = it->path().string();
+        Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (fd.get() < 0 || !ownedRegularFile(fd.get()) ||
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        ::unlink(path.c_str());
+        if (twinPrefix != nullptr)
+            ::unlink((dir + "/" + twinPrefix + name.substr(3)).c_str());
+    }
+}
+
+// What killed runs left: rebuild outputs beside the store file, and the work files that
+// earlier versions kept in the temporary folder (data work files are locked while in use).
+void removeLeftovers(const std::string& storeDir) {
+    removeUnlockedLeftovers(storeDir, "QDD", nullptr);
+    // The temporary folder once per process (and per value of TMPDIR).
+    static std::mutex lock;
+    static std::set<std::string> cleaned;
+    const std::string temp = io::tempDir();
+    const std::lock_guard<std::mutex> guard(lock);
+    if (cleaned.insert(temp).second)
+        removeUnlockedLeftovers(temp, "QDB", "QIX");
+}
+
 } // namespace
 
 struct TQDB::Impl {
@@ -219,16 +271,20 @@ struct TQDB::Impl {
     IndexList main{false};
     IndexList hidden{false};
     bool assigned = false;
-    Fd data;
-    std::int64_t dataLen = 0;
-    FileStamp stamp;
+    // The store file itself, held open while the store is: contents are read from it and new
+    // ones appended to it as journal records after the index section.
+    Fd file;
+    bool writable = false;         // opened for writing
+    bool locked = false;           // holds the writer's lock: only one store appends to a file
+    FileStamp stamp;               // of the store file after this store last read or wrote it
+    std::int64_t sectionLen = 0;   // D of the header
+    std::int64_t indexEnd = 0;     // end of the index section, where the journal starts
+    std::int64_t committedEnd = 0; // end of the last committing record
+    std::int64_t tailEnd = 0;      // where the next record goes
+    std::int64_t tornBytes = 0;    // bytes past the last commit found on opening
+    bool uncommitted = false;      // records after the last commit
+    bool unsynced = false;         // records not yet flushed to the disk
     ContentCache cache;
-    bool sharedRanges = false; // some entries share data bytes: never overwrite in place
-    // Data length when the index work file was last written: bytes below it may be referenced
-    // by that index. With SaveOnClose off closing rebuilds from that index, so those bytes must
-    // still hold what it describes; indexStale says they do not.
-    std::int64_t flushedLen = 0;
-    bool indexStale = false;
     int updateCount = 0;
     std::int64_t progressStep = 1;
     TProgressOrigin progressKind = prStart;
@@ -302,7 +358,7 @@ struct TQDB::Impl {
         q.atStart_ = n > 0 && q.position_ == 0;
         q.atEnd_ = n > 0 && q.position_ == n - 1;
     }
-    void resetState() {
+    void resetIndexes() {
         main.clear();
         hidden.clear();
         cache.clear();
@@ -312,15 +368,25 @@ struct TQDB::Impl {
         q.atStart_ = q.atEnd_ = false;
         q.modified_ = false;
         q.loadedOutOfOrder_ = false;
-        sharedRanges = false;
-        dataLen = 0;
+    }
+    void resetState() {
+        resetIndexes();
+        file.reset();
+        writable = locked = false;
+        sectionLen = indexEnd = committedEnd = tailEnd = tornBytes = 0;
+        uncommitted = unsynced = false;
         assigned = false;
+    }
+
+    // Length of the data section the file has, or will have once the journal is folded in.
+    std::int64_t dataLength() const {
+        return tailEnd > indexEnd ? tailEnd - kDataStart : sectionLen;
     }
 
     // ---- stored contents ----
     void readStored(const IndexEntry& e, std::string& out) const {
         out.resize(static_cast<std::size_t>(e.size));
-        if (e.size > 0 && !io::preadAll(data.get(), out.data(), out.size(), e.offset))
+        if (e.size > 0 && !io::preadAll(file.get(), out.data(), out.size(), kDataStart + e.offset))
             throw EQDBIndexError(corruptMsg());
     }
     // ScanItem's read-ahead: a pass over entries stored next to each other (the usual order
@@ -342,12 +408,13 @@ struct TQDB::Impl {
             out.assign(scanBlock, std::size_t(offset - scanBlockAt), std::size_t(e.size));
             return;
         }
+        const std::int64_t dataLen = dataLength();
         if ((backward || forward) && e.size > 0 && e.size < kScanBlock && end <= dataLen) {
             const std::int64_t from =
                 backward ? std::max<std::int64_t>(0, end - kScanBlock) : offset;
             const std::int64_t to = backward ? end : std::min(dataLen, offset + kScanBlock);
             scanBlock.resize(std::size_t(to - from));
-            if (io::preadAll(data.get(), scanBlock.data(), scanBlock.size(), from)) {
+            if (io::preadAll(file.get(), scanBlock.data(), scanBlock.size(), kDataStart + from)) {
                 scanBlockAt = from;
                 out.assign(scanBlock, std::size_t(offset - from), std::size_t(e.size));
                 return;
@@ -386,119 +453,134 @@ struct TQDB::Impl {
 
     // ---- open ----
     void open();
+    void load();
     void loadIndex(const std::string& buf, std::int64_t dataSize);
-    void detectSharedRanges();
-    void createWorkFiles();
+    void replayJournal(std::int64_t fileSize);
+    void applyRecord(const journal::Header& h, std::string_view key, std::int64_t contentPos);
 
     // ---- writing ----
-    void writeIndexWorkFile(TProgressOrigin kind);
-    void rebuild();
-    void close();
-    void lockData(int fd) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-            throwFileError(errno, q.fileName_);
+    void refreshStamp() {
+        struct stat st {};
+        if (::fstat(file.get(), &st) == 0)
+            stamp = FileStamp::of(st);
     }
+    void ensureWritable();
+    void checkUnchanged();
+    std::int32_t appendRecord(journal::RecordType type, std::string_view key, std::int32_t flags,
+                              std::string_view content, std::int64_t* recordStart = nullptr);
+    void undoRecord(std::int64_t recordStart);
+    void commit() {
+        if (uncommitted)
+            appendRecord(journal::RecordType::Commit, {}, 0, {});
+    }
+    void sync() {
+        if (!unsynced)
+            return;
+        if (::fdatasync(file.get()) != 0)
+            throwFileError(errno, q.fileName_);
+        unsynced = false;
+    }
+    void dropUncommitted();
+    void buildIndexSection(std::string& out, bool report, const std::vector<std::int32_t>* hiddenAt,
+                           const std::vector<std::int32_t>* mainAt);
+    void fold(TProgressOrigin kind);
+    void rebuildInto(const std::string& target, bool packed, TProgressOrigin kind);
+    void rebuildElsewhere(const std::string& target, bool packed, TProgressOrigin kind);
+    bool changedBehindUs() const;
+    std::string overwriteTarget();
+    void saveToOwnFile(TProgressOrigin kind);
+    bool packedAlready() const;
+    void close();
 };
 
 // ---------------------------------------------------------------------------------------------
 // Open
 
-void TQDB::Impl::createWorkFiles() {
-    const std::string dir = io::tempDir();
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        std::string dataPath;
-        Fd fd(io::createUnique(dir, "QDB", dataPath));
-        if (fd.get() < 0) {
-            if (errno == EEXIST)
-                throw EQDBIndexError(kMsgNoTemp);
-            throwFileError(errno, q.fileName_);
-        }
-        const auto slash = dataPath.rfind('/');
-        std::string indexPath = dataPath.substr(0, slash + 1) + "QIX" + dataPath.substr(slash + 4);
-        Fd ix(::open(indexPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (ix.get() < 0) {
-            const int err = errno;
-            ::unlink(dataPath.c_str());
-            if (err == EEXIST)
-                continue; // a leftover index work file of an earlier run
-            throwFileError(err, q.fileName_);
-        }
-        ::fchmod(ix.get(), 0600);
-        q.dataWorkFile_ = dataPath;
-        q.indexWorkFile_ = indexPath;
-        lockData(fd.get());
-        forgetScan();
-        data.reset(fd.release());
-        return;
-    }
-    throw EQDBIndexError(kMsgNoTemp);
-}
-
 void TQDB::Impl::open() {
     const std::string& name = q.fileName_;
     // Not blocking: a FIFO or device in the store's place must fail, not hang.
-    Fd file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0 && errno == ENOENT) {
+    const auto openStore = [&](int mode) {
+        return ::open(name.c_str(), mode | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    };
+    Fd f(openStore(q.readOnly_ ? O_RDONLY : O_RDWR));
+    if (f.get() < 0 && errno == ENOENT) {
         // A new store: the 21-byte empty file.
         Fd created(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (created.get() < 0 && errno != EEXIST)
             throwFileError(errno, name);
         if (created.get() >= 0) {
             char empty[21] = {'Q', 'D', 'B', 0, 0, 0, 0, 0, 'Q', 'I', 'X', 0, 5, 0, 0, 0};
-            if (!io::pwriteAll(created.get(), empty, sizeof empty, 0)) {
+            if (!io::pwriteAll(created.get(), empty, sizeof empty, 0) ||
+                ::fsync(created.get()) != 0) {
                 const int err = errno;
                 ::unlink(name.c_str());
                 throwFileError(err, name);
             }
+            io::syncDir(io::dirOf(name));
         }
-        file.reset(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        f.reset(openStore(q.readOnly_ ? O_RDONLY : O_RDWR));
     }
-    if (file.get() < 0)
+    if (f.get() < 0 && !q.readOnly_ && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        f.reset(openStore(O_RDONLY));
+        if (f.get() >= 0)
+            q.readOnly_ = true;
+    }
+    if (f.get() < 0)
         throwFileError(errno, name);
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0)
+    if (::fstat(f.get(), &st) != 0)
         throwFileError(errno, name);
     if (!S_ISREG(st.st_mode))
         throwFileError(EISDIR, name);
-    stamp = FileStamp::of(st);
     if ((st.st_mode & S_IWUSR) == 0)
         q.readOnly_ = true;
+    writable = !q.readOnly_;
+    file.reset(f.release());
+    load();
+    assigned = true;
+    if (writable) {
+        removeLeftovers(io::dirOf(name));
+        // A record torn by a killed writer goes now, unless another store writes this file.
+        if (tornBytes > 0 && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+            locked = true;
+            if (::ftruncate(file.get(), committedEnd) == 0)
+                refreshStamp();
+        }
+    }
+}
+
+// Reads header, index and journal of the open store file into the indexes.
+void TQDB::Impl::load() {
+    resetIndexes();
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0)
+        throwFileError(errno, q.fileName_);
+    stamp = FileStamp::of(st);
     const std::int64_t fileSize = st.st_size;
+    const int fd = file.get();
 
     char word[4];
     std::int64_t pos = 0;
-    if (fileSize < 4 || !io::preadAll(file.get(), word, 4, 0) ||
-        std::memcmp(word, kSignature, 4) != 0)
+    if (fileSize < 4 || !io::preadAll(fd, word, 4, 0) || std::memcmp(word, kSignature, 4) != 0)
         throw EQDBFileError(corruptMsg());
     pos = 4;
-    if (fileSize >= 8 && io::preadAll(file.get(), word, 4, pos) &&
-        std::memcmp(word, kPassword, 4) == 0) {
+    if (fileSize >= 8 && io::preadAll(fd, word, 4, pos) && std::memcmp(word, kPassword, 4) == 0) {
         if (fileSize < pos + 24)
             throw EQDBFileError(corruptMsg());
         throw EQDBInvalidPW(kMsgPassword);
     }
-    if (fileSize < pos + 4 || !io::preadAll(file.get(), word, 4, pos))
+    if (fileSize < pos + 4 || !io::preadAll(fd, word, 4, pos))
         throw EQDBFileError(corruptMsg());
     const std::int64_t dataSize = io::getLE32(word);
     pos += 4;
-    // The data section and the index header must be in the file before anything is copied.
+    // The data section and the index header must be in the file.
     if (dataSize < 0 || dataSize > fileSize - pos - 8)
         throw EQDBFileError(corruptMsg());
-
-    createWorkFiles();
-    if (!io::copyRange(file.get(), pos, data.get(), 0, dataSize)) {
-        if (errno == 0)
-            throw EQDBFileError(corruptMsg());
-        throwFileError(errno, q.dataWorkFile_);
-    }
-    dataLen = dataSize;
-    flushedLen = dataSize;
-    indexStale = false;
     pos += dataSize;
-    if (!io::preadAll(file.get(), word, 4, pos) || std::memcmp(word, kIndexMarker, 4) != 0)
+    if (!io::preadAll(fd, word, 4, pos) || std::memcmp(word, kIndexMarker, 4) != 0)
         throw EQDBFileError(corruptMsg());
     pos += 4;
-    if (!io::preadAll(file.get(), word, 4, pos))
+    if (!io::preadAll(fd, word, 4, pos))
         throw EQDBFileError(corruptMsg());
     const std::int64_t indexSize = io::getLE32(word);
     pos += 4;
@@ -506,16 +588,12 @@ void TQDB::Impl::open() {
         throw EQDBIndexError(corruptMsg());
     std::string buf;
     buf.resize(static_cast<std::size_t>(indexSize));
-    if (indexSize > 0 && !io::preadAll(file.get(), buf.data(), buf.size(), pos))
+    if (indexSize > 0 && !io::preadAll(fd, buf.data(), buf.size(), pos))
         throw EQDBIndexError(corruptMsg());
-    file.reset();
-    {
-        Fd ix(::open(q.indexWorkFile_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-        if (ix.get() < 0 || !io::pwriteAll(ix.get(), buf.data(), buf.size(), 0))
-            throwFileError(errno, q.fileName_);
-    }
+    sectionLen = dataSize;
+    indexEnd = tailEnd = committedEnd = pos + indexSize;
     loadIndex(buf, dataSize);
-    assigned = true;
+    replayJournal(fileSize);
 }
 
 void TQDB::Impl::loadIndex(const std::string& buf, std::int64_t dataSize) {
@@ -575,7 +653,6 @@ void TQDB::Impl::loadIndex(const std::string& buf, std::int64_t dataSize) {
         hidden.clear();
         throw EQDBIndexError(fmt(kMsgNoMemory, q.fileName_));
     }
-    detectSharedRanges();
     q.position_ = 0;
     q.modified_ = false;
     if (main.empty())
@@ -585,160 +662,390 @@ void TQDB::Impl::loadIndex(const std::string& buf, std::int64_t dataSize) {
     progressEnd();
 }
 
-void TQDB::Impl::detectSharedRanges() {
-    std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
-    ranges.reserve(main.size() + hidden.size());
-    const auto add = [&](const IndexEntry& e) {
-        if (e.size > 0)
-            ranges.emplace_back(e.offset, e.size);
+// Applies the records after the index up to the last one that commits. What follows it (a
+// record cut short by a crash, or changes never committed) is not part of the store.
+void TQDB::Impl::replayJournal(std::int64_t fileSize) {
+    struct Pending {
+        journal::Header header;
+        std::string key;
+        std::int64_t contentPos;
     };
-    main.forEach(add);
-    hidden.forEach(add);
-    std::sort(ranges.begin(), ranges.end());
-    sharedRanges = false;
-    for (std::size_t k = 1; k < ranges.size() && !sharedRanges; ++k)
-        sharedRanges = std::int64_t(ranges[k - 1].first) + ranges[k - 1].second > ranges[k].first;
+    std::vector<Pending> pending;
+    std::int64_t pos = indexEnd;
+    char head[journal::kHeaderSize];
+    std::string chunk;
+    try {
+        while (fileSize - pos >= std::int64_t(journal::kHeaderSize)) {
+            journal::Header h;
+            if (!io::preadAll(file.get(), head, sizeof head, pos) ||
+                !journal::decodeHeader(head, h))
+                break;
+            const std::int64_t size = std::int64_t(h.recordSize());
+            const std::int64_t contentPos = pos + std::int64_t(journal::kHeaderSize) + h.keyLength;
+            if (size > fileSize - pos || contentPos - kDataStart + h.size > INT32_MAX)
+                break;
+            std::string key(h.keyLength, '\0');
+            if (h.keyLength > 0 && !io::preadAll(file.get(), key.data(), key.size(),
+                                                 pos + std::int64_t(journal::kHeaderSize)))
+                break;
+            journal::RecordCrc crc(head);
+            crc.add(key);
+            bool readable = true;
+            for (std::int64_t done = 0; done < h.size && readable;) {
+                chunk.resize(std::size_t(std::min<std::int64_t>(h.size - done, 1 << 20)));
+                readable = io::preadAll(file.get(), chunk.data(), chunk.size(), contentPos + done);
+                crc.add(chunk);
+                done += std::int64_t(chunk.size());
+            }
+            if (!readable || crc.value() != h.crc || key != normalizeKey(key))
+                break;
+            pos += size;
+            if (h.type != journal::RecordType::Commit)
+                pending.push_back({h, std::move(key), contentPos});
+            if (h.commits || h.type == journal::RecordType::Commit) {
+                for (const Pending& p : pending)
+                    applyRecord(p.header, p.key, p.contentPos);
+                pending.clear();
+                committedEnd = pos;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        throw EQDBIndexError(fmt(kMsgNoMemory, q.fileName_));
+    }
+    tailEnd = committedEnd;
+    tornBytes = fileSize - committedEnd;
+    if (committedEnd > indexEnd) {
+        q.position_ = 0;
+        if (main.empty())
+            q.currentKey_.clear();
+        else
+            q.currentKey_.assign(main.key(0));
+    }
+}
+
+void TQDB::Impl::applyRecord(const journal::Header& h, std::string_view key,
+                             std::int64_t contentPos) {
+    IndexList& list = (h.flags & kFlagHidden) ? hidden : main;
+    const auto [pos, found] = list.find(key);
+    if (h.type == journal::RecordType::Remove) {
+        if (found)
+            list.erase(pos);
+        return;
+    }
+    const auto offset = static_cast<std::int32_t>(contentPos - kDataStart);
+    if (found) {
+        IndexEntry& e = list.at(pos);
+        e.offset = offset;
+        e.size = h.size;
+        e.flags = h.flags;
+    } else {
+        list.insertAt(pos, key, offset, h.size, h.flags);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-void TQDB::Impl::writeIndexWorkFile(TProgressOrigin kind) {
+// The first write takes the writer's lock. The file must still be the one read: a store that
+// another program wrote since must not append to it.
+void TQDB::Impl::ensureWritable() {
+    if (locked)
+        return;
+    if (!writable)
+        throwFileError(EROFS, q.fileName_);
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        throwFileError(errno, q.fileName_);
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0 || !stamp.same(FileStamp::of(st)) ||
+        st.st_size < committedEnd) {
+        ::flock(file.get(), LOCK_UN);
+        throwFileError(EBUSY, q.fileName_);
+    }
+    locked = true;
+    if (st.st_size > tailEnd) {
+        if (::ftruncate(file.get(), tailEnd) != 0)
+            throwFileError(errno, q.fileName_);
+        refreshStamp();
+    }
+}
+
+void TQDB::Impl::checkUnchanged() {
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0)
+        throwFileError(errno, q.fileName_);
+    if (st.st_size != tailEnd || !stamp.same(FileStamp::of(st)))
+        throwFileError(EBUSY, q.fileName_);
+}
+
+// Appends one record; returns the data-section offset of its content.
+std::int32_t TQDB::Impl::appendRecord(journal::RecordType type, std::string_view key,
+                                      std::int32_t flags, std::string_view content,
+                                      std::int64_t* recordStart) {
+    ensureWritable();
+    checkUnchanged();
+    const bool commits = type == journal::RecordType::Commit;
+    std::string head = journal::encodeHeader(type, commits, key, flags, content);
+    head.append(key);
+    const std::int64_t start = tailEnd;
+    const std::int64_t contentPos = start + std::int64_t(head.size());
+    const std::int64_t end = contentPos + std::int64_t(content.size());
+    if (end - kDataStart > INT32_MAX)
+        throw EQDBFileError(fmt(kMsgExtend, q.fileName_));
+    forgetScan();
+    // Small contents go in one write with their header.
+    const bool together = content.size() <= 65536;
+    if (together)
+        head.append(content);
+    if (!io::pwriteAll(file.get(), head.data(), head.size(), start) ||
+        (!together && !io::pwriteAll(file.get(), content.data(), content.size(), contentPos))) {
+        const int err = errno;
+        (void)::ftruncate(file.get(), start);
+        refreshStamp();
+        throwFileError(err, q.fileName_);
+    }
+    tailEnd = end;
+    if (commits) {
+        committedEnd = end;
+        uncommitted = false;
+    } else {
+        uncommitted = true;
+    }
+    unsynced = true;
+    refreshStamp();
+    if (recordStart != nullptr)
+        *recordStart = start;
+    return static_cast<std::int32_t>(contentPos - kDataStart);
+}
+
+// Takes back the record just appended (its index change could not be made).
+void TQDB::Impl::undoRecord(std::int64_t recordStart) {
+    if (::ftruncate(file.get(), recordStart) == 0) {
+        tailEnd = recordStart;
+        uncommitted = tailEnd > committedEnd;
+        refreshStamp();
+    }
+}
+
+// Closing without saving: the records after the last commit go, and the store is what the
+// file holds up to it.
+void TQDB::Impl::dropUncommitted() {
+    ensureWritable();
+    if (::ftruncate(file.get(), committedEnd) != 0)
+        throwFileError(errno, q.fileName_);
+    refreshStamp();
+    load();
+}
+
+// "QIX" 0, I, then the index: N, hidden entries descending, main entries descending. With
+// hiddenAt/mainAt the entries get those offsets (in ascending order of their lists).
+void TQDB::Impl::buildIndexSection(std::string& out, bool report,
+                                   const std::vector<std::int32_t>* hiddenAt,
+                                   const std::vector<std::int32_t>* mainAt) {
+    out.clear();
+    out.append(kIndexMarker, 4);
+    out.append(4, '\0');
+    char head[4];
+    io::putLE32(head, static_cast<std::int32_t>(main.size() + hidden.size()));
+    out.append(head, 4);
+    const auto put = [&](const IndexList& list, const IndexEntry& e, std::int32_t offset) {
+        char fixed[1 + kEntryFixed];
+        fixed[0] = 0;
+        io::putLE32(fixed + 1, offset);
+        io::putLE32(fixed + 5, e.size);
+        io::putLE32(fixed + 9, e.flags);
+        out.append(list.keyOf(e));
+        out.append(fixed, sizeof fixed);
+    };
+    std::size_t k = hidden.size();
+    hidden.forEachReverse([&](const IndexEntry& e) {
+        --k;
+        put(hidden, e, hiddenAt ? (*hiddenAt)[k] : e.offset);
+    });
+    k = main.size();
+    std::int64_t i = 0;
+    main.forEachReverse([&](const IndexEntry& e) {
+        if (report)
+            progress(i++);
+        --k;
+        put(main, e, mainAt ? (*mainAt)[k] : e.offset);
+    });
+    if (out.size() - 8 > INT32_MAX)
+        throwFileError(EFBIG, q.fileName_);
+    io::putLE32(out.data() + 4, static_cast<std::int32_t>(out.size() - 8));
+}
+
+// The journal becomes part of the data section: a new index after it, flushed, and then the
+// header's data length switched to it in one small write. Until that write the file reads as
+// before; the old index is a gap from then on.
+void TQDB::Impl::fold(TProgressOrigin kind) {
+    ensureWritable();
+    checkUnchanged();
     progressStart(static_cast<std::int64_t>(main.size()), kind);
-    const std::string dir = io::dirOf(q.indexWorkFile_);
+    std::string section;
+    buildIndexSection(section, kind != prFinish, nullptr, nullptr);
+    const std::int64_t at = tailEnd;
+    if (at - kDataStart > INT32_MAX)
+        throw EQDBFileError(fmt(kMsgExtend, q.fileName_));
+    const auto undo = [&](int err) {
+        (void)::ftruncate(file.get(), at);
+        refreshStamp();
+        throwFileError(err, q.fileName_);
+    };
+    if (!io::pwriteAll(file.get(), section.data(), section.size(), at) ||
+        ::fdatasync(file.get()) != 0)
+        undo(errno);
+    char length[4];
+    io::putLE32(length, static_cast<std::int32_t>(at - kDataStart));
+    if (!io::pwriteAll(file.get(), length, 4, 4) || ::fdatasync(file.get()) != 0) {
+        const int err = errno;
+        io::putLE32(length, static_cast<std::int32_t>(sectionLen));
+        (void)io::pwriteAll(file.get(), length, 4, 4);
+        undo(err);
+    }
+    sectionLen = at - kDataStart;
+    indexEnd = tailEnd = committedEnd = at + std::int64_t(section.size());
+    uncommitted = unsynced = false;
+    tornBytes = 0;
+    refreshStamp();
+}
+
+// Writes the whole store file anew at target (replacing what is there) and makes it the
+// store's file. Packed: only the live contents, hidden items first, each list in key order;
+// otherwise the data section as it is, journal included.
+void TQDB::Impl::rebuildInto(const std::string& target, bool packed, TProgressOrigin kind) {
+    const std::string dir = io::dirOf(target);
     std::string outPath;
-    Fd out(io::createUnique(dir, "QDT", outPath));
+    Fd out(createOutput(dir, outPath));
     if (out.get() < 0) {
         if (errno == EEXIST)
             throw EQDBIndexError(kMsgNoTemp);
-        throwFileError(errno, q.fileName_);
+        throwFileError(errno, target);
     }
-    bool ok = true;
-    int err = 0;
-    std::int64_t written = 0;
-    std::string buf;
-    buf.reserve(kIndexBuffer + 512);
-    const auto flush = [&] {
-        if (ok && !io::pwriteAll(out.get(), buf.data(), buf.size(), written)) {
-            ok = false;
-            err = errno;
-        }
-        written += static_cast<std::int64_t>(buf.size());
-        buf.clear();
-    };
-    const auto put = [&](const IndexList& list, const IndexEntry& e) {
-        char fixed[1 + kEntryFixed];
-        fixed[0] = 0;
-        io::putLE32(fixed + 1, e.offset);
-        io::putLE32(fixed + 5, e.size);
-        io::putLE32(fixed + 9, e.flags);
-        buf.append(list.keyOf(e));
-        buf.append(fixed, sizeof fixed);
-        if (buf.size() >= kIndexBuffer)
-            flush();
-    };
-    char head[4];
-    io::putLE32(head, static_cast<std::int32_t>(main.size() + hidden.size()));
-    buf.append(head, 4);
-    hidden.forEachReverse([&](const IndexEntry& e) { put(hidden, e); });
-    std::int64_t i = 0;
-    main.forEachReverse([&](const IndexEntry& e) {
-        progress(i++);
-        put(main, e);
-    });
-    flush();
-    if (!ok) {
-        ::unlink(outPath.c_str());
-        throwFileError(err, q.fileName_);
-    }
-    out.reset();
-    if (::rename(outPath.c_str(), q.indexWorkFile_.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(outPath.c_str());
-        throwFileError(e, q.fileName_);
-    }
-    flushedLen = dataLen;
-    indexStale = false;
-}
-
-void TQDB::Impl::rebuild() {
-    if (q.readOnly_)
-        return;
-    if (stamp.known) {
-        struct stat st {};
-        const bool exists = ::stat(q.fileName_.c_str(), &st) == 0;
-        if (!exists || !stamp.same(FileStamp::of(st))) {
-            // Another program changed or removed the file since we last read or wrote it.
-            bool ok = false;
-            if (q.BeforeOverWrite)
-                q.BeforeOverWrite(q, ok);
-            if (!ok) {
-                const std::string dir = io::dirOf(q.fileName_);
-                const auto slash = q.fileName_.rfind('/');
-                std::string folder =
-                    slash == std::string::npos ? std::string() : q.fileName_.substr(0, slash + 1);
-                std::string base =
-                    slash == std::string::npos ? q.fileName_ : q.fileName_.substr(slash + 1);
-                struct stat probe {};
-                do {
-                    base = "1." + base;
-                } while (::lstat((folder + base).c_str(), &probe) == 0);
-                q.fileName_ = folder + base;
-            }
-        }
-    }
-    const std::string dir = io::dirOf(q.fileName_);
-    std::string outPath;
-    Fd out(io::createUnique(dir, "QDD", outPath));
-    if (out.get() < 0)
-        throwFileError(errno, q.fileName_);
     const auto fail = [&](int err) {
         out.reset();
         ::unlink(outPath.c_str());
         if (err == 0)
-            throw EQDBFileError(corruptMsg());
-        throwFileError(err, q.fileName_);
+            throw EQDBIndexError(corruptMsg());
+        throwFileError(err, target);
     };
-    Fd index(::open(q.indexWorkFile_.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat ist {};
-    if (index.get() < 0 || ::fstat(index.get(), &ist) != 0)
-        fail(errno);
-    const std::int64_t indexSize = ist.st_size;
-    if (indexSize > INT32_MAX)
-        fail(EFBIG);
+    std::int64_t length = 0;
+    std::vector<std::int32_t> hiddenAt, mainAt;
+    if (packed) {
+        try {
+            hiddenAt.reserve(hidden.size());
+            mainAt.reserve(main.size());
+        } catch (const std::bad_alloc&) {
+            fail(ENOMEM);
+        }
+        progressStart(static_cast<std::int64_t>(main.size()), prPack);
+        const auto copy = [&](const IndexEntry& e, std::vector<std::int32_t>& at) {
+            at.push_back(static_cast<std::int32_t>(length));
+            if (e.size > 0 && !io::copyRange(file.get(), kDataStart + e.offset, out.get(),
+                                             kDataStart + length, e.size))
+                fail(errno);
+            length += e.size;
+            if (length > INT32_MAX)
+                fail(EFBIG);
+        };
+        hidden.forEach([&](const IndexEntry& e) { copy(e, hiddenAt); });
+        std::int64_t i = 0;
+        main.forEach([&](const IndexEntry& e) {
+            progress(++i);
+            copy(e, mainAt);
+        });
+    } else {
+        length = dataLength();
+        if (!io::copyRange(file.get(), kDataStart, out.get(), kDataStart, length))
+            fail(errno);
+        progressStart(static_cast<std::int64_t>(main.size()), kind);
+    }
     char head[8];
     std::memcpy(head, kSignature, 4);
-    io::putLE32(head + 4, static_cast<std::int32_t>(dataLen));
-    std::int64_t pos = 0;
-    if (!io::pwriteAll(out.get(), head, 8, pos))
+    io::putLE32(head + 4, static_cast<std::int32_t>(length));
+    std::string section;
+    buildIndexSection(section, !packed && kind != prFinish, packed ? &hiddenAt : nullptr,
+                      packed ? &mainAt : nullptr);
+    if (!io::pwriteAll(out.get(), head, 8, 0) ||
+        !io::pwriteAll(out.get(), section.data(), section.size(), kDataStart + length) ||
+        ::fsync(out.get()) != 0)
         fail(errno);
-    pos += 8;
-    if (!io::copyRange(data.get(), 0, out.get(), pos, dataLen))
+    // The file at target is always either the old or the new complete file.
+    if (::rename(outPath.c_str(), target.c_str()) != 0)
         fail(errno);
-    pos += dataLen;
-    std::memcpy(head, kIndexMarker, 4);
-    io::putLE32(head + 4, static_cast<std::int32_t>(indexSize));
-    if (!io::pwriteAll(out.get(), head, 8, pos))
-        fail(errno);
-    pos += 8;
-    if (!io::copyRange(index.get(), 0, out.get(), pos, indexSize))
-        fail(errno);
-    index.reset();
-    // The store file is always either the old or the new complete file.
-    if (::fsync(out.get()) != 0)
-        fail(errno);
-    out.reset();
-    if (::rename(outPath.c_str(), q.fileName_.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(outPath.c_str());
-        throwFileError(err, q.fileName_);
-    }
     io::syncDir(dir);
+    forgetScan();
+    file.reset(out.release());
+    writable = locked = true;
+    sectionLen = length;
+    indexEnd = tailEnd = committedEnd = kDataStart + length + std::int64_t(section.size());
+    uncommitted = unsynced = false;
+    tornBytes = 0;
+    refreshStamp();
+    if (packed) {
+        std::size_t k = 0;
+        hidden.forEachMutable([&](IndexEntry& e) { e.offset = hiddenAt[k++]; });
+        k = 0;
+        main.forEachMutable([&](IndexEntry& e) { e.offset = mainAt[k++]; });
+    }
+}
+
+bool TQDB::Impl::changedBehindUs() const {
+    if (!stamp.known)
+        return false;
     struct stat st {};
-    if (::stat(q.fileName_.c_str(), &st) == 0)
-        stamp = FileStamp::of(st);
-    else
-        stamp = FileStamp{};
+    return ::stat(q.fileName_.c_str(), &st) != 0 || !stamp.same(FileStamp::of(st));
+}
+
+// Another program changed or removed the store file since we last read or wrote it: unless
+// BeforeOverWrite allows overwriting it, the store is written as "1." + its name, and belongs
+// to that file once it is written.
+std::string TQDB::Impl::overwriteTarget() {
+    bool ok = false;
+    if (q.BeforeOverWrite)
+        q.BeforeOverWrite(q, ok);
+    if (ok)
+        return q.fileName_;
+    const auto slash = q.fileName_.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : q.fileName_.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? q.fileName_ : q.fileName_.substr(slash + 1);
+    struct stat probe {};
+    do {
+        base = "1." + base;
+    } while (::lstat((folder + base).c_str(), &probe) == 0);
+    return folder + base;
+}
+
+void TQDB::Impl::rebuildElsewhere(const std::string& target, bool packed, TProgressOrigin kind) {
+    rebuildInto(target, packed, kind);
+    q.fileName_ = target;
+}
+
+// Makes the store file hold the store: the journal folded in, or, when another program took
+// the file away, the whole store written where the overwrite guard says.
+void TQDB::Impl::saveToOwnFile(TProgressOrigin kind) {
+    if (changedBehindUs()) {
+        rebuildElsewhere(overwriteTarget(), false, kind);
+        return;
+    }
+    if (tailEnd > indexEnd)
+        fold(kind);
+}
+
+// The file holds exactly the live contents in pack order and their index, nothing else.
+bool TQDB::Impl::packedAlready() const {
+    if (tailEnd != indexEnd || tornBytes != 0)
+        return false;
+    std::int64_t at = 0, indexBytes = 4;
+    bool packed = true;
+    const auto follow = [&](const IndexList& list, const IndexEntry& e) {
+        packed = packed && e.offset == at;
+        at += e.size;
+        indexBytes += std::int64_t(list.keyOf(e).size() + 1 + kEntryFixed);
+    };
+    hidden.forEach([&](const IndexEntry& e) { follow(hidden, e); });
+    main.forEach([&](const IndexEntry& e) { follow(main, e); });
+    return packed && at == sectionLen && indexEnd == kDataStart + sectionLen + 8 + indexBytes;
 }
 
 void TQDB::Impl::close() {
@@ -746,30 +1053,23 @@ void TQDB::Impl::close() {
         return;
     progressStart(static_cast<std::int64_t>(main.size()), prFinish);
     try {
-        if (q.readOnly_ || !q.saveOnClose_) {
-            for (std::size_t i = 0; i < main.size(); ++i)
-                progress(static_cast<std::int64_t>(i));
-        } else {
-            writeIndexWorkFile(prFinish);
-        }
+        if (!q.readOnly_ && !q.saveOnClose_ && uncommitted)
+            dropUncommitted();
+        progressStart(static_cast<std::int64_t>(main.size()), prFinish);
+        for (std::size_t i = 0; i < main.size(); ++i)
+            progress(static_cast<std::int64_t>(i));
         cache.clear();
         q.modified_ = false;
-        // An index that no longer matches the data would make a corrupt store file: keep
-        // the last complete one instead.
-        if (q.saveOnClose_ || !indexStale)
-            rebuild();
+        if (!q.readOnly_) {
+            commit();
+            saveToOwnFile(prFinish);
+        }
     } catch (...) {
-        // The work files stay behind; nothing uses them again.
-        data.reset();
+        // The store file keeps what was committed; the next start recovers it.
         resetState();
         stamp = FileStamp{};
         throw;
     }
-    data.reset();
-    ::unlink(q.dataWorkFile_.c_str());
-    ::unlink(q.indexWorkFile_.c_str());
-    q.dataWorkFile_.clear();
-    q.indexWorkFile_.clear();
     progressEnd();
     resetState();
     stamp = FileStamp{};
@@ -784,7 +1084,7 @@ TQDB::~TQDB() {
     try {
         d_->close();
     } catch (...) {
-        // A destructor cannot report; the work files are left for recovery by hand.
+        // A destructor cannot report; the committed records stay in the file for the next start.
     }
 }
 
@@ -827,13 +1127,6 @@ void TQDB::SetFileName(const std::string& name) {
         try {
             d_->open();
         } catch (...) {
-            d_->data.reset();
-            if (!dataWorkFile_.empty())
-                ::unlink(dataWorkFile_.c_str());
-            if (!indexWorkFile_.empty())
-                ::unlink(indexWorkFile_.c_str());
-            dataWorkFile_.clear();
-            indexWorkFile_.clear();
             d_->resetState();
             d_->stamp = FileStamp{};
             fileName_.clear();
@@ -868,23 +1161,16 @@ void TQDB::AddItem(std::string_view content, std::string_view rawKey) {
         compressed = d.encode(content);
         stored = compressed;
     }
-    if (d.dataLen + static_cast<std::int64_t>(stored.size()) > INT32_MAX)
-        throw EQDBFileError(fmt(kMsgExtend, fileName_));
-    d.forgetScan();
-    if (!io::pwriteAll(d.data.get(), stored.data(), stored.size(), d.dataLen)) {
-        const int err = errno;
-        (void)::ftruncate(d.data.get(), d.dataLen);
-        throwFileError(err, fileName_);
-    }
+    const std::int32_t flags = compression_ ? kFlagCompressed : 0;
+    std::int64_t recordStart = 0;
+    const std::int32_t offset =
+        d.appendRecord(journal::RecordType::Put, key, flags, stored, &recordStart);
     try {
-        d.main.insertAt(pos, key, static_cast<std::int32_t>(d.dataLen),
-                        static_cast<std::int32_t>(stored.size()),
-                        compression_ ? kFlagCompressed : 0);
+        d.main.insertAt(pos, key, offset, static_cast<std::int32_t>(stored.size()), flags);
     } catch (const std::bad_alloc&) {
-        (void)::ftruncate(d.data.get(), d.dataLen);
+        d.undoRecord(recordStart);
         throw EQDBIndexError(fmt(kMsgNoMemory, fileName_));
     }
-    d.dataLen += static_cast<std::int64_t>(stored.size());
     position_ = static_cast<int>(pos);
     currentKey_.assign(key);
     d.cache.offer(key, content);
@@ -907,32 +1193,14 @@ void TQDB::ReplaceItem(std::string_view content) {
         compressed = d.encode(content);
         stored = compressed;
     }
+    // The new content always goes to the end: the bytes of the old one belong to the state
+    // the file holds until the next fold.
     IndexEntry& e = d.main.at(pos);
-    std::int64_t offset = e.offset;
-    // Bytes shared with another entry are never overwritten.
-    // With SaveOnClose off, bytes the written index refers to stay as they are.
-    const bool referenced = e.offset < d.flushedLen;
-    const bool append = static_cast<std::int64_t>(stored.size()) > e.size || d.sharedRanges ||
-                        (!saveOnClose_ && referenced);
-    if (append) {
-        offset = d.dataLen;
-        if (offset + static_cast<std::int64_t>(stored.size()) > INT32_MAX)
-            throw EQDBFileError(fmt(kMsgExtend, fileName_));
-    }
-    d.forgetScan();
-    if (!io::pwriteAll(d.data.get(), stored.data(), stored.size(), offset)) {
-        const int err = errno;
-        if (append)
-            (void)::ftruncate(d.data.get(), d.dataLen);
-        throwFileError(err, fileName_);
-    }
-    if (append)
-        d.dataLen += static_cast<std::int64_t>(stored.size());
-    else if (referenced)
-        d.indexStale = true;
-    e.offset = static_cast<std::int32_t>(offset);
+    const std::int32_t flags =
+        compression_ ? (e.flags | kFlagCompressed) : (e.flags & ~kFlagCompressed);
+    e.offset = d.appendRecord(journal::RecordType::Put, key, flags, stored);
     e.size = static_cast<std::int32_t>(stored.size());
-    e.flags = compression_ ? (e.flags | kFlagCompressed) : (e.flags & ~kFlagCompressed);
+    e.flags = flags;
     d.cache.offer(key, content);
     modified_ = true;
     d.notify(OnChanged);
@@ -983,6 +1251,7 @@ void TQDB::RemoveItem() {
     if (d.refuseReadOnly() || d.refuseEmpty() || d.refuseOutOfBounds())
         return;
     const auto pos = static_cast<std::size_t>(position_);
+    d.appendRecord(journal::RecordType::Remove, d.main.key(pos), 0, {});
     d.cache.drop(d.main.key(pos));
     d.main.erase(pos);
     if (pos > 0) {
@@ -1090,21 +1359,41 @@ std::int64_t TQDB::CurrentItemSize() {
 void TQDB::FlushIndex() {
     Impl& d = *d_;
     d.requireFile();
-    if (readOnly_ || !modified_)
+    if (readOnly_ || (!modified_ && !d.uncommitted))
         return;
-    d.writeIndexWorkFile(prSave);
+    d.progressKind = prSave;
+    d.commit();
     modified_ = false;
     d.progressEnd();
+}
+
+void TQDB::SyncStore() {
+    Impl& d = *d_;
+    FlushIndex();
+    if (readOnly_)
+        return;
+    // Records appended to a file that another program removed or replaced would be lost: the
+    // store is written whole where the overwrite guard says (flushed like every rebuild).
+    if (d.changedBehindUs()) {
+        d.saveToOwnFile(prSave);
+        d.progressEnd();
+        return;
+    }
+    d.sync();
 }
 
 void TQDB::SaveStore() {
     Impl& d = *d_;
     d.requireFile();
-    if (readOnly_ || !modified_)
+    if (readOnly_)
         return;
-    d.writeIndexWorkFile(prSave);
-    // Modified stays on until the store file is rebuilt, so a failed save can be retried.
-    d.rebuild();
+    d.commit();
+    if (d.tailEnd == d.indexEnd && !d.changedBehindUs()) {
+        modified_ = false;
+        return;
+    }
+    // Modified stays on until the store file holds the store, so a failed save can be retried.
+    d.saveToOwnFile(prSave);
     modified_ = false;
     d.progressEnd();
 }
@@ -1121,19 +1410,24 @@ void TQDB::SaveStoreAs(const std::string& name) {
     const auto dot = base.rfind('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == base.size())
         n += ".QDB";
+    if (n == fileName_ && !d.changedBehindUs()) {
+        if (d.tailEnd > d.indexEnd)
+            d.fold(prSave);
+        modified_ = false;
+        d.progressEnd();
+        return;
+    }
     const std::string oldName = fileName_;
-    const FileStamp oldStamp = d.stamp;
     fileName_ = n;
-    d.stamp = FileStamp{};
     try {
-        d.rebuild();
+        d.rebuildInto(n, false, prSave);
     } catch (...) {
         // The store still belongs to its previous file.
         fileName_ = oldName;
-        d.stamp = oldStamp;
         throw;
     }
     modified_ = false;
+    d.progressEnd();
 }
 
 void TQDB::PackStore() {
@@ -1142,60 +1436,19 @@ void TQDB::PackStore() {
     if (d.refuseReadOnly())
         return;
     const int savedPosition = position_;
-    std::string outPath;
-    // Beside the data work file, so the rename stays within one folder.
-    Fd out(io::createUnique(io::dirOf(dataWorkFile_), "QDB", outPath));
-    if (out.get() < 0) {
-        if (errno == EEXIST)
-            throw EQDBIndexError(kMsgNoTemp);
-        throwFileError(errno, fileName_);
+    // Packing replaces the store file, so it needs the writer's lock like any write.
+    d.ensureWritable();
+    if (d.packedAlready() && !d.changedBehindUs()) {
+        d.progressStart(static_cast<std::int64_t>(d.main.size()), prPack);
+        for (std::size_t i = 1; i <= d.main.size(); ++i)
+            d.progress(static_cast<std::int64_t>(i));
+    } else {
+        d.rebuildElsewhere(d.changedBehindUs() ? d.overwriteTarget() : fileName_, true, prPack);
     }
-    const auto fail = [&](int err) {
-        out.reset();
-        ::unlink(outPath.c_str());
-        if (err == 0)
-            throw EQDBIndexError(d.corruptMsg());
-        throwFileError(err, fileName_);
-    };
-    if (::flock(out.get(), LOCK_EX | LOCK_NB) != 0)
-        fail(errno);
-    d.progressStart(static_cast<std::int64_t>(d.main.size()), prPack);
-    std::vector<std::int32_t> hiddenOffsets, mainOffsets;
-    std::int64_t length = 0;
-    const auto copy = [&](const IndexEntry& e, std::vector<std::int32_t>& offsets) {
-        offsets.push_back(static_cast<std::int32_t>(length));
-        if (e.size > 0 && !io::copyRange(d.data.get(), e.offset, out.get(), length, e.size))
-            fail(errno);
-        length += e.size;
-        if (length > INT32_MAX)
-            fail(EFBIG);
-    };
-    try {
-        hiddenOffsets.reserve(d.hidden.size());
-        mainOffsets.reserve(d.main.size());
-    } catch (const std::bad_alloc&) {
-        fail(ENOMEM);
-    }
-    d.hidden.forEach([&](const IndexEntry& e) { copy(e, hiddenOffsets); });
-    std::int64_t i = 0;
-    d.main.forEach([&](const IndexEntry& e) {
-        d.progress(++i);
-        copy(e, mainOffsets);
-    });
-    if (::rename(outPath.c_str(), dataWorkFile_.c_str()) != 0)
-        fail(errno);
-    d.forgetScan();
-    d.data.reset(out.release());
-    d.dataLen = length;
-    std::size_t k = 0;
-    d.hidden.forEachMutable([&](IndexEntry& e) { e.offset = hiddenOffsets[k++]; });
-    k = 0;
-    d.main.forEachMutable([&](IndexEntry& e) { e.offset = mainOffsets[k++]; });
-    d.sharedRanges = false;
-    d.indexStale = true;
-    modified_ = true;
+    modified_ = false;
     if (savedPosition > 0 && static_cast<std::size_t>(savedPosition) < d.main.size())
         d.setPosition(static_cast<std::size_t>(savedPosition));
+    d.progressKind = prPack;
     d.progressEnd();
 }
 
@@ -1294,7 +1547,15 @@ int TQDB::HiddenCount() const {
 }
 
 std::int64_t TQDB::DataLength() const {
-    return d_->dataLen;
+    return d_->dataLength();
+}
+
+std::int64_t TQDB::JournalLength() const {
+    return d_->tailEnd - d_->indexEnd;
+}
+
+std::int64_t TQDB::TornLength() const {
+    return d_->tornBytes;
 }
 
 std::int64_t TQDB::GapBytes() const {
@@ -1314,7 +1575,7 @@ std::int64_t TQDB::GapBytes() const {
             covered += to - start;
         reach = std::max(reach, to);
     }
-    return d_->dataLen - covered;
+    return d_->dataLength() - covered;
 }
 
 int TQDB::CompressedCount() const {
@@ -1345,7 +1606,8 @@ TQDBEntry TQDB::HiddenEntry(int position) const {
 
 void TQDB::ReadStored(const TQDBEntry& entry, std::string& out) const {
     d_->requireFile();
-    if (entry.Offset < 0 || entry.Size < 0 || std::int64_t(entry.Offset) + entry.Size > d_->dataLen)
+    if (entry.Offset < 0 || entry.Size < 0 ||
+        std::int64_t(entry.Offset) + entry.Size > d_->dataLength())
         throw EQDBIndexError(d_->corruptMsg());
     IndexEntry e;
     e.offset = entry.Offset;

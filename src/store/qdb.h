@@ -1,8 +1,12 @@
 #pragma once
 // TQDB: a keyed single-file store. Keys are short texts (UTF-8 bytes, at most 255, compared
-// ignoring case), items are byte strings. Opening splits the store file into a data work file
-// and an index work file in $TMPDIR (else /tmp); the index lives in memory; saving or closing
-// rebuilds the store file from the work files and replaces it atomically.
+// ignoring case), items are byte strings. Opening reads the header and the index (kept in
+// memory), never the contents. Changes are appended to the store file as journal records
+// after its index section (store/journal.h), which readers of the layout below never see;
+// FlushIndex commits them, SyncStore also flushes them to the disk, and the next start replays
+// what was committed. SaveStore and closing fold them in: a new index after them, then the
+// header's data length switched to it, so the file is the old or the new store at every instant.
+// Packing and saving under another name write a whole new file and rename it into place.
 //
 // File layout (integers signed 32-bit little-endian):
 //   "QDB\0"  [ "QPW\0" + 20-byte digest ]  D  data[D]  "QIX\0"  I  index[I]
@@ -141,7 +145,11 @@ public:
     std::int64_t CurrentItemSize(); // decoded length
     bool Modified() const { return modified_; }
 
+    // Commits the changes made so far: a killed process finds them at the next start.
     void FlushIndex();
+    // FlushIndex, and the committed changes flushed to the disk (they survive a power loss).
+    void SyncStore();
+    // The store file holds the store for any reader of its layout.
     void SaveStore();
     void SaveStoreAs(const std::string& name);
     void PackStore();
@@ -185,7 +193,12 @@ public:
     // ---- Read-only introspection (tools, verification) ----
     std::vector<std::string> HiddenKeys() const; // ascending
     int HiddenCount() const;
-    std::int64_t DataLength() const; // length of the data section (data work file)
+    // Length of the data section, journal records included once they are folded in.
+    std::int64_t DataLength() const;
+    std::int64_t JournalLength() const; // bytes of records since the last fold
+    // Bytes found past the last committed record on opening: a torn write or changes never
+    // committed, which the next writer removes.
+    std::int64_t TornLength() const;
     // Data bytes not covered by any live entry (overlapping ranges counted once).
     std::int64_t GapBytes() const;
     int CompressedCount() const; // main and hidden entries with Flags bit 1
@@ -197,8 +210,6 @@ public:
     void ReadStored(const TQDBEntry& entry, std::string& out) const;
     // Decodes stored bytes by Flags into the content; false when a compressed form is damaged.
     static bool DecodeStored(std::string_view stored, std::int32_t flags, std::string& out);
-    const std::string& DataWorkFile() const { return dataWorkFile_; }
-    const std::string& IndexWorkFile() const { return indexWorkFile_; }
 
 private:
     struct Impl;
@@ -206,8 +217,6 @@ private:
 
     std::string fileName_;
     std::string currentKey_;
-    std::string dataWorkFile_;
-    std::string indexWorkFile_;
     int position_ = 0;
     bool atStart_ = false;
     bool atEnd_ = false;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
 
@@ -58,18 +59,25 @@ protected:
     QDateTime clockTime{QDate(2026, 1, 31), QTime(23, 59, 59)};
 };
 
-TEST_F(MaintenanceFixture, SaveWhenDecidesWhetherACaptureReachesTheStoreFiles) {
-    struct Case {
-        int saveWhen;
-        bool inFiles;
-    };
-    for (const Case c : {Case{2, true}, Case{1, false}, Case{0, false}}) {
-        SCOPED_TRACE(c.saveWhen);
-        const std::string key = "clip" + std::to_string(c.saveWhen);
+TEST_F(MaintenanceFixture, EveryCaptureReachesTheStoreFilesWithoutRewritingThem) {
+    std::map<StoreId, ino_t> inodes;
+    for (const StoreFile& f : kStoreFiles) {
+        struct stat st {};
+        ASSERT_EQ(::stat(local(storePath(f.id)).c_str(), &st), 0);
+        inodes[f.id] = st.st_ino;
+    }
+    for (const int saveWhen : {2, 1, 0}) {
+        SCOPED_TRACE(saveWhen);
+        const std::string key = "clip" + std::to_string(saveWhen);
         addEverywhere(key);
-        maintenance.tbSaveClick(c.saveWhen);
-        for (const StoreFile& f : kStoreFiles)
-            EXPECT_EQ(fileHas(f.id, key), c.inFiles) << f.fileName;
+        maintenance.tbSaveClick(saveWhen);
+        // Another reader of the files (the next start after a crash) finds the clip.
+        for (const StoreFile& f : kStoreFiles) {
+            EXPECT_TRUE(fileHas(f.id, key)) << f.fileName;
+            struct stat st {};
+            ASSERT_EQ(::stat(local(storePath(f.id)).c_str(), &st), 0);
+            EXPECT_EQ(st.st_ino, inodes[f.id]) << f.fileName << " was rewritten";
+        }
         EXPECT_TRUE(messages.messages().isEmpty());
     }
     // "&Save" brings every store file up to date.
@@ -234,21 +242,12 @@ TEST_F(MaintenanceFixture, CloseQueryBacksUpOnlyWhenAskedThenPacks) {
 
 // Packing at close stops at the first failing store; every store is still written at the end.
 TEST_F(MaintenanceFixture, APackingErrorAtCloseIsShownOnceAndTheStoresStillClose) {
-    // Details gets its work files in a folder of its own that can be taken away for a moment.
+    // Details gets a file in a folder of its own that can be taken away for a moment.
     const QString work = path("work");
     ASSERT_TRUE(QDir().mkdir(work));
-    stores.Details.SetFileName(std::string());
-    {
-        const char* old = std::getenv("TMPDIR");
-        const std::optional<std::string> saved =
-            old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("TMPDIR", local(work).c_str(), 1);
-        stores.Details.SetFileName(local(storePath(StoreId::Details)));
-        if (saved)
-            setenv("TMPDIR", saved->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
+    const QString detailsFile =
+        work + "/" + QString::fromLatin1(storeFile(StoreId::Details).fileName);
+    stores.Details.SetFileName(local(detailsFile));
     for (const StoreFile& f : kStoreFiles) {
         stores.store(f.id).AddItem("gap", "gap");
         stores.store(f.id).LocateKey("gap");
@@ -267,7 +266,9 @@ TEST_F(MaintenanceFixture, APackingErrorAtCloseIsShownOnceAndTheStoresStillClose
 
     EXPECT_TRUE(maintenance.closeStores());
     for (const StoreFile& f : kStoreFiles)
-        EXPECT_TRUE(readStoreFile(path(f.fileName)).count("last")) << f.fileName;
+        EXPECT_TRUE(
+            readStoreFile(f.id == StoreId::Details ? detailsFile : path(f.fileName)).count("last"))
+            << f.fileName;
 }
 
 TEST(StoreProgressTest, ShowsTheTextUnlessABulkOperationRuns) {

@@ -145,8 +145,9 @@ TEST_F(ClipHotKeysTest, StoreErrorEndsThePassQuietlyKeepingWhatWasRegistered) {
     for (int i = 0; i < 6; ++i)
         add("k" + std::to_string(i), {QStringLiteral("1") + QChar(u'A' + i)});
     store.FlushIndex();
-    // The data work file loses the contents of the last three records.
-    ASSERT_EQ(truncate(store.DataWorkFile().c_str(), off_t(3 * kHotkeyRecordSize)), 0);
+    // The store file loses the contents of the last three records (the data section starts
+    // 8 bytes into the file).
+    ASSERT_EQ(truncate(store.FileName().c_str(), off_t(8 + store.MainEntry(3).Offset)), 0);
     EXPECT_NO_THROW(table.registerAll(store, atoms, &hotkeys));
     EXPECT_EQ(table.count(), 3);
     EXPECT_EQ(hotkeys.registered().size(), 3u);

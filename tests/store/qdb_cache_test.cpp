@@ -232,7 +232,15 @@ TEST_F(ProgressTest, FiveItems) {
                                 {50, qdb::prKeyList},
                                 {0, qdb::prKeyList}}));
     reports.clear();
+    // Committing writes no index: only the end is reported.
     db.FlushIndex();
+    EXPECT_EQ(reports, (Reports{{0, qdb::prSave}}));
+    reports.clear();
+    db.AddItem("x", "6");
+    db.RemoveItem();
+    reports.clear();
+    // Saving writes the index.
+    db.SaveStore();
     EXPECT_EQ(reports, (Reports{{0, qdb::prSave},
                                 {10, qdb::prSave},
                                 {20, qdb::prSave},
@@ -325,15 +333,24 @@ TEST_F(PackTest, PackingRemovesGapsAndKeepsContents) {
     EXPECT_EQ(db.CurrentPosition(), position);
     EXPECT_EQ(db.GapBytes(), 0);
     EXPECT_EQ(db.DataLength(), 3 + 2 + 24 + 2);
-    EXPECT_TRUE(db.Modified());
-    // Hidden first, then the main items in key order, back to back.
-    EXPECT_EQ(readFile(db.DataWorkFile()), "hidvamuch longer content of bvd");
-    struct stat st {};
-    ASSERT_EQ(::stat(db.DataWorkFile().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(tempFiles().size(), 2u);
-    db.FlushIndex();
+    // The packed store is the store file now.
     EXPECT_FALSE(db.Modified());
+    // Hidden first, then the main items in key order, back to back.
+    EXPECT_EQ(readFile(name),
+              storeFile("hidvamuch longer content of bvd",
+                        indexSection(
+                            {{"h", 0, 3, 1}, {"d", 29, 2, 0}, {"b", 5, 24, 0}, {"a", 3, 2, 0}})));
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(tempFiles().empty());
+    EXPECT_EQ(filesIn(dir_), std::vector<std::string>{"s.qdb"});
+    // Packing a packed store writes nothing.
+    db.PackStore();
+    struct stat again {};
+    ASSERT_EQ(::stat(name.c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, st.st_ino);
+    EXPECT_EQ(again.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
     db.SetFileName("");
     db.SetFileName(name);
     for (const auto& [k, v] : expected) {
@@ -352,15 +369,16 @@ TEST_F(PackTest, EmptyStorePacksToEmptyData) {
     db.RemoveItem();
     db.PackStore();
     EXPECT_EQ(db.DataLength(), 0);
-    EXPECT_EQ(readFile(db.DataWorkFile()), "");
+    EXPECT_EQ(readFile(path("s.qdb")), storeFile("", indexSection({})));
 }
 
-TEST_F(PackTest, UnreadableItemFailsAndKeepsTheDataWorkFile) {
+TEST_F(PackTest, UnreadableItemFailsAndKeepsTheStoreFile) {
     TQDB db;
     db.SetFileName(path("s.qdb"));
     db.AddItem("abcdef", "k");
-    // The data work file lost its tail behind the store's back.
-    ASSERT_EQ(::truncate(db.DataWorkFile().c_str(), 3), 0);
+    // The store file lost the end of the content behind the store's back.
+    const std::string before = readFile(path("s.qdb"));
+    ASSERT_EQ(::truncate(path("s.qdb").c_str(), off_t(before.size() - 3)), 0);
     try {
         db.PackStore();
         FAIL();
@@ -368,9 +386,9 @@ TEST_F(PackTest, UnreadableItemFailsAndKeepsTheDataWorkFile) {
         EXPECT_EQ(e.what(), "The file " + path("s.qdb") +
                                 " is corrupt. Disable automatic backups and restore.");
     }
-    EXPECT_EQ(tempFiles().size(), 2u);
-    EXPECT_EQ(readFile(db.DataWorkFile()), "abc");
-    EXPECT_EQ(db.MainEntry(0).Offset, 0);
+    EXPECT_EQ(db.FileName(), path("s.qdb"));
+    EXPECT_EQ(filesIn(dir_), std::vector<std::string>{"s.qdb"});
+    EXPECT_EQ(readFile(path("s.qdb")), before.substr(0, before.size() - 3));
     // Reading it from the file fails the same way.
     db.SetCacheSize(0);
     EXPECT_THROW(read(db), qdb::EQDBIndexError);

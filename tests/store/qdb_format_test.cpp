@@ -13,7 +13,7 @@ namespace {
 
 class FormatTest : public StoreTest {};
 
-TEST_F(FormatTest, NewStoreFileIsTheEmptyFileAndClosesToEmptyIndex) {
+TEST_F(FormatTest, NewStoreFileIsTheEmptyFileAndPacksToEmptyIndex) {
     const std::string name = path("new.qdb");
     {
         TQDB db;
@@ -25,6 +25,11 @@ TEST_F(FormatTest, NewStoreFileIsTheEmptyFileAndClosesToEmptyIndex) {
         ASSERT_EQ(::stat(name.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
+    // Closing without changes writes nothing.
+    EXPECT_EQ(readFile(name), std::string("QDB\0\0\0\0\0QIX\0\5\0\0\0\0\0\0\0\0", 21));
+    TQDB db;
+    db.SetFileName(name);
+    db.PackStore();
     // The index writer writes N only.
     EXPECT_EQ(readFile(name), std::string("QDB\0\0\0\0\0QIX\0\4\0\0\0\0\0\0\0", 20));
 }
@@ -46,15 +51,12 @@ TEST_F(FormatTest, SavedStoreHasHiddenFirstAndEachGroupDescending) {
     db.AddItem("BB", "b");
     db.AddItem("A", "a");
     db.AddItem("", "c");
-    db.SaveStore();
+    db.PackStore();
     const std::string expected = storeFile(
-        "hhBBA",
+        "hhABB",
         indexSection(
-            {{"h2", 1, 1, 1}, {"h1", 0, 1, 1}, {"c", 5, 0, 0}, {"b", 2, 2, 0}, {"a", 4, 1, 0}}));
+            {{"h2", 1, 1, 1}, {"h1", 0, 1, 1}, {"c", 5, 0, 0}, {"b", 3, 2, 0}, {"a", 2, 1, 0}}));
     EXPECT_EQ(readFile(name), expected);
-    // The index work file holds exactly the index section.
-    EXPECT_EQ(readFile(db.IndexWorkFile()), expected.substr(8 + 5 + 8));
-    EXPECT_EQ(readFile(db.DataWorkFile()), "hhBBA");
 }
 
 TEST_F(FormatTest, FlagBitsAndTrailingIndexBytesSurviveARoundTrip) {
@@ -68,6 +70,11 @@ TEST_F(FormatTest, FlagBitsAndTrailingIndexBytesSurviveARoundTrip) {
         EXPECT_EQ(db.MainEntry(0).Flags, 0x40);
         EXPECT_EQ(read(db), "xy");
     }
+    // Closing without changes leaves the file as it was.
+    EXPECT_EQ(readFile(name), storeFile("xy", indexSection({{"k", 0, 2, 0x40}}) + "junk"));
+    TQDB db;
+    db.SetFileName(name);
+    db.PackStore();
     EXPECT_EQ(readFile(name), storeFile("xy", indexSection({{"k", 0, 2, 0x40}})));
 }
 
@@ -227,11 +234,17 @@ TEST_F(FormatTest, NoMoreFileHandles) {
     EXPECT_STREQ(caught->what(), "No more file handles are available");
 }
 
-TEST_F(FormatTest, MissingTempFolderIsAFileError) {
+TEST_F(FormatTest, NoTemporaryFolderIsNeeded) {
     ::setenv("TMPDIR", (root_ + "/none").c_str(), 1);
+    {
+        TQDB db;
+        db.SetFileName(path("s.qdb"));
+        db.AddItem("x", "k");
+        db.PackStore();
+    }
     TQDB db;
-    EXPECT_THROW(db.SetFileName(path("s.qdb")), qdb::EQDBFileError);
-    EXPECT_EQ(db.FileName(), "");
+    db.SetFileName(path("s.qdb"));
+    EXPECT_EQ(db.ItemCount(), 1);
 }
 
 TEST_F(FormatTest, HugeCountsFailWithoutHugeAllocations) {

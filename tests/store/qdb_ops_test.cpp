@@ -97,26 +97,31 @@ TEST_F(OpsTest, LongKeysAreCutTo255AtACharacterBoundary) {
     EXPECT_TRUE(db.LocateKey(ascii.substr(0, 255)));
 }
 
-TEST_F(OpsTest, ReplaceShorterKeepsOffsetLongerMovesToTheEnd) {
+TEST_F(OpsTest, ReplacingAppendsAndLeavesTheOldBytesAsAGap) {
+    // The old bytes belong to the state the store file holds until the next save, so even a
+    // shorter content never overwrites them.
     TQDB db;
     open(db);
     fill(db, {"a", "b", "c"});
     ASSERT_TRUE(db.LocateKey("b"));
     const auto before = db.MainEntry(1);
-    db.ReplaceItem("short");
-    EXPECT_EQ(db.MainEntry(1).Offset, before.Offset);
-    EXPECT_EQ(db.MainEntry(1).Size, 5);
-    EXPECT_EQ(read(db), "short");
-    const auto length = db.DataLength();
-    db.ReplaceItem("a much longer content than before");
-    EXPECT_EQ(db.MainEntry(1).Offset, length);
-    EXPECT_EQ(db.DataLength(), length + 33);
-    EXPECT_EQ(db.CurrentPosition(), 1);
-    EXPECT_EQ(db.CurrentKey(), "b");
-    EXPECT_EQ(keys(db), (std::vector<std::string>{"a", "b", "c"}));
+    for (const std::string content : {"short", "a much longer content than before"}) {
+        const auto length = db.DataLength();
+        db.ReplaceItem(content);
+        EXPECT_GE(db.MainEntry(1).Offset, length);
+        EXPECT_EQ(db.MainEntry(1).Size, std::int32_t(content.size()));
+        EXPECT_EQ(db.DataLength(), db.MainEntry(1).Offset + std::int64_t(content.size()));
+        EXPECT_EQ(db.CurrentPosition(), 1);
+        EXPECT_EQ(db.CurrentKey(), "b");
+        EXPECT_EQ(keys(db), (std::vector<std::string>{"a", "b", "c"}));
+        db.SetCacheSize(0);
+        EXPECT_EQ(read(db), content);
+    }
+    EXPECT_GT(db.GapBytes(), before.Size + 5);
+    db.SetFileName("");
+    open(db);
+    ASSERT_TRUE(db.LocateKey("b"));
     EXPECT_EQ(read(db), "a much longer content than before");
-    // Old bytes are gaps until packing.
-    EXPECT_EQ(db.GapBytes(), before.Size);
 }
 
 TEST_F(OpsTest, RemoveFirstAndLast) {
@@ -365,53 +370,56 @@ TEST_F(OpsTest, RelativeNamesWithoutExpansion) {
     EXPECT_EQ(filesIn(dir_), std::vector<std::string>{"rel.QDB"});
 }
 
-TEST_F(OpsTest, WorkFilesArePrivateLockedAndRemovedOnClose) {
+TEST_F(OpsTest, NoWorkFilesAndOneWriterAtATime) {
     TQDB db;
     open(db);
-    const auto files = tempFiles();
-    ASSERT_EQ(files.size(), 2u);
-    const std::string data = db.DataWorkFile(), index = db.IndexWorkFile();
-    const std::string dataName = std::filesystem::path(data).filename();
-    const std::string indexName = std::filesystem::path(index).filename();
-    EXPECT_EQ(std::filesystem::path(data).parent_path(), tmp_);
-    EXPECT_EQ(dataName.substr(0, 3), "QDB");
-    EXPECT_EQ(indexName, "QIX" + dataName.substr(3));
-    EXPECT_EQ(dataName.substr(dataName.size() - 4), ".tmp");
-    EXPECT_LE(dataName.size(), 3u + 4u + 4u);
-    for (const auto& f : {data, index}) {
-        struct stat st {};
-        ASSERT_EQ(::stat(f.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
-    }
-    // Held open and locked: nobody else can take the data work file.
-    const int fd = ::open(data.c_str(), O_RDONLY);
+    EXPECT_TRUE(tempFiles().empty());
+    struct stat st {};
+    ASSERT_EQ(::stat(path("s.qdb").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    db.AddItem("x", "k");
+    db.FlushIndex();
+    // The writer holds the store file locked: a second store reads it but cannot write it.
+    const int fd = ::open(path("s.qdb").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
     ::close(fd);
-    db.AddItem("x", "k");
-    db.FlushIndex();
-    EXPECT_EQ(tempFiles().size(), 2u); // the index output replaced the index work file
+    {
+        TQDB other;
+        open(other);
+        ASSERT_TRUE(other.LocateKey("k"));
+        EXPECT_EQ(read(other), "x");
+        try {
+            other.AddItem("y", "j");
+            ADD_FAILURE() << "a second writer";
+        } catch (const qdb::EQDBFileError& e) {
+            EXPECT_EQ(e.what(),
+                      "The file " + path("s.qdb") + " seems to be in use by another program");
+        }
+        EXPECT_EQ(other.ItemCount(), 1);
+    }
+    db.AddItem("z", "i");
     db.SetFileName("");
     EXPECT_TRUE(tempFiles().empty());
     EXPECT_TRUE(filesIn(dir_) == std::vector<std::string>{"s.qdb"});
+    open(db);
+    EXPECT_EQ(keys(db), (std::vector<std::string>{"i", "k"}));
 }
 
 TEST_F(OpsTest, NoTemporaryNameLeft) {
     TQDB db;
     open(db);
     db.AddItem("x", "k");
-    // Every name the index output and the pack output could take is taken.
-    for (const char* prefix : {"QDT", "QDB"}) {
-        for (unsigned n = 0; n < 0x10000; ++n) {
-            char name[16];
-            std::snprintf(name, sizeof name, "%s%X.tmp", prefix, n);
-            const int fd = ::open((tmp_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-            if (fd >= 0)
-                ::close(fd);
-        }
+    // Every name the output of packing or of saving under another name could take is taken.
+    for (unsigned n = 0; n < 0x10000; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "QDD%X.tmp", n);
+        const int fd = ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0)
+            ::close(fd);
     }
-    for (const auto& act :
-         std::vector<std::function<void()>>{[&] { db.FlushIndex(); }, [&] { db.PackStore(); }}) {
+    for (const auto& act : std::vector<std::function<void()>>{
+             [&] { db.PackStore(); }, [&] { db.SaveStoreAs(path("other.qdb")); }}) {
         try {
             act();
             ADD_FAILURE() << "no error";
@@ -419,23 +427,37 @@ TEST_F(OpsTest, NoTemporaryNameLeft) {
             EXPECT_STREQ(e.what(), "Could not create a necessary temporary file");
         }
     }
-    EXPECT_TRUE(db.Modified());
-    for (const auto& e : std::filesystem::directory_iterator(tmp_)) {
-        const std::string name = e.path().string();
-        if (name != db.DataWorkFile() && name != db.IndexWorkFile())
+    EXPECT_EQ(db.FileName(), path("s.qdb"));
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+        if (e.path().filename() != "s.qdb")
             std::filesystem::remove(e.path());
-    }
-    db.FlushIndex();
     db.PackStore();
     EXPECT_EQ(read(db), "x");
 }
 
-TEST_F(OpsTest, WorkFilesFollowTmpdirElseTmp) {
-    ::unsetenv("TMPDIR");
+TEST_F(OpsTest, OpeningRemovesWhatKilledRunsLeftAndNothingInUse) {
+    // Outputs of a killed rebuild beside the store, work files of an earlier version in the
+    // temporary folder: gone at the next start, unless a live process holds them.
+    const auto make = [](const std::string& file) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        EXPECT_GE(fd, 0) << file;
+        return fd;
+    };
+    ::close(make(path("QDD1A2B.tmp")));
+    const int liveOutput = make(path("QDD3C4D.tmp"));
+    ASSERT_EQ(::flock(liveOutput, LOCK_EX), 0);
+    ::close(make(tmp_ + "/QDB00AB.tmp"));
+    ::close(make(tmp_ + "/QIX00AB.tmp"));
+    const int liveWork = make(tmp_ + "/QDB00CD.tmp");
+    ASSERT_EQ(::flock(liveWork, LOCK_EX), 0);
+    ::close(make(tmp_ + "/QIX00CD.tmp"));
+    ::close(make(path("notes.tmp")));
     TQDB db;
     open(db);
-    EXPECT_EQ(std::filesystem::path(db.DataWorkFile()).parent_path(), "/tmp");
-    ::setenv("TMPDIR", tmp_.c_str(), 1);
+    EXPECT_EQ(filesIn(dir_), (std::vector<std::string>{"QDD3C4D.tmp", "notes.tmp", "s.qdb"}));
+    EXPECT_EQ(tempFiles(), (std::vector<std::string>{"QDB00CD.tmp", "QIX00CD.tmp"}));
+    ::close(liveOutput);
+    ::close(liveWork);
 }
 
 TEST_F(OpsTest, SaveStoreOnlyWhenModifiedSaveStoreAsAlways) {
@@ -479,8 +501,8 @@ TEST_F(OpsTest, SaveOnCloseOffKeepsTheLastWrittenIndex) {
     EXPECT_EQ(keys(db), std::vector<std::string>{"a"});
 }
 
-TEST_F(OpsTest, SaveOnCloseOffNeverPairsTheLastIndexWithOtherBytes) {
-    // Closing rebuilds from the index last written: what it describes must still be there.
+TEST_F(OpsTest, SaveOnCloseOffDropsWhatWasNeverCommitted) {
+    // Closing without saving keeps what the last FlushIndex committed, nothing after it.
     {
         TQDB db;
         open(db);
@@ -488,7 +510,7 @@ TEST_F(OpsTest, SaveOnCloseOffNeverPairsTheLastIndexWithOtherBytes) {
         db.AddItem("the flushed content", "a");
         db.FlushIndex();
         ASSERT_TRUE(db.LocateKey("a"));
-        db.ReplaceItem("short"); // would overwrite flushed bytes in place
+        db.ReplaceItem("short"); // never committed
         EXPECT_EQ(read(db), "short");
     }
     {
@@ -498,11 +520,15 @@ TEST_F(OpsTest, SaveOnCloseOffNeverPairsTheLastIndexWithOtherBytes) {
         EXPECT_EQ(read(db), "the flushed content");
         db.SetSaveOnClose(false);
         db.AddItem("more", "0");
-        db.PackStore(); // puts "0" first and moves "a"; the written index knows nothing of it
+        db.AddItem("less", "1");
+        db.FlushIndex();
+        db.RemoveItem();
+        db.PackStore(); // writes the store file as it stands, "1" removed
+        db.AddItem("never committed", "2");
     }
     TQDB db;
     open(db);
-    EXPECT_EQ(keys(db), std::vector<std::string>{"a"});
+    EXPECT_EQ(keys(db), (std::vector<std::string>{"0", "a"}));
     ASSERT_TRUE(db.LocateKey("a"));
     EXPECT_EQ(read(db), "the flushed content");
 }
@@ -590,7 +616,8 @@ TEST_F(OpsTest, OverwriteGuardCanBeOverruled) {
     TQDB db;
     open(db);
     db.AddItem("mine", "k");
-    writeFile(name, "changed by someone");
+    writeFile(path("other.tmp"), "changed by someone");
+    ASSERT_EQ(::rename(path("other.tmp").c_str(), name.c_str()), 0);
     db.BeforeOverWrite = [](TQDB&, bool& ok) { ok = true; };
     db.SetFileName("");
     TQDB check;
@@ -631,7 +658,7 @@ private:
     void (*handler_)(int) = nullptr;
 };
 
-TEST_F(OpsTest, FailedRebuildKeepsTheStoreFileAndTheWorkFiles) {
+TEST_F(OpsTest, FailedSaveKeepsTheSavedFileAndCanBeRetried) {
     const std::string name = path("s.qdb");
     TQDB db;
     open(db);
@@ -648,7 +675,8 @@ TEST_F(OpsTest, FailedRebuildKeepsTheStoreFileAndTheWorkFiles) {
             EXPECT_STREQ(e.what(), "The drive is full");
         }
     }
-    EXPECT_EQ(readFile(name), saved);
+    // What a reader of the layout sees is the saved store; the rest follows its index.
+    EXPECT_EQ(readFile(name).substr(0, saved.size()), saved);
     EXPECT_EQ(filesIn(dir_), std::vector<std::string>{"s.qdb"}); // no partial output
     EXPECT_TRUE(db.Modified());
     // A retry succeeds.
@@ -663,6 +691,7 @@ TEST_F(OpsTest, FailedAddLeavesIndexAndDataUnchanged) {
     open(db);
     db.AddItem("first", "a");
     const auto length = db.DataLength();
+    const auto fileLength = readFile(path("s.qdb")).size();
     {
         FileSizeLimit limit(1000);
         EXPECT_THROW(db.AddItem(std::string(5000, 'z'), "b"), qdb::EQDBFileError);
@@ -672,25 +701,27 @@ TEST_F(OpsTest, FailedAddLeavesIndexAndDataUnchanged) {
     EXPECT_EQ(db.ItemCount(), 1);
     EXPECT_EQ(db.CurrentKey(), "a");
     EXPECT_EQ(db.DataLength(), length);
-    EXPECT_EQ(static_cast<std::int64_t>(readFile(db.DataWorkFile()).size()), length);
+    EXPECT_EQ(readFile(path("s.qdb")).size(), fileLength);
     EXPECT_EQ(db.MainEntry(0).Size, 5);
     db.SetCacheSize(0);
     EXPECT_EQ(read(db), "first");
     db.AddItem("second", "b");
     EXPECT_EQ(read(db), "second");
+    db.SetFileName("");
+    open(db);
+    EXPECT_EQ(keys(db), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST_F(OpsTest, FailedCloseLeavesTheWorkFilesBehind) {
+TEST_F(OpsTest, FailedCloseIsPassedOnAndLeavesTheStoreClosed) {
     TQDB db;
     open(db);
     db.AddItem("x", "k");
-    const auto work = tempFiles();
     std::filesystem::remove_all(dir_);
     db.BeforeOverWrite = [](TQDB&, bool& ok) { ok = true; };
     EXPECT_THROW(db.SetFileName(""), qdb::EQDBFileError);
     EXPECT_FALSE(db.FileAssigned());
     EXPECT_EQ(db.FileName(), "");
-    EXPECT_EQ(tempFiles(), work);
+    EXPECT_TRUE(tempFiles().empty());
 }
 
 TEST_F(OpsTest, ReassigningTheSameNameDoesNothing) {
@@ -802,8 +833,10 @@ TEST_F(OpsTest, SharedRangesAreNeverOverwrittenInPlace) {
     db.ReplaceItem("mine");
     ASSERT_TRUE(db.LocateKey("b"));
     EXPECT_EQ(read(db), "shared");
-    EXPECT_EQ(db.DataLength(), 10);
-    EXPECT_EQ(db.GapBytes(), 0);
+    ASSERT_TRUE(db.LocateKey("a"));
+    EXPECT_EQ(read(db), "mine");
+    EXPECT_EQ(db.DataLength(), db.MainEntry(0).Offset + 4);
+    EXPECT_EQ(db.GapBytes(), db.DataLength() - 6 - 4);
 }
 
 TEST_F(OpsTest, GapBytesCountsOverlapsOnce) {

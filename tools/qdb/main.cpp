@@ -24,7 +24,8 @@ const char* const kUsage =
     "  put [--compress] FILE KEY  standard input becomes the content of KEY\n"
     "  rm FILE KEY                removes KEY\n"
     "  pack [--compress] FILE     reclaims gaps (--compress: stores every item compressed)\n"
-    "  verify FILE                checks structure, order and that every item reads\n";
+    "  verify FILE                checks structure, order and that every item reads,\n"
+    "                             committed changes after the index included\n";
 
 struct Command {
     std::string name;
@@ -208,6 +209,14 @@ int runVerify(const std::string& path) {
     if (problems == 0) {
         std::printf("OK: %d items, %d hidden, %lld bytes in gaps\n", store.ItemCount(),
                     store.HiddenCount(), static_cast<long long>(store.GapBytes()));
+        // Neither is a fault: the journal is folded in at the next save, and what follows the
+        // last commit (a write cut short by a crash) goes when the file is next opened to write.
+        if (store.JournalLength() > 0)
+            std::printf("%lld bytes of changes committed since the last save\n",
+                        static_cast<long long>(store.JournalLength()));
+        if (store.TornLength() > 0)
+            std::printf("%lld bytes after the last commit, dropped at the next write\n",
+                        static_cast<long long>(store.TornLength()));
         return 0;
     }
     std::printf("%d problem(s) found\n", problems);
