@@ -202,13 +202,14 @@ BENCHMARK(BM_CopyFile1GiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 void BM_CopyAndSync1GiB(benchmark::State& state) {
     const QString source = bigDataDir().clipDataFile();
     const QString copy = bigDataDir().path() + "/cp-copy.qdb";
+    // Each iteration starts with nothing waiting to be written, like the rebuild below.
     timeEach(
-        state, "BM_CopyAndSync1GiB", [] {},
+        state, "BM_CopyAndSync1GiB", [] { runShell("sync"); },
         [&] { runShell("cp " + quoted(source) + " " + quoted(copy) + " && sync " + quoted(copy)); },
         [&] { QFile::remove(copy); });
     state.SetBytesProcessed(state.iterations() * QFile(source).size());
 }
-BENCHMARK(BM_CopyAndSync1GiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyAndSync1GiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_OpenStore1GiB(benchmark::State& state) {
     const std::string file = local(bigDataDir().clipDataFile());
@@ -264,7 +265,7 @@ void BM_SaveStoreAsRebuild1GiB(benchmark::State& state) {
     const std::string file = local(bigDataDir().clipDataFile());
     const QString target = bigDataDir().path() + "/saved-as.qdb";
     const double mean = timeEach(
-        state, "BM_SaveStoreAsRebuild1GiB", [] {},
+        state, "BM_SaveStoreAsRebuild1GiB", [] { runShell("sync"); },
         [&] {
             qdb::TQDB store;
             store.SetFileName(file);
@@ -279,7 +280,7 @@ void BM_SaveStoreAsRebuild1GiB(benchmark::State& state) {
     compareWith(state, "x_cp_sync", "BM_CopyAndSync1GiB", mean);
     state.SetBytesProcessed(state.iterations() * QFile(bigDataDir().clipDataFile()).size());
 }
-BENCHMARK(BM_SaveStoreAsRebuild1GiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveStoreAsRebuild1GiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The ratios again in one place, for the notes.
 void printSummary() {

@@ -625,6 +625,41 @@ TEST_F(OpsTest, OverwriteGuardCanBeOverruled) {
     EXPECT_EQ(check.ItemCount(), 1);
 }
 
+TEST_F(OpsTest, AFileWrittenInPlaceByAnotherProgramIsNotWrittenInto) {
+    // Appending after bytes we did not write would mix two programs' files: refused.
+    const std::string name = path("s.qdb");
+    TQDB db;
+    open(db);
+    db.AddItem("mine", "k");
+    db.FlushIndex();
+    {
+        std::ofstream out(name, std::ios::binary | std::ios::app);
+        out << "theirs";
+    }
+    const std::string theirs = readFile(name);
+    for (const auto& write : std::vector<std::function<void()>>{[&] { db.AddItem("more", "j"); },
+                                                                [&] { db.RemoveItem(); }}) {
+        try {
+            write();
+            ADD_FAILURE() << "written";
+        } catch (const qdb::EQDBFileError& e) {
+            EXPECT_EQ(e.what(), "The file " + name + " seems to be in use by another program");
+        }
+        EXPECT_EQ(readFile(name), theirs);
+    }
+    EXPECT_EQ(db.ItemCount(), 1);
+    // Saving goes where the overwrite guard says.
+    db.SaveStore();
+    EXPECT_EQ(db.FileName(), path("1.s.qdb"));
+    EXPECT_EQ(readFile(name), theirs);
+    db.SetFileName("");
+    open(db);
+    EXPECT_EQ(db.ItemCount(), 1); // bytes after the last commit are no records of the store
+    db.SetFileName(path("1.s.qdb"));
+    ASSERT_TRUE(db.LocateKey("k"));
+    EXPECT_EQ(read(db), "mine");
+}
+
 TEST_F(OpsTest, SaveStoreAsSkipsTheGuard) {
     TQDB db;
     open(db);
