@@ -1,9 +1,6 @@
 #include "data/datastores.h"
 
-#include <QDirIterator>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include "data/storemaintenance.h"
 
 namespace scrapwell {
 
@@ -88,26 +85,8 @@ DataStores::OpenResult DataStores::open(const QString& dataDir) {
             return result;
         }
     }
-    removeUnfinishedBackupCopies(dataDir_);
+    removeUnfinishedBackups(dataDir_);
     return result;
-}
-
-void removeUnfinishedBackupCopies(const QString& dataDir) {
-    QDirIterator folders(dataDir + QStringLiteral("/Backups"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (folders.hasNext()) {
-        QDirIterator copies(folders.next(), {QString::fromLatin1(kBackupCopyPrefix) + "*.tmp"},
-                            QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-        while (copies.hasNext()) {
-            const QByteArray file = QFile::encodeName(copies.next());
-            const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-            if (fd < 0)
-                continue;
-            // A copy in progress is locked by the backup writing it.
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-                ::unlink(file.constData());
-            ::close(fd);
-        }
-    }
 }
 
 std::vector<DataStores::CloseFailure> DataStores::closeAll() {

@@ -78,11 +78,4 @@ private:
     StoreProgressHandler progress_;
 };
 
-// Backups copy each file to a hidden name with this prefix first and rename it when complete.
-inline constexpr const char* kBackupCopyPrefix = ".copy";
-
-// Removes the unfinished copies that killed backups left in the backup folders (opening the
-// data directory does this).
-void removeUnfinishedBackupCopies(const QString& dataDir);
-
 } // namespace scrapwell

@@ -6,6 +6,7 @@
 #include "model/textfield.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
@@ -74,10 +75,39 @@ std::optional<QString> backupFolderOf(const QString& line) {
     return name;
 }
 
+// Flushes a folder's entries (after a rename into it) to the disk; errors are ignored.
+void syncFolder(const QString& dir) {
+    const int d = ::open(local(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+        ::fsync(d);
+        ::close(d);
+    }
+}
+
+// A copy in the making has this prefix and is locked by the backup writing it.
+constexpr const char* kCopyPrefix = ".copy";
+// A new backup folder is filled under this name and renamed when complete.
+const QString kPartialSuffix = QStringLiteral(".partial");
+
+void removeUnlockedCopies(const QString& dir) {
+    QDirIterator copies(dir, {QString::fromLatin1(kCopyPrefix) + QStringLiteral("*.tmp")},
+                        QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    while (copies.hasNext()) {
+        const std::string file = local(copies.next());
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(file.c_str());
+        ::close(fd);
+    }
+}
+
 void removeBackupFolder(const QString& dataDir, const QString& folder) {
     const QString dir = dataDir + folder;
     for (const QString& name : backupFileNames())
         ::unlink(local(dir + QLatin1Char('/') + name).c_str());
+    removeUnlockedCopies(dir);
     // Only an emptied folder goes; anything else the user put there stays.
     ::rmdir(local(dir).c_str());
 }
@@ -100,8 +130,7 @@ bool copyFileSafely(const QString& source, const QString& target) {
     static std::mt19937 rng{std::random_device{}()};
     for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
         char name[32];
-        std::snprintf(name, sizeof name, "/%s%08X.tmp", kBackupCopyPrefix,
-                      static_cast<unsigned>(rng()));
+        std::snprintf(name, sizeof name, "/%s%08X.tmp", kCopyPrefix, static_cast<unsigned>(rng()));
         tmp = dir + name;
         out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (out < 0 && errno != EEXIST)
@@ -151,11 +180,7 @@ bool copyFileSafely(const QString& source, const QString& target) {
         ::unlink(tmp.c_str());
         return false;
     }
-    const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        ::fsync(d);
-        ::close(d);
-    }
+    syncFolder(QFile::decodeName(dir.c_str()));
     return true;
 }
 
@@ -247,7 +272,14 @@ QString StoreMaintenance::BackupData(int numBaks) {
                       now_().toString(QStringLiteral("yyyyMMddHHmmss"));
     const QString folder = dataDir + f;
     const bool folderExisted = QFileInfo(folder).isDir();
-    const bool folderOk = makePrivateDir(folder);
+    // A new folder is filled under a hidden name and appears complete or not at all; a
+    // backup killed half-way leaves the hidden folder, which the next start removes.
+    const QString fill = folderExisted
+                             ? f
+                             : QStringLiteral("/") + kBackupsFolderName + QStringLiteral("/.") +
+                                   f.section(QLatin1Char('/'), -1) + kPartialSuffix;
+    const QString fillFolder = dataDir + fill;
+    const bool folderOk = makePrivateDir(fillFolder);
 
     // The stores rebuild their own files first and the backup copies those, so a store never
     // belongs to a backup folder that rotation may delete later.
@@ -258,7 +290,7 @@ QString StoreMaintenance::BackupData(int numBaks) {
             messages_.showMessage(kSaveProblem3Message, MessageIcon::Information);
             messages_.showMessage(kBackupProblemMessage, MessageIcon::Information);
             if (folderOk && !folderExisted)
-                removeBackupFolder(dataDir, f);
+                removeBackupFolder(dataDir, fill);
             return QString();
         }
     }
@@ -266,19 +298,24 @@ QString StoreMaintenance::BackupData(int numBaks) {
     for (StoreId id : kSaveOrder) {
         if (!copied)
             break;
-        copied = copyFileSafely(stores_.filePath(id), folder + QLatin1Char('/') + fileNameOf(id));
+        copied =
+            copyFileSafely(stores_.filePath(id), fillFolder + QLatin1Char('/') + fileNameOf(id));
     }
     for (const QString& name : {kRuleOrderFileName, kCategoryTreeFileName}) {
         if (!copied)
             break;
         const QString source = dataDir + QLatin1Char('/') + name;
         if (QFileInfo::exists(source))
-            copied = copyFileSafely(source, folder + QLatin1Char('/') + name);
+            copied = copyFileSafely(source, fillFolder + QLatin1Char('/') + name);
+    }
+    if (copied && !folderExisted) {
+        copied = ::rename(local(fillFolder).c_str(), local(folder).c_str()) == 0;
+        syncFolder(dataDir + QLatin1Char('/') + kBackupsFolderName);
     }
     if (!copied) {
         messages_.showMessage(kBackupProblemMessage, MessageIcon::Information);
         if (folderOk && !folderExisted)
-            removeBackupFolder(dataDir, f);
+            removeBackupFolder(dataDir, fill);
         return QString();
     }
 
@@ -496,6 +533,20 @@ UpgradeResult UpgradeDataFiles(const QString& dataDir, SettingsBackend& settings
     copyOrThrow(path("new_scrapwell.qdb"), path("scrapwell.qdb"));
     settings.writeString(QStringLiteral("MaxSeq"), QString::number(s));
     return {true, s};
+}
+
+void removeUnfinishedBackups(const QString& dataDir) {
+    const QString backups = dataDir + QLatin1Char('/') + kBackupsFolderName;
+    QDirIterator folders(backups,
+                         QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    while (folders.hasNext()) {
+        const QString name = QFileInfo(folders.next()).fileName();
+        if (name.startsWith(QLatin1Char('.')) && name.endsWith(kPartialSuffix))
+            removeBackupFolder(dataDir,
+                               QStringLiteral("/") + kBackupsFolderName + QLatin1Char('/') + name);
+        else
+            removeUnlockedCopies(backups + QLatin1Char('/') + name);
+    }
 }
 
 } // namespace scrapwell

@@ -112,4 +112,8 @@ UpgradeResult UpgradeDataFiles(const QString& dataDir, SettingsBackend& settings
 // it. false when the source cannot be read or the copy cannot be written.
 bool copyFileSafely(const QString& source, const QString& target);
 
+// Removes what killed backups left in the data directory's backup folder: unfinished copies
+// and backup folders never completed. Opening the data directory does this.
+void removeUnfinishedBackups(const QString& dataDir);
+
 } // namespace scrapwell

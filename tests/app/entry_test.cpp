@@ -44,7 +44,13 @@ protected:
         }
         return false;
     }
-    void signal(QProcess& p, int signalNumber) { ::kill(pid_t(p.processId()), signalNumber); }
+    // Only a running copy: the process id of one that ended is 0, and kill(0) would signal
+    // the test's whole process group.
+    void signal(QProcess& p, int signalNumber) {
+        const auto pid = pid_t(p.processId());
+        ASSERT_GT(pid, 0) << "the copy is not running (exit code " << p.exitCode() << ")";
+        ::kill(pid, signalNumber);
+    }
 
     test::TestProfile profile;
     QProcess first;

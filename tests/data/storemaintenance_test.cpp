@@ -7,10 +7,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace scrapwell;
 using namespace scrapwell::test;
@@ -168,6 +171,39 @@ TEST_F(MaintenanceFixture, BackupsRotateToNumBaksFolders) {
     ASSERT_TRUE(stores.closeAll().empty());
     EXPECT_TRUE(readStoreFile(path("clipdata.qdb")).count("after"));
     EXPECT_FALSE(readStoreFile(folder + "/clipdata.qdb").count("after"));
+}
+
+TEST_F(MaintenanceFixture, WhatKilledBackupsLeftGoesAtTheNextOpeningAndNothingElse) {
+    // A new backup folder is filled under a hidden name: it appears complete or not at all.
+    const QString made = maintenance.BackupData(3);
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_EQ(
+        QDir(path("Backups")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{made.section('/', -1)});
+    // What a killed backup leaves: a hidden folder half filled, an unfinished copy in a
+    // folder being refreshed. A copy still being written is locked and stays.
+    const QString partial = path("Backups/.20260101000000.partial");
+    ASSERT_TRUE(QDir().mkpath(partial));
+    ASSERT_TRUE(copyFileSafely(storePath(StoreId::ClipData), partial + "/clipdata.qdb"));
+    const auto create = [](const QString& file) {
+        const int fd = ::open(local(file).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        EXPECT_GE(fd, 0) << file.toStdString();
+        return fd;
+    };
+    ::close(create(partial + "/.copy0000AAAA.tmp"));
+    const QString complete = dir + made;
+    ::close(create(complete + "/.copy0000BBBB.tmp"));
+    const int live = create(complete + "/.copy0000CCCC.tmp");
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    ::close(create(complete + "/mine.txt"));
+    stores.closeAll();
+    ASSERT_TRUE(stores.open(dir).ok);
+    ::close(live);
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    EXPECT_EQ(QDir(complete).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{".copy0000CCCC.tmp", "categories.qdb", "cats.dat", "clipdata.qdb",
+                           "hotkeys.qdb", "mine.txt", "notes.qdb", "rules.qdb", "ruleseq.dat",
+                           "scrapwell.qdb"}));
 }
 
 TEST_F(MaintenanceFixture, RotationEdgeCases) {

@@ -150,7 +150,10 @@ void X11AppTest::focus(TargetWindow& target, const QString& title) {
 }
 
 void X11AppTest::endApplication() {
-    ::kill(pid_t(app.processId()), SIGTERM);
+    // An application that ended has the process id 0: kill(0) would hit the test itself.
+    const auto pid = pid_t(app.processId());
+    ASSERT_GT(pid, 0) << "the application is not running (exit code " << app.exitCode() << ")";
+    ::kill(pid, SIGTERM);
     ASSERT_TRUE(app.waitForFinished(30000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
 }
