@@ -1,9 +1,10 @@
 // What a durable save costs as the history grows, all in one run so that the ratios compare
 // figures of the same machine state:
 //
-//   BM_SecureCapture/empty, /1GiB   a 1 KiB text through the whole capture with "SaveWhen" = 2
-//                                   (the save after the capture included) into an empty data
-//                                   directory and into one holding 1 GiB of clips
+//   BM_SecureCapture/empty, /1GiB,  a 1 KiB text through the whole capture with "SaveWhen" = 2
+//                   /100k           (the save after the capture included) into an empty data
+//                                   directory, into one holding 1 GiB of clips, and into one
+//                                   holding 100,000 clips of 1 KiB (many index entries)
 //   BM_CopyFile1GiB                 `cp` of the 1 GiB clip data store file: the floor of a full
 //                                   rewrite, and what opening must stay far below
 //   BM_CopyAndSync1GiB              `cp` and `sync` of the copy: the floor of a durable rewrite
@@ -12,7 +13,7 @@
 //   BM_CloseUnchanged1GiB           the close of that alone
 //   BM_SaveStoreAsRebuild1GiB       open, SaveStoreAs to a new file beside it, close
 //
-// Wall-clock time throughout: syncing is part of the cost. The 1 GiB directory is built once
+// Wall-clock time throughout: syncing is part of the cost. The two directories are built once
 // per run through the real stores in a temporary folder ($SCRAPWELL_BENCH_DIR, else $TMPDIR)
 // and removed at exit. After its first `cp` (or after building it) the store file sits in the
 // page cache; every figure here reads it from there alike, so the ratios compare writing and
@@ -49,6 +50,9 @@ namespace {
 
 constexpr int kBigClips = 1024;
 constexpr qsizetype kBigClipSize = qsizetype{1} << 20;
+// A long history of small clips: many index entries rather than many bytes.
+constexpr int kManyClips = 100000;
+constexpr qsizetype kManyClipSize = 1024;
 
 std::string local(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -62,7 +66,7 @@ QString fileOf(const QString& dir, StoreId id) {
 // written through the stores and closed so that the store files hold everything.
 class BigDataDir {
 public:
-    BigDataDir() {
+    BigDataDir(int clips, qsizetype clipSize) {
         const char* base = std::getenv("SCRAPWELL_BENCH_DIR");
         dir_.emplace(base && *base ? QString::fromLocal8Bit(base) + "/savecost-XXXXXX"
                                    : QDir::tempPath() + "/scrapwell-savecost-XXXXXX");
@@ -72,10 +76,10 @@ public:
         if (!stores.open(dir_->path()).ok)
             std::abort();
         std::mt19937_64 rng(17);
-        std::string content(kBigClipSize, '\0');
+        std::string content(std::size_t(clipSize), '\0');
         const QDateTime first(QDate(2025, 3, 1), QTime(9, 0));
-        for (int i = 0; i < kBigClips; ++i) {
-            for (qsizetype j = 0; j < kBigClipSize; j += 8) {
+        for (int i = 0; i < clips; ++i) {
+            for (qsizetype j = 0; j < clipSize; j += 8) {
                 const std::uint64_t r = rng();
                 std::memcpy(content.data() + j, &r, 8);
             }
@@ -83,11 +87,11 @@ public:
             const QByteArray key = makeClipKey(when, 5000000 + 61000 * i).toUtf8();
             const QByteArray record = serializeDetailRecord(
                 {QStringLiteral("000001000000Scrapwell"), QStringLiteral("Clip %1").arg(i),
-                 QString::number(kBigClipSize), formatDetailDate(when),
+                 QString::number(clipSize), formatDetailDate(when),
                  QStringLiteral("notes.txt - Editor"), QStringLiteral("Bitmap"), QString()});
             stores.Details.AddItem(record.toStdString(), key.toStdString());
             stores.ClipData.AddItem(content, key.toStdString());
-            if (i == kBigClips / 2)
+            if (i == clips / 2)
                 someKey_ = key.toStdString();
         }
         if (!stores.closeAll().empty())
@@ -104,7 +108,12 @@ private:
 };
 
 const BigDataDir& bigDataDir() {
-    static const BigDataDir dir;
+    static const BigDataDir dir(kBigClips, kBigClipSize);
+    return dir;
+}
+
+const BigDataDir& manyClipsDir() {
+    static const BigDataDir dir(kManyClips, kManyClipSize);
     return dir;
 }
 
@@ -157,14 +166,23 @@ std::string quoted(const QString& path) {
     return "'" + local(path) + "'";
 }
 
-void BM_SecureCapture(benchmark::State& state, bool big) {
-    Rig rig(big ? bigDataDir().path() : QString(), 2);
+enum class History { Empty, OneGiB, ManyClips };
+
+void BM_SecureCapture(benchmark::State& state, History history) {
+    const bool big = history != History::Empty;
+    Rig rig(history == History::OneGiB      ? bigDataDir().path()
+            : history == History::ManyClips ? manyClipsDir().path()
+                                            : QString(),
+            2);
+    const char* const name = history == History::OneGiB      ? "BM_SecureCapture/1GiB"
+                             : history == History::ManyClips ? "BM_SecureCapture/100k"
+                                                             : "BM_SecureCapture/empty";
     // 1,024 characters, a different text each time: no duplicates.
     const QString text = prose(1024 - 8);
     qint64 n = 0;
     bool stored = true;
     const double mean = timeEach(
-        state, big ? "BM_SecureCapture/1GiB" : "BM_SecureCapture/empty",
+        state, name,
         [&] {
             rig.clipboard.clear();
             rig.clipboard.setText(QString::number(10000000 + ++n) + text);
@@ -177,14 +195,18 @@ void BM_SecureCapture(benchmark::State& state, bool big) {
     if (big)
         compareWith(state, "x_empty", "BM_SecureCapture/empty", mean);
 }
-BENCHMARK_CAPTURE(BM_SecureCapture, empty, false)
+BENCHMARK_CAPTURE(BM_SecureCapture, empty, History::Empty)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(30);
-BENCHMARK_CAPTURE(BM_SecureCapture, 1GiB, true)
+    ->Iterations(100);
+BENCHMARK_CAPTURE(BM_SecureCapture, 1GiB, History::OneGiB)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(100);
+BENCHMARK_CAPTURE(BM_SecureCapture, 100k, History::ManyClips)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100);
 
 void BM_CopyFile1GiB(benchmark::State& state) {
     const QString source = bigDataDir().clipDataFile();
@@ -294,6 +316,8 @@ void printSummary() {
     };
     std::printf("\nsame-run ratios\n");
     ratio("secure capture, 1 GiB / empty", "BM_SecureCapture/1GiB", "BM_SecureCapture/empty");
+    ratio("secure capture, 100,000 clips / empty", "BM_SecureCapture/100k",
+          "BM_SecureCapture/empty");
     ratio("open+locate+close 1 GiB / cp", "BM_OpenStore1GiB", "BM_CopyFile1GiB");
     ratio("open+locate 1 GiB / cp", "BM_OpenOnly1GiB", "BM_CopyFile1GiB");
     ratio("close unchanged 1 GiB / cp", "BM_CloseUnchanged1GiB", "BM_CopyFile1GiB");
