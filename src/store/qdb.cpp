@@ -783,7 +783,10 @@ std::int32_t TQDB::Impl::appendRecord(journal::RecordType type, std::string_view
                                       std::int64_t* recordStart) {
     ensureWritable();
     checkUnchanged();
-    const bool commits = type == journal::RecordType::Commit;
+    // A store that keeps its changes at close (SaveOnClose) keeps them at a crash too: each
+    // record commits itself. Without SaveOnClose only FlushIndex commits, and closing drops the
+    // rest.
+    const bool commits = type == journal::RecordType::Commit || q.saveOnClose_;
     std::string head = journal::encodeHeader(type, commits, key, flags, content);
     head.append(key);
     const std::int64_t start = tailEnd;

@@ -2,9 +2,9 @@
 // TQDB: a keyed single-file store. Keys are short texts (UTF-8 bytes, at most 255, compared
 // ignoring case), items are byte strings. Opening reads the header and the index (kept in
 // memory), never the contents. Changes are appended to the store file as journal records
-// after its index section (store/journal.h), which readers of the layout below never see;
-// FlushIndex commits them, SyncStore also flushes them to the disk, and the next start replays
-// what was committed. SaveStore and closing fold them in: a new index after them, then the
+// after its index section (store/journal.h), which readers of the layout below never see. With
+// SaveOnClose every change commits itself, without it FlushIndex commits; SyncStore also
+// flushes them to the disk, and the next start replays what was committed. SaveStore and closing fold them in: a new index after them, then the
 // header's data length switched to it, so the file is the old or the new store at every instant.
 // Packing and saving under another name write a whole new file and rename it into place.
 //
@@ -145,7 +145,8 @@ public:
     std::int64_t CurrentItemSize(); // decoded length
     bool Modified() const { return modified_; }
 
-    // Commits the changes made so far: a killed process finds them at the next start.
+    // Commits the changes made so far (with SaveOnClose each change is committed as it is
+    // made): a killed process finds them at the next start.
     void FlushIndex();
     // FlushIndex, and the committed changes flushed to the disk (they survive a power loss).
     void SyncStore();

@@ -92,7 +92,8 @@ TEST_F(MaintenanceFixture, EveryCaptureReachesTheStoreFilesWithoutRewritingThem)
 }
 
 // A save that fails at one store shows its message and leaves the stores after it (in the
-// order Categories, Details, Clip Data, Note Data, Rules, Hotkeys) with their old file.
+// order Categories, Details, Clip Data, Note Data, Rules, Hotkeys) unsaved: their changes stay
+// committed after the index, not taken into it.
 TEST_F(MaintenanceFixture, ASaveErrorShowsItsMessageAndSkipsTheRest) {
     addEverywhere("new");
     stores.Rules.FlushIndex(); // Rules unmodified: only its rebuild fails
@@ -100,9 +101,12 @@ TEST_F(MaintenanceFixture, ASaveErrorShowsItsMessageAndSkipsTheRest) {
     EXPECT_FALSE(maintenance.Save1Click());
     EXPECT_EQ(messages.messages(), QStringList{kSaveProblem2Message});
     EXPECT_EQ(messages.shown().front().icon, MessageIcon::Information);
-    for (StoreId id : {StoreId::Categories, StoreId::Details, StoreId::ClipData, StoreId::NoteData})
+    for (StoreId id :
+         {StoreId::Categories, StoreId::Details, StoreId::ClipData, StoreId::NoteData}) {
         EXPECT_TRUE(fileHas(id, "new")) << storeFile(id).fileName;
-    EXPECT_FALSE(fileHas(StoreId::HotKeys, "new"));
+        EXPECT_EQ(stores.store(id).JournalLength(), 0) << storeFile(id).fileName;
+    }
+    EXPECT_GT(stores.HotKeys.JournalLength(), 0);
 
     messages.clear();
     maintenance.tbSaveClick(2);

@@ -68,8 +68,9 @@ Items openAndRead(const std::string& file, bool readOnly) {
 }
 
 // A session whose process is killed: it never closes the store. Returns the file length after
-// each commit; the file holds one more change that was never committed.
-std::vector<std::size_t> killedSession(const std::string& name) {
+// each commit. With SaveOnClose every change commits itself; without it FlushIndex and
+// SyncStore commit, and the last change is never committed.
+std::vector<std::size_t> killedSession(const std::string& name, bool saveOnClose) {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
     const pid_t pid = ::fork();
@@ -81,22 +82,37 @@ std::vector<std::size_t> killedSession(const std::string& name) {
             if (::write(fds[1], &n, sizeof n) != sizeof n)
                 ::_exit(2);
         };
+        const auto changed = [&] {
+            if (saveOnClose)
+                committed();
+        };
+        const auto flushed = [&] {
+            if (!saveOnClose)
+                committed();
+        };
         try {
+            db->SetSaveOnClose(saveOnClose);
             db->SetFileName(name);
             db->AddItem("first", "a");
+            changed();
             db->AddItem(std::string(3000, 'x'), "b");
+            changed();
             db->FlushIndex();
-            committed();
+            flushed();
             db->LocateKey("a");
             db->ReplaceItem("1st");
+            changed();
             db->SyncStore();
-            committed();
+            flushed();
             db->LocateKey("b");
             db->RemoveItem();
+            changed();
             db->AddItem("third", "C");
+            changed();
             db->FlushIndex();
-            committed();
-            db->AddItem("never committed", "d");
+            flushed();
+            db->AddItem("last", "d");
+            changed();
         } catch (...) {
             ::_exit(1);
         }
@@ -114,50 +130,66 @@ std::vector<std::size_t> killedSession(const std::string& name) {
     return lengths;
 }
 
-const std::vector<Items>& sessionStates() {
-    static const std::vector<Items> states = {
+// The store after each commit of killedSession, the empty store first.
+const std::vector<Items>& sessionStates(bool saveOnClose) {
+    const std::string x(3000, 'x');
+    static const std::vector<Items> onFlush = {
         {},
-        {{"a", "first"}, {"b", std::string(3000, 'x')}},
-        {{"a", "1st"}, {"b", std::string(3000, 'x')}},
+        {{"a", "first"}, {"b", x}},
+        {{"a", "1st"}, {"b", x}},
         {{"a", "1st"}, {"C", "third"}},
     };
-    return states;
+    static const std::vector<Items> onEveryChange = {
+        {},
+        {{"a", "first"}},
+        {{"a", "first"}, {"b", x}},
+        {{"a", "1st"}, {"b", x}},
+        {{"a", "1st"}},
+        {{"a", "1st"}, {"C", "third"}},
+        {{"a", "1st"}, {"C", "third"}, {"d", "last"}},
+    };
+    return saveOnClose ? onEveryChange : onFlush;
 }
 
 TEST_F(JournalTest, EveryCutOfAKilledSessionOpensAsItsLastCommit) {
-    const std::string name = path("s.qdb");
-    const std::vector<std::size_t> commits = killedSession(name);
-    ASSERT_EQ(commits.size(), 3u);
-    const std::string whole = readFile(name);
-    ASSERT_GT(whole.size(), commits.back());
-    const std::string cut = path("cut.qdb");
-    for (std::size_t length = 21; length <= whole.size(); ++length) {
-        SCOPED_TRACE("cut at " + std::to_string(length));
-        std::size_t state = 0;
-        while (state < commits.size() && commits[state] <= length)
-            ++state;
-        writeFile(cut, whole.substr(0, length));
-        // A reader of the layout sees the store as it was last saved: empty.
-        EXPECT_TRUE(readByLayout(readFile(cut)).empty());
-        ASSERT_EQ(openAndRead(cut, true), sessionStates()[state]);
-        // The next writer takes away what follows the last commit, and nothing else.
-        {
-            TQDB db;
-            db.SetFileName(cut);
-            EXPECT_EQ(db.TornLength(), std::int64_t(length - (state ? commits[state - 1] : 21)));
-            EXPECT_EQ(readFile(cut).size(), state ? commits[state - 1] : 21u);
-            EXPECT_EQ(readStore(db), sessionStates()[state]);
+    for (const bool saveOnClose : {false, true}) {
+        SCOPED_TRACE(saveOnClose ? "every change commits" : "FlushIndex commits");
+        const std::string name = path(saveOnClose ? "on.qdb" : "off.qdb");
+        const std::vector<std::size_t> commits = killedSession(name, saveOnClose);
+        const std::vector<Items>& states = sessionStates(saveOnClose);
+        ASSERT_EQ(commits.size() + 1, states.size());
+        const std::string whole = readFile(name);
+        ASSERT_GE(whole.size(), commits.back());
+        const std::string cut = path("cut.qdb");
+        for (std::size_t length = 21; length <= whole.size(); ++length) {
+            SCOPED_TRACE("cut at " + std::to_string(length));
+            std::size_t state = 0;
+            while (state < commits.size() && commits[state] <= length)
+                ++state;
+            const std::size_t committedLength = state ? commits[state - 1] : 21u;
+            writeFile(cut, whole.substr(0, length));
+            // A reader of the layout sees the store as it was last saved: empty.
+            EXPECT_TRUE(readByLayout(readFile(cut)).empty());
+            ASSERT_EQ(openAndRead(cut, true), states[state]);
+            // The next writer takes away what follows the last commit, and nothing else.
+            {
+                TQDB db;
+                db.SetFileName(cut);
+                EXPECT_EQ(db.TornLength(), std::int64_t(length - committedLength));
+                EXPECT_EQ(readFile(cut).size(), committedLength);
+                EXPECT_EQ(readStore(db), states[state]);
+            }
+            // Closed, the store file holds it for any reader.
+            EXPECT_EQ(readByLayout(readFile(cut)), states[state]);
+            ASSERT_EQ(openAndRead(cut, true), states[state]);
+            std::remove(cut.c_str());
         }
-        // Closed, the store file holds it for any reader.
-        EXPECT_EQ(readByLayout(readFile(cut)), sessionStates()[state]);
-        ASSERT_EQ(openAndRead(cut, true), sessionStates()[state]);
-        std::remove(cut.c_str());
     }
 }
 
 TEST_F(JournalTest, ADamagedRecordEndsTheJournalAtTheCommitBeforeIt) {
     const std::string name = path("s.qdb");
-    const std::vector<std::size_t> commits = killedSession(name);
+    const std::vector<std::size_t> commits = killedSession(name, false);
     ASSERT_EQ(commits.size(), 3u);
     const std::string whole = readFile(name);
     const struct {
@@ -176,7 +208,7 @@ TEST_F(JournalTest, ADamagedRecordEndsTheJournalAtTheCommitBeforeIt) {
         std::string damaged = whole;
         damaged[c.at] = char(damaged[c.at] ^ 0x5A);
         writeFile(path("d.qdb"), damaged);
-        EXPECT_EQ(openAndRead(path("d.qdb"), true), sessionStates()[c.state]);
+        EXPECT_EQ(openAndRead(path("d.qdb"), true), sessionStates(false)[c.state]);
         EXPECT_TRUE(readByLayout(damaged).empty());
     }
 }

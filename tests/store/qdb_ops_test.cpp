@@ -490,11 +490,11 @@ TEST_F(OpsTest, SaveStoreOnlyWhenModifiedSaveStoreAsAlways) {
 TEST_F(OpsTest, SaveOnCloseOffKeepsTheLastWrittenIndex) {
     {
         TQDB db;
+        db.SetSaveOnClose(false);
         open(db);
         db.AddItem("1", "a");
         db.FlushIndex();
         db.AddItem("2", "b");
-        db.SetSaveOnClose(false);
     }
     TQDB db;
     open(db);

@@ -412,7 +412,8 @@ TEST_F(MainWindowTest, RefreshWritesTheTreeFileAndShowsTheDefaultCategory) {
 TEST_F(MainWindowTest, SaveWritesTheStoreFilesWhileRunning) {
     auto w = start();
     w->show();
-    EXPECT_TRUE(clips().empty()); // the first run's clip is only in the work files yet
+    // The first run's clip is committed to the store file as it is made: a crash keeps it.
+    EXPECT_EQ(clips().size(), 1u);
     ASSERT_TRUE(QFile::remove(profile.dataFile(kCategoryTreeFileName)));
     w->mnuSave->trigger();
     EXPECT_EQ(clips().size(), 1u);
