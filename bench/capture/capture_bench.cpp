@@ -1,6 +1,7 @@
 // One clipboard change through the whole capture, against a scripted clipboard and real stores
 // in a temporary folder: reading, conversion, clip creation and the save after each capture.
 
+#include "benchmain.h"
 #include "benchrig.h"
 #include "capture/capturetext.h"
 #include "capture/clipcreation.h"
@@ -62,11 +63,5 @@ BENCHMARK(BM_MakeClipName);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QGuiApplication>(argc, argv, bench::Screen::DisplayIfAny);
 }

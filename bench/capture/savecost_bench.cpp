@@ -20,6 +20,7 @@
 // syncing, not the speed of the disk reading it. Before each benchmark the dirty pages of the
 // earlier ones are flushed, so no one pays for another's writes.
 
+#include "benchmain.h"
 #include "benchrig.h"
 #include "data/datastores.h"
 #include "model/clipkey.h"
@@ -328,12 +329,6 @@ void printSummary() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printSummary();
-    return 0;
+    return bench::runBenchmarks<QGuiApplication>(argc, argv, bench::Screen::DisplayIfAny,
+                                                 printSummary);
 }

@@ -1,6 +1,7 @@
 // RTF throughput on a generated 1 MiB document with mixed formatting, against LibreOffice's
 // conversion of the same file to text (including its start-up).
 
+#include "benchmain.h"
 #include "content/rtfreader.h"
 #include "content/rtfwriter.h"
 
@@ -163,13 +164,6 @@ BENCHMARK(BM_SofficeConvertToText)->Unit(benchmark::kMillisecond)->Iterations(3)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return scrapwell::bench::runBenchmarks<QGuiApplication>(argc, argv,
+                                                            scrapwell::bench::Screen::DisplayIfAny);
 }

@@ -4,6 +4,7 @@
 // The counters give the ratios to the raw read measured once at start in the same process.
 
 #include "baseline.h"
+#include "benchmain.h"
 #include "data/datastores.h"
 #include "fakedesktop.h"
 #include "platform/fake/fakeurllauncher.h"
@@ -240,12 +241,6 @@ BENCHMARK(BM_SelectClipUntilShown)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    rig().window.reset();
-    return 0;
+    return scrapwell::bench::runBenchmarks<QApplication>(
+        argc, argv, scrapwell::bench::Screen::Offscreen, [] { rig().window.reset(); });
 }

@@ -3,6 +3,7 @@
 // counter ratio_to_read_item is the search's time divided by that read's, in the same run.
 
 #include "baseline.h"
+#include "benchmain.h"
 #include "data/datastores.h"
 #include "model/detailrecord.h"
 #include "store/qdb.h"
@@ -234,11 +235,6 @@ BENCHMARK(BM_QuickFilterKeystroke)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return scrapwell::bench::runBenchmarks<QApplication>(argc, argv,
+                                                         scrapwell::bench::Screen::Offscreen);
 }

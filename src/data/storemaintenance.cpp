@@ -4,6 +4,7 @@
 #include "model/categorytree.h"
 #include "model/detailrecord.h"
 #include "model/textfield.h"
+#include "store/storeio.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,9 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <stdexcept>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,15 +74,6 @@ std::optional<QString> backupFolderOf(const QString& line) {
     return name;
 }
 
-// Flushes a folder's entries (after a rename into it) to the disk; errors are ignored.
-void syncFolder(const QString& dir) {
-    const int d = ::open(local(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        ::fsync(d);
-        ::close(d);
-    }
-}
-
 // A copy in the making has this prefix and is locked by the backup writing it.
 constexpr const char* kCopyPrefix = ".copy";
 // A new backup folder is filled under this name and renamed when complete.
@@ -92,15 +82,8 @@ const QString kPartialSuffix = QStringLiteral(".partial");
 void removeUnlockedCopies(const QString& dir) {
     QDirIterator copies(dir, {QString::fromLatin1(kCopyPrefix) + QStringLiteral("*.tmp")},
                         QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    while (copies.hasNext()) {
-        const std::string file = local(copies.next());
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(file.c_str());
-        ::close(fd);
-    }
+    while (copies.hasNext())
+        qdb::io::removeIfUnlocked(local(copies.next()));
 }
 
 void removeBackupFolder(const QString& dataDir, const QString& folder) {
@@ -126,48 +109,13 @@ bool copyFileSafely(const QString& source, const QString& target) {
     const QFileInfo info(target);
     const std::string dir = local(info.absolutePath());
     std::string tmp;
-    int out = -1;
-    static std::mt19937 rng{std::random_device{}()};
-    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/%s%08X.tmp", kCopyPrefix, static_cast<unsigned>(rng()));
-        tmp = dir + name;
-        out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (out < 0 && errno != EEXIST)
-            break;
-    }
+    // Locked while written: a copy found unlocked was left by a killed backup.
+    const int out = qdb::io::createLockedOutput(dir, kCopyPrefix, tmp);
     if (out < 0) {
         ::close(in);
         return false;
     }
-    ::fchmod(out, 0600);
-    // Held while the copy is written: an unlocked copy was left by a killed backup.
-    ::flock(out, LOCK_EX | LOCK_NB);
-    bool ok = true;
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok)
-            break;
-    }
+    bool ok = qdb::io::copyRange(in, 0, out, 0, st.st_size);
     ::close(in);
     // The target is either the old or the complete new file.
     if (ok && ::fsync(out) != 0)
@@ -180,7 +128,7 @@ bool copyFileSafely(const QString& source, const QString& target) {
         ::unlink(tmp.c_str());
         return false;
     }
-    syncFolder(QFile::decodeName(dir.c_str()));
+    qdb::io::syncDir(dir);
     return true;
 }
 
@@ -268,16 +216,14 @@ QString StoreMaintenance::BackupDatabase1Click(int numBaks) {
 QString StoreMaintenance::BackupData(int numBaks) {
     const QString dataDir = stores_.dataDir();
     makePrivateDir(dataDir + QLatin1Char('/') + kBackupsFolderName);
-    const QString f = QStringLiteral("/") + kBackupsFolderName + QLatin1Char('/') +
-                      now_().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString stamp = now_().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString backups = QStringLiteral("/") + kBackupsFolderName + QLatin1Char('/');
+    const QString f = backups + stamp;
     const QString folder = dataDir + f;
     const bool folderExisted = QFileInfo(folder).isDir();
     // A new folder is filled under a hidden name and appears complete or not at all; a
     // backup killed half-way leaves the hidden folder, which the next start removes.
-    const QString fill = folderExisted
-                             ? f
-                             : QStringLiteral("/") + kBackupsFolderName + QStringLiteral("/.") +
-                                   f.section(QLatin1Char('/'), -1) + kPartialSuffix;
+    const QString fill = folderExisted ? f : backups + QLatin1Char('.') + stamp + kPartialSuffix;
     const QString fillFolder = dataDir + fill;
     const bool folderOk = makePrivateDir(fillFolder);
 
@@ -310,7 +256,7 @@ QString StoreMaintenance::BackupData(int numBaks) {
     }
     if (copied && !folderExisted) {
         copied = ::rename(local(fillFolder).c_str(), local(folder).c_str()) == 0;
-        syncFolder(dataDir + QLatin1Char('/') + kBackupsFolderName);
+        qdb::io::syncDir(local(dataDir + QLatin1Char('/') + kBackupsFolderName));
     }
     if (!copied) {
         messages_.showMessage(kBackupProblemMessage, MessageIcon::Information);

@@ -19,11 +19,6 @@ std::uint32_t crcAdd(std::uint32_t crc, std::string_view bytes) {
         crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
 }
 
-std::uint32_t crcOf(const char* fixed, std::string_view key, std::string_view content) {
-    const auto start = std::uint32_t(crc32(0L, Z_NULL, 0));
-    return crcAdd(crcAdd(crcAdd(start, std::string_view(fixed, 16)), key), content);
-}
-
 } // namespace
 
 std::string encodeHeader(RecordType type, bool commits, std::string_view key, std::int32_t flags,
@@ -36,7 +31,10 @@ std::string encodeHeader(RecordType type, bool commits, std::string_view key, st
     h[7] = 0;
     io::putLE32(h.data() + 8, flags);
     io::putLE32(h.data() + 12, std::int32_t(content.size()));
-    io::putLE32(h.data() + 16, std::int32_t(crcOf(h.data(), key, content)));
+    RecordCrc crc(h.data());
+    crc.add(key);
+    crc.add(content);
+    io::putLE32(h.data() + 16, std::int32_t(crc.value()));
     return h;
 }
 
@@ -57,7 +55,8 @@ bool decodeHeader(const char* bytes, Header& out) {
     return true;
 }
 
-RecordCrc::RecordCrc(const char* headerBytes) : crc_(crcOf(headerBytes, {}, {})) {}
+RecordCrc::RecordCrc(const char* headerBytes)
+    : crc_(crcAdd(std::uint32_t(crc32(0L, Z_NULL, 0)), std::string_view(headerBytes, 16))) {}
 
 void RecordCrc::add(std::string_view bytes) {
     crc_ = crcAdd(crc_, bytes);

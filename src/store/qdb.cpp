@@ -218,21 +218,8 @@ private:
 // Where the data section starts in the store file: signature and data length.
 constexpr std::int64_t kDataStart = 8;
 
-// A unique output beside the target, locked while it is written: a start that finds such a
-// file unlocked knows it was left by a killed run.
-int createOutput(const std::string& dir, std::string& path) {
-    const int fd = io::createUnique(dir, "QDD", path);
-    if (fd >= 0)
-        ::flock(fd, LOCK_EX | LOCK_NB);
-    return fd;
-}
-
-bool ownedRegularFile(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-}
-
-// Removes files named PREFIX*.tmp in dir that are ours and that no open store or output holds.
+// Removes files named PREFIX*.tmp in dir that no open store or output holds, and with each
+// its twin named with twinPrefix.
 void removeUnlockedLeftovers(const std::string& dir, const char* prefix, const char* twinPrefix) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -240,27 +227,22 @@ void removeUnlockedLeftovers(const std::string& dir, const char* prefix, const c
         if (name.size() < 8 || name.compare(0, 3, prefix) != 0 ||
             name.compare(name.size() - 4, 4, ".tmp") != 0)
             continue;
-        const std::string path = it->path().string();
-        Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-        if (fd.get() < 0 || !ownedRegularFile(fd.get()) ||
-            ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        ::unlink(path.c_str());
-        if (twinPrefix != nullptr)
+        if (io::removeIfUnlocked(it->path().string()) && twinPrefix != nullptr)
             ::unlink((dir + "/" + twinPrefix + name.substr(3)).c_str());
     }
 }
 
 // What killed runs left: rebuild outputs beside the store file, and the work files that
 // earlier versions kept in the temporary folder (data work files are locked while in use).
+// Each folder once per process: what a run of this process leaves, it removes itself.
 void removeLeftovers(const std::string& storeDir) {
-    removeUnlockedLeftovers(storeDir, "QDD", nullptr);
-    // The temporary folder once per process (and per value of TMPDIR).
     static std::mutex lock;
     static std::set<std::string> cleaned;
     const std::string temp = io::tempDir();
     const std::lock_guard<std::mutex> guard(lock);
-    if (cleaned.insert(temp).second)
+    if (cleaned.insert("QDD " + storeDir).second)
+        removeUnlockedLeftovers(storeDir, "QDD", nullptr);
+    if (cleaned.insert("QDB " + temp).second)
         removeUnlockedLeftovers(temp, "QDB", "QIX");
 }
 
@@ -282,8 +264,8 @@ struct TQDB::Impl {
     std::int64_t committedEnd = 0; // end of the last committing record
     std::int64_t tailEnd = 0;      // where the next record goes
     std::int64_t tornBytes = 0;    // bytes past the last commit found on opening
-    bool uncommitted = false;      // records after the last commit
     bool unsynced = false;         // records not yet flushed to the disk
+    bool uncommitted() const { return tailEnd > committedEnd; } // records after the last commit
     ContentCache cache;
     int updateCount = 0;
     std::int64_t progressStep = 1;
@@ -374,7 +356,7 @@ struct TQDB::Impl {
         file.reset();
         writable = locked = false;
         sectionLen = indexEnd = committedEnd = tailEnd = tornBytes = 0;
-        uncommitted = unsynced = false;
+        unsynced = false;
         assigned = false;
     }
 
@@ -423,25 +405,22 @@ struct TQDB::Impl {
         }
         readStored(e, out);
     }
-    void scanContent(const IndexEntry& e, std::string& out) {
+    // An entry's content from its stored bytes, which `read` fetches (with read-ahead or not).
+    template <class Read> void contentOf(const IndexEntry& e, std::string& out, Read read) const {
         if ((e.flags & kFlagCompressed) == 0) {
-            scanStored(e, out);
+            read(e, out);
             return;
         }
         std::string stored;
-        scanStored(e, stored);
+        read(e, stored);
         if (!DecodeStored(stored, e.flags, out))
             throw EQDBIndexError(corruptMsg());
     }
+    void scanContent(const IndexEntry& e, std::string& out) {
+        contentOf(e, out, [this](const IndexEntry& x, std::string& o) { scanStored(x, o); });
+    }
     void readContent(const IndexEntry& e, std::string& out) const {
-        if ((e.flags & kFlagCompressed) == 0) {
-            readStored(e, out);
-            return;
-        }
-        std::string stored;
-        readStored(e, stored);
-        if (!DecodeStored(stored, e.flags, out))
-            throw EQDBIndexError(corruptMsg());
+        contentOf(e, out, [this](const IndexEntry& x, std::string& o) { readStored(x, o); });
     }
     std::string encode(std::string_view content) const {
         try {
@@ -470,7 +449,7 @@ struct TQDB::Impl {
                               std::string_view content, std::int64_t* recordStart = nullptr);
     void undoRecord(std::int64_t recordStart);
     void commit() {
-        if (uncommitted)
+        if (uncommitted())
             appendRecord(journal::RecordType::Commit, {}, 0, {});
     }
     void sync() {
@@ -540,11 +519,13 @@ void TQDB::Impl::open() {
     assigned = true;
     if (writable) {
         removeLeftovers(io::dirOf(name));
-        // A record torn by a killed writer goes now, unless another store writes this file.
-        if (tornBytes > 0 && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
-            locked = true;
-            if (::ftruncate(file.get(), committedEnd) == 0)
-                refreshStamp();
+        // A record torn by a killed writer goes now (taking the writer's lock cuts it off),
+        // unless another store writes this file.
+        if (tornBytes > 0) {
+            try {
+                ensureWritable();
+            } catch (const EQDBError&) {
+            }
         }
     }
 }
@@ -807,12 +788,8 @@ std::int32_t TQDB::Impl::appendRecord(journal::RecordType type, std::string_view
         throwFileError(err, q.fileName_);
     }
     tailEnd = end;
-    if (commits) {
+    if (commits)
         committedEnd = end;
-        uncommitted = false;
-    } else {
-        uncommitted = true;
-    }
     unsynced = true;
     refreshStamp();
     if (recordStart != nullptr)
@@ -824,7 +801,6 @@ std::int32_t TQDB::Impl::appendRecord(journal::RecordType type, std::string_view
 void TQDB::Impl::undoRecord(std::int64_t recordStart) {
     if (::ftruncate(file.get(), recordStart) == 0) {
         tailEnd = recordStart;
-        uncommitted = tailEnd > committedEnd;
         refreshStamp();
     }
 }
@@ -907,7 +883,7 @@ void TQDB::Impl::fold(TProgressOrigin kind) {
     }
     sectionLen = at - kDataStart;
     indexEnd = tailEnd = committedEnd = at + std::int64_t(section.size());
-    uncommitted = unsynced = false;
+    unsynced = false;
     tornBytes = 0;
     refreshStamp();
 }
@@ -918,7 +894,8 @@ void TQDB::Impl::fold(TProgressOrigin kind) {
 void TQDB::Impl::rebuildInto(const std::string& target, bool packed, TProgressOrigin kind) {
     const std::string dir = io::dirOf(target);
     std::string outPath;
-    Fd out(createOutput(dir, outPath));
+    // Locked while written: a start that finds it unlocked knows a killed run left it.
+    Fd out(io::createLockedOutput(dir, "QDD", outPath));
     if (out.get() < 0) {
         if (errno == EEXIST)
             throw EQDBIndexError(kMsgNoTemp);
@@ -981,7 +958,7 @@ void TQDB::Impl::rebuildInto(const std::string& target, bool packed, TProgressOr
     writable = locked = true;
     sectionLen = length;
     indexEnd = tailEnd = committedEnd = kDataStart + length + std::int64_t(section.size());
-    uncommitted = unsynced = false;
+    unsynced = false;
     tornBytes = 0;
     refreshStamp();
     if (packed) {
@@ -1054,9 +1031,9 @@ bool TQDB::Impl::packedAlready() const {
 void TQDB::Impl::close() {
     if (!assigned)
         return;
-    progressStart(static_cast<std::int64_t>(main.size()), prFinish);
     try {
-        if (!q.readOnly_ && !q.saveOnClose_ && uncommitted)
+        // Dropping reloads the store (its own progress), so the close reports start after it.
+        if (!q.readOnly_ && !q.saveOnClose_ && uncommitted())
             dropUncommitted();
         progressStart(static_cast<std::int64_t>(main.size()), prFinish);
         for (std::size_t i = 0; i < main.size(); ++i)
@@ -1362,7 +1339,7 @@ std::int64_t TQDB::CurrentItemSize() {
 void TQDB::FlushIndex() {
     Impl& d = *d_;
     d.requireFile();
-    if (readOnly_ || (!modified_ && !d.uncommitted))
+    if (readOnly_ || (!modified_ && !d.uncommitted()))
         return;
     d.progressKind = prSave;
     d.commit();
@@ -1441,12 +1418,13 @@ void TQDB::PackStore() {
     const int savedPosition = position_;
     // Packing replaces the store file, so it needs the writer's lock like any write.
     d.ensureWritable();
-    if (d.packedAlready() && !d.changedBehindUs()) {
+    const bool changed = d.changedBehindUs();
+    if (d.packedAlready() && !changed) {
         d.progressStart(static_cast<std::int64_t>(d.main.size()), prPack);
         for (std::size_t i = 1; i <= d.main.size(); ++i)
             d.progress(static_cast<std::int64_t>(i));
     } else {
-        d.rebuildElsewhere(d.changedBehindUs() ? d.overwriteTarget() : fileName_, true, prPack);
+        d.rebuildElsewhere(changed ? d.overwriteTarget() : fileName_, true, prPack);
     }
     modified_ = false;
     if (savedPosition > 0 && static_cast<std::size_t>(savedPosition) < d.main.size())

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +48,25 @@ int createUnique(const std::string& dir, const char* prefix, std::string& path) 
     }
     errno = EEXIST;
     return -1;
+}
+
+int createLockedOutput(const std::string& dir, const char* prefix, std::string& path) {
+    const int fd = createUnique(dir, prefix, path);
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
+bool removeIfUnlocked(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool leftover = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                          st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool removed = leftover && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 bool preadAll(int fd, void* buf, std::size_t len, std::int64_t off) {

@@ -15,6 +15,14 @@ std::string tempDir();
 // errno set on failure; errno is EEXIST when every name is taken.
 int createUnique(const std::string& dir, const char* prefix, std::string& path);
 
+// A locked output: createUnique, with the file held under an exclusive flock for as long as the
+// descriptor is open. A file of that kind found unlocked was left by a killed run.
+int createLockedOutput(const std::string& dir, const char* prefix, std::string& path);
+
+// Removes path when it is a regular file of this user that nobody holds locked (a leftover of
+// createLockedOutput or of an open store); true when it was removed.
+bool removeIfUnlocked(const std::string& path);
+
 // Whole transfers at explicit positions; false with errno set on failure. A read that meets
 // the end of the file early fails with errno 0.
 bool preadAll(int fd, void* buf, std::size_t len, std::int64_t off);

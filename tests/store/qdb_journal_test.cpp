@@ -3,6 +3,7 @@
 // as the last saved one.
 
 #include "qdb_fixture.h"
+#include "store/storeio.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -18,10 +19,7 @@ using Items = std::map<std::string, std::string>;
 class JournalTest : public StoreTest {};
 
 std::int32_t le32At(const std::string& bytes, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
-    return static_cast<std::int32_t>(v);
+    return qdb::io::getLE32(bytes.data() + at);
 }
 
 // What a reader that knows only the layout finds in the file: it fails the test when the file
