@@ -106,13 +106,29 @@ protected:
         EXPECT_EQ(test::fileBytes(dir + "/cats.dat"), "tree\n");
     }
 
-    // The stores are in the old folder and nothing of the move is left in the new one.
-    void expectOldFolderInUse(const QString& target) {
+    // A new data set in the old folder, for the next case of a table.
+    void startAgain() {
+        stores.closeAll();
+        QDir(profile.dataHome()).removeRecursively();
+        SetUp();
+    }
+    void expectStoresInOldFolder() {
         EXPECT_EQ(stores.dataDir(), oldDir);
         for (const StoreFile& f : kStoreFiles)
             EXPECT_EQ(QString::fromStdString(stores.store(f.id).FileName()),
                       oldDir + "/" + f.fileName);
-        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+
+    // A clip captured while the move runs, once the clip contents use their new file: the
+    // window's progress display lets such events through when another store ends a step.
+    void captureDuringTheMove(const QString& target, bool& captured) {
+        stores.setProgressHandler([this, target, &captured](const QString& name, int percentage) {
+            if (captured || percentage != 0 || name == "Clip Data" ||
+                !QString::fromStdString(stores.ClipData.FileName()).startsWith(target + "/"))
+                return;
+            captured = true;
+            stores.ClipData.AddItem("captured during the move", "k3");
+        });
     }
 
     test::TestProfile profile;
@@ -185,18 +201,13 @@ TEST_F(DataMoveTest, AnyFailureLeavesTheOldFolderInUseWithNothingLost) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        stores.closeAll();
-        QDir(profile.dataHome()).removeRecursively();
-        SetUp();
+        startAgain();
         const QString target = c.prepare(profile.dataHome());
         const DataMoveResult result = moveDataDirectory(stores, target, settings);
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(settings.contains("DataDir"));
         EXPECT_TRUE(result.error.contains(oldDir)) << result.error.toStdString();
-        EXPECT_EQ(stores.dataDir(), oldDir);
-        for (const StoreFile& f : kStoreFiles)
-            EXPECT_EQ(QString::fromStdString(stores.store(f.id).FileName()),
-                      oldDir + "/" + f.fileName);
+        expectStoresInOldFolder();
         // Nothing of it stays behind in the target.
         if (QFileInfo(target).isDir()) {
             for (const StoreFile& f : kStoreFiles)
@@ -214,31 +225,43 @@ TEST_F(DataMoveTest, AnyFailureLeavesTheOldFolderInUseWithNothingLost) {
 // The old folder on a nearly full file system, the new one too small for the notes: the
 // categories and clip contents are written to the new folder before the notes fail, and the
 // old folder has no room to write the clip contents again.
-TEST_F(DataMoveTest, AMoveThatRunsOutOfRoomLeavesEveryStoreOnItsUnchangedOldFile) {
-    stores.closeAll();
-    SmallFileSystem full(profile.dataHome() + "/full", 2 << 20);
-    SmallFileSystem small(profile.dataHome() + "/small", 1 << 20);
-    if (!full.mounted() || !small.mounted())
-        GTEST_SKIP() << "No small file system can be mounted here (mount tmpfs: "
-                     << (full.mounted() ? small.error() : full.error()).toStdString()
-                     << "); this test needs root to mount one.";
-    fillStoresIn(full.path() + "/data");
-    const std::string clip(600 << 10, 'c'), note(500 << 10, 'n');
-    stores.ClipData.AddItem(clip, "big");
-    stores.NoteData.AddItem(note, "big");
-    // Room for a few more clips, not for a second copy of the clip contents.
-    writeFile(full.path() + "/filler", QByteArray(full.freeBytes() - (128 << 10), 'f'));
-    ASSERT_LT(full.freeBytes(), qint64(clip.size()));
+class FullDiskMoveTest : public DataMoveTest {
+protected:
+    void SetUp() override {
+        full = std::make_unique<SmallFileSystem>(profile.dataHome() + "/full", 2 << 20);
+        small = std::make_unique<SmallFileSystem>(profile.dataHome() + "/small", 1 << 20);
+        if (!full->mounted() || !small->mounted())
+            GTEST_SKIP() << "No small file system can be mounted here (mount tmpfs: "
+                         << (full->mounted() ? small->error() : full->error()).toStdString()
+                         << "); this test needs root to mount one.";
+        fillStoresIn(full->path() + "/data");
+        stores.ClipData.AddItem(clip, "big");
+        stores.NoteData.AddItem(note, "big");
+        // Room for a few more clips, not for a second copy of the clip contents.
+        writeFile(full->path() + "/filler", QByteArray(full->freeBytes() - (128 << 10), 'f'));
+        ASSERT_LT(full->freeBytes(), qint64(clip.size()));
+        target = small->path() + "/data";
+    }
+    // The stores let go of their files before the file systems go.
+    void TearDown() override { stores.closeAll(); }
+
+    const std::string clip = std::string(600 << 10, 'c');
+    const std::string note = std::string(500 << 10, 'n');
+    std::unique_ptr<SmallFileSystem> full, small;
+    QString target;
+};
+
+TEST_F(FullDiskMoveTest, EveryStoreGoesBackToItsUnchangedOldFile) {
     std::map<QString, QByteArray> before;
     for (const StoreFile& f : kStoreFiles)
         before[f.fileName] = test::fileBytes(oldDir + "/" + f.fileName);
 
-    const QString target = small.path() + "/data";
     const DataMoveResult result = moveDataDirectory(stores, target, settings);
     ASSERT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains(oldDir)) << result.error.toStdString();
     EXPECT_FALSE(settings.contains("DataDir"));
-    expectOldFolderInUse(target);
+    expectStoresInOldFolder();
+    EXPECT_FALSE(QFileInfo::exists(target));
     for (const StoreFile& f : kStoreFiles)
         EXPECT_EQ(test::fileBytes(oldDir + "/" + f.fileName), before[f.fileName]) << f.fileName;
 
@@ -254,6 +277,47 @@ TEST_F(DataMoveTest, AMoveThatRunsOutOfRoomLeavesEveryStoreOnItsUnchangedOldFile
     const auto notes = test::storeItems(oldDir + "/notes.qdb");
     ASSERT_EQ(notes.size(), 3u);
     EXPECT_EQ(notes[0].second, note);
+}
+
+// A clip captured into the moved clip contents has no room in the old folder: that store keeps
+// its new file, which is not deleted, and the message names it.
+TEST_F(FullDiskMoveTest, AStoreChangedDuringTheMoveKeepsItsNewFile) {
+    bool captured = false;
+    captureDuringTheMove(target, captured);
+    const DataMoveResult result = moveDataDirectory(stores, target, settings);
+    stores.setProgressHandler(nullptr);
+    ASSERT_FALSE(result.ok);
+    ASSERT_TRUE(captured);
+    const QString kept = target + "/clipdata.qdb";
+    EXPECT_TRUE(result.error.contains(kDataMoveStoreStaysText.arg(kept)))
+        << result.error.toStdString();
+    EXPECT_EQ(QString::fromStdString(stores.ClipData.FileName()), kept);
+    for (const StoreFile& f : kStoreFiles)
+        if (f.id != StoreId::ClipData)
+            EXPECT_EQ(QString::fromStdString(stores.store(f.id).FileName()),
+                      oldDir + "/" + f.fileName);
+    EXPECT_TRUE(stores.closeAll().empty());
+    const auto clips = test::storeItems(kept);
+    ASSERT_EQ(clips.size(), 4u);
+    EXPECT_EQ(clips[3].second, "captured during the move");
+}
+
+// With room in the old folder, a clip captured during a failed move is written back there.
+TEST_F(DataMoveTest, AClipCapturedDuringAFailedMoveGoesToTheOldFolder) {
+    const QString target = profile.dataHome() + "/taken";
+    QDir().mkpath(target + "/hotkeys.qdb");
+    bool captured = false;
+    captureDuringTheMove(target, captured);
+    const DataMoveResult result = moveDataDirectory(stores, target, settings);
+    stores.setProgressHandler(nullptr);
+    EXPECT_FALSE(result.ok);
+    ASSERT_TRUE(captured);
+    expectStoresInOldFolder();
+    EXPECT_FALSE(QFileInfo::exists(target + "/clipdata.qdb"));
+    EXPECT_TRUE(stores.closeAll().empty());
+    const auto clips = test::storeItems(oldDir + "/clipdata.qdb");
+    ASSERT_EQ(clips.size(), 3u);
+    EXPECT_EQ(clips[2].second, "captured during the move");
 }
 
 // A crash right after the old files are deleted must start on the new folder.
@@ -300,16 +364,15 @@ TEST_F(DataMoveTest, AMoveWhoseNewFolderCannotBeSavedKeepsTheOldOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        stores.closeAll();
-        QDir(profile.dataHome()).removeRecursively();
-        SetUp();
+        startAgain();
         const auto backend = c.settings(profile.dataHome());
         const DataMoveResult result = moveDataDirectory(stores, newDir, *backend);
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.error.contains(kDataMoveSettingFailedText))
             << result.error.toStdString();
         EXPECT_NE(backend->readString("DataDir"), newDir);
-        expectOldFolderInUse(newDir);
+        expectStoresInOldFolder();
+        EXPECT_FALSE(QFileInfo::exists(newDir));
         expectAllDataIn(oldDir);
     }
 }
