@@ -119,16 +119,22 @@ protected:
                       oldDir + "/" + f.fileName);
     }
 
-    // A clip captured while the move runs, once the clip contents use their new file: the
-    // window's progress display lets such events through when another store ends a step.
-    void captureDuringTheMove(const QString& target, bool& captured) {
-        stores.setProgressHandler([this, target, &captured](const QString& name, int percentage) {
+    // The move, with a clip captured while it runs once the clip contents use their new file:
+    // the window's progress display lets such events through when another store ends a step.
+    DataMoveResult moveCapturingAClip(const QString& target) {
+        bool captured = false;
+        stores.setProgressHandler([&](const QString& name, int percentage) {
             if (captured || percentage != 0 || name == "Clip Data" ||
                 !QString::fromStdString(stores.ClipData.FileName()).startsWith(target + "/"))
                 return;
             captured = true;
             stores.ClipData.AddItem("captured during the move", "k3");
         });
+        const DataMoveResult result = moveDataDirectory(stores, target, settings);
+        stores.setProgressHandler(nullptr);
+        EXPECT_TRUE(captured);
+        EXPECT_FALSE(result.ok);
+        return result;
     }
 
     test::TestProfile profile;
@@ -282,12 +288,7 @@ TEST_F(FullDiskMoveTest, EveryStoreGoesBackToItsUnchangedOldFile) {
 // A clip captured into the moved clip contents has no room in the old folder: that store keeps
 // its new file, which is not deleted, and the message names it.
 TEST_F(FullDiskMoveTest, AStoreChangedDuringTheMoveKeepsItsNewFile) {
-    bool captured = false;
-    captureDuringTheMove(target, captured);
-    const DataMoveResult result = moveDataDirectory(stores, target, settings);
-    stores.setProgressHandler(nullptr);
-    ASSERT_FALSE(result.ok);
-    ASSERT_TRUE(captured);
+    const DataMoveResult result = moveCapturingAClip(target);
     const QString kept = target + "/clipdata.qdb";
     EXPECT_TRUE(result.error.contains(kDataMoveStoreStaysText.arg(kept)))
         << result.error.toStdString();
@@ -306,12 +307,7 @@ TEST_F(FullDiskMoveTest, AStoreChangedDuringTheMoveKeepsItsNewFile) {
 TEST_F(DataMoveTest, AClipCapturedDuringAFailedMoveGoesToTheOldFolder) {
     const QString target = profile.dataHome() + "/taken";
     QDir().mkpath(target + "/hotkeys.qdb");
-    bool captured = false;
-    captureDuringTheMove(target, captured);
-    const DataMoveResult result = moveDataDirectory(stores, target, settings);
-    stores.setProgressHandler(nullptr);
-    EXPECT_FALSE(result.ok);
-    ASSERT_TRUE(captured);
+    moveCapturingAClip(target);
     expectStoresInOldFolder();
     EXPECT_FALSE(QFileInfo::exists(target + "/clipdata.qdb"));
     EXPECT_TRUE(stores.closeAll().empty());
