@@ -353,15 +353,29 @@ UpgradeResult UpgradeDataFiles(const QString& dataDir, SettingsBackend& settings
     for (const QString& k : keys)
         if (categoryKeyOfRecord(k) == kTrashCategoryKey)
             return {};
-    // Nothing to convert in an empty store, and keys that all read as purge code + category key
-    // are of the current form even without the Trash record: converting them would bury every
-    // clip under categories made of record keys.
-    const bool allCurrent = std::all_of(keys.begin(), keys.end(), [](const QString& k) {
+    // Only data that is old as a whole is converted: converting current records would bury
+    // every clip under categories made of record keys. Keys that all read as purge code +
+    // category key are current even without the Trash record; an empty store has nothing to
+    // convert.
+    QStringList notCurrent;
+    qsizetype oldKeys = 0;
+    for (const QString& k : keys) {
+        // An old key is a plain name; one with the ids of a record but no purge code is a
+        // damaged current key.
         const auto record = CategoryRecordKey::parse(k);
-        return record && PurgeCode::parse(record->purgeCode);
-    });
-    if (allCurrent)
+        if (!record)
+            ++oldKeys;
+        if (!record || !PurgeCode::parse(record->purgeCode))
+            notCurrent.append(k);
+    }
+    if (notCurrent.isEmpty())
         return {};
+    if (oldKeys != keys.size()) {
+        UpgradeResult damaged;
+        damaged.damaged =
+            kUpgradeDamagedMessage.arg(path("categories.qdb"), notCurrent.join(QLatin1Char('\n')));
+        return damaged;
+    }
 
     copyOrThrow(path("categories.qdb"), path("categories.bak"));
     if (QFileInfo::exists(path("scrapwell.qdb")))

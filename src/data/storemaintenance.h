@@ -98,14 +98,22 @@ private:
     std::function<QDateTime()> now_;
 };
 
+// %1 the category store file, %2 the keys that are not of the current form, one a line.
+inline const QString kUpgradeDamagedMessage = QStringLiteral(
+    "The categories in %1 are damaged: some of their records are neither of the current form "
+    "nor of the form of older versions. Nothing was converted or changed; Scrapwell uses the "
+    "categories it can read. Damaged records:\n%2");
+
 struct UpgradeResult {
     bool converted = false; // old-format data was found and converted
     int maxSeq = 0;         // the value written to "MaxSeq" when converted
+    QString damaged;        // kUpgradeDamagedMessage when the store is neither old nor current
 };
 
 // Start-up conversion of an old data directory whose categories are keyed by their plain
-// names. Does nothing when "categories.qdb" is missing or already holds the Trash record of
-// the current form. Store errors are passed on.
+// names. Only a store whose every key is of that old form is converted. Does nothing when
+// "categories.qdb" is missing, empty or of the current form; a store that mixes the forms is
+// damaged: it is reported in the result and nothing is changed. Store errors are passed on.
 UpgradeResult UpgradeDataFiles(const QString& dataDir, SettingsBackend& settings);
 
 // Copies a file safely: a new owner-only file beside the target, synced, then renamed over

@@ -3,6 +3,7 @@
 #include "data/storemaintenance.h"
 #include "model/categorytree.h"
 #include "settings/loadsettings.h"
+#include "store/storeio.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,6 +58,54 @@ bool sameContent(qdb::TQDB& live, const QString& fileName) {
     return same;
 }
 
+// A store that took its new file goes back to its old one. The move never changed that file,
+// and its records replay to the store as it was, so reopening it needs no room where writing
+// it anew might not fit. Only a store that changed meanwhile (a capture let through by the
+// progress display) is written back, and it keeps its new file where that fails.
+void returnToOldFile(qdb::TQDB& store, const QString& oldPath, QString& failure) {
+    const auto note = [&](const std::exception& e) {
+        failure += QLatin1Char('\n') + QString::fromUtf8(e.what());
+    };
+    bool unchanged = false;
+    try {
+        unchanged = sameContent(store, oldPath);
+    } catch (const std::exception&) {
+    }
+    if (!unchanged) {
+        try {
+            store.SaveStoreAs(oldPath.toStdString());
+        } catch (const std::exception& e) {
+            note(e);
+            failure += QLatin1Char('\n') + kDataMoveStoreStaysText.arg(QDir::toNativeSeparators(
+                                               QString::fromStdString(store.FileName())));
+        }
+        return;
+    }
+    try {
+        store.SetFileName(oldPath.toStdString());
+    } catch (const std::exception& e) {
+        // Closing the new file failed, which leaves the store closed: it still opens the old.
+        if (store.FileAssigned()) {
+            note(e);
+            return;
+        }
+        try {
+            store.SetFileName(oldPath.toStdString());
+        } catch (const std::exception& again) {
+            note(again);
+        }
+    }
+}
+
+bool usedByAStore(DataStores& stores, const QString& path) {
+    for (const StoreFile& f : kStoreFiles) {
+        const qdb::TQDB& store = stores.store(f.id);
+        if (store.FileAssigned() && sameFolder(QString::fromStdString(store.FileName()), path))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool sameFolder(const QString& a, const QString& b) {
@@ -66,7 +115,8 @@ bool sameFolder(const QString& a, const QString& b) {
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
-DataMoveResult moveDataDirectory(DataStores& stores, const QString& target) {
+DataMoveResult moveDataDirectory(DataStores& stores, const QString& target,
+                                 SettingsBackend& settings) {
     DataMoveResult result;
     const QString oldDir = stores.dataDir();
     if (target.trimmed().isEmpty() || sameFolder(oldDir, target)) {
@@ -94,6 +144,9 @@ DataMoveResult moveDataDirectory(DataStores& stores, const QString& target) {
         if (QFileInfo(newDir + QLatin1Char('/') + name).isFile())
             return fail(kDataMoveTargetHoldsDataText.arg(name));
     const bool created = !info.exists();
+    QString existingAncestor = newDir;
+    while (!QFileInfo(existingAncestor).isDir())
+        existingAncestor = QFileInfo(existingAncestor).path();
     if (created && !makeOwnerOnlyPath(newDir))
         return fail(kDataMoveNoFolderText.arg(newDir));
 
@@ -137,17 +190,27 @@ DataMoveResult moveDataDirectory(DataStores& stores, const QString& target) {
         failure = QString::fromUtf8(e.what());
     }
 
-    if (!failure.isEmpty()) {
-        // Back to the old files: they get the current content, so nothing of this run is lost.
-        for (StoreId id : saved) {
-            try {
-                stores.store(id).SaveStoreAs(storePath(oldDir, id).toStdString());
-            } catch (const std::exception& e) {
-                failure += QLatin1Char('\n') + QString::fromUtf8(e.what());
-            }
+    // The new folder is recorded on the disk before anything of the old one goes: a crash in
+    // between starts on the new folder, which holds everything.
+    if (failure.isEmpty()) {
+        // The files were flushed with their folder; the folders made for them go to the disk too.
+        for (QString dir = newDir; dir != existingAncestor; dir = QFileInfo(dir).path())
+            qdb::io::syncDir(QFile::encodeName(QFileInfo(dir).path()).toStdString());
+        const QString previousSetting = settings.readString(QStringLiteral("DataDir"));
+        settings.writeString(QStringLiteral("DataDir"), newDir);
+        if (!settings.flush() || settings.readString(QStringLiteral("DataDir")) != newDir) {
+            failure = kDataMoveSettingFailedText;
+            settings.writeString(QStringLiteral("DataDir"), previousSetting);
+            settings.flush();
         }
+    }
+
+    if (!failure.isEmpty()) {
+        for (StoreId id : saved)
+            returnToOldFile(stores.store(id), storePath(oldDir, id), failure);
         for (const QString& path : written)
-            QFile::remove(path);
+            if (!usedByAStore(stores, path))
+                QFile::remove(path);
         if (created)
             QDir().rmdir(newDir);
         return fail(failure);
@@ -156,7 +219,8 @@ DataMoveResult moveDataDirectory(DataStores& stores, const QString& target) {
     // The stores already use their new files: this only records the new folder.
     stores.open(newDir);
     for (const StoreFile& f : kStoreFiles)
-        QFile::remove(storePath(oldDir, f.id));
+        if (!usedByAStore(stores, storePath(oldDir, f.id)))
+            QFile::remove(storePath(oldDir, f.id));
     for (const QString& name : listFiles())
         QFile::remove(oldDir + QLatin1Char('/') + name);
     result.moved = true;

@@ -66,6 +66,25 @@ bool QSettingsBackend::contains(const QString& name) {
     return openSettings(iniFileName_)->contains(name);
 }
 
+bool QSettingsBackend::flush() {
+    const auto settings = openSettings(iniFileName_);
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
+        return false;
+    // QSettings replaces the file by rename: the file and then its folder go to the disk.
+    const QFileInfo file(settings->fileName());
+    for (const QString& path : {file.absoluteFilePath(), file.absolutePath()}) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        if (!synced)
+            return false;
+    }
+    return true;
+}
+
 void MemorySettingsBackend::writeString(const QString& name, const QString& text) {
     values_.insert(name, text);
     writes_.append(name);

@@ -17,6 +17,8 @@ public:
     virtual void writeString(const QString& name, const QString& text) = 0;
     // True when a value of that name exists, whatever its type.
     virtual bool contains(const QString& name) = 0;
+    // Makes the values written so far survive a crash or a power loss; false when it failed.
+    virtual bool flush() = 0;
 };
 
 // QSettings("VELDRA", "Scrapwell"), native format, group "Settings": an INI file under the
@@ -31,6 +33,7 @@ public:
     QString readString(const QString& name) override;
     void writeString(const QString& name, const QString& text) override;
     bool contains(const QString& name) override;
+    bool flush() override;
 
 private:
     QString iniFileName_;
@@ -42,6 +45,7 @@ public:
     QString readString(const QString& name) override { return values_.value(name); }
     void writeString(const QString& name, const QString& text) override;
     bool contains(const QString& name) override { return values_.contains(name); }
+    bool flush() override { return true; }
 
     const QMap<QString, QString>& values() const { return values_; }
     // Names in the order they were written, one entry per write.

@@ -16,7 +16,10 @@ void TfrmMain::FormCreate() {
         // start there is no data directory yet and nothing to convert.
         const QString chosenDataDir = services_.settings.readString(QStringLiteral("DataDir"));
         if (!chosenDataDir.isEmpty()) {
-            UpgradeDataFiles(chosenDataDir, services_.settings);
+            // Damaged categories are left as they are; the start goes on with what reads.
+            const UpgradeResult upgrade = UpgradeDataFiles(chosenDataDir, services_.settings);
+            if (!upgrade.damaged.isEmpty())
+                services_.messages.showMessage(upgrade.damaged, MessageIcon::Warning);
             UpgradeRuleRecords(chosenDataDir);
         }
 

@@ -208,11 +208,10 @@ void TfrmMain::Options2Click() {
             !setStartAtLogin(form.startAtLogin, QCoreApplication::applicationFilePath()))
             services_.messages.showMessage(kAutostartFailedMessage.arg(autostartFile()),
                                            MessageIcon::Error);
-        const DataMoveResult moved = moveDataDirectory(*stores_, form.dataDir);
+        // A successful move saves "DataDir" itself, before the old files go.
+        const DataMoveResult moved = moveDataDirectory(*stores_, form.dataDir, services_.settings);
         if (!moved.ok)
             services_.messages.showMessage(moved.error, MessageIcon::Error);
-        else if (moved.moved)
-            services_.settings.writeString(QStringLiteral("DataDir"), stores_->dataDir());
         return true;
     };
 

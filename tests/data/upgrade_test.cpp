@@ -1,5 +1,6 @@
 #include "data/storemaintenance.h"
 #include "datatestutil.h"
+#include "model/categories.h"
 #include "model/detailrecord.h"
 #include "model/textfield.h"
 
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 
 using namespace scrapwell;
@@ -180,6 +182,83 @@ TEST(UpgradeTest, ADamagedCategoryFileIsAnError) {
     MemorySettingsBackend settings;
     writeFileBytes(tmp.path() + "/categories.qdb", "not a store");
     EXPECT_THROW(UpgradeDataFiles(tmp.path(), settings), qdb::EQDBError);
+}
+
+// A data folder as Scrapwell writes it: the default category and the Trash, a category of the
+// user's, clips in each, a rule filing into the user's category.
+void writeCurrentDataFolder(const QString& dir) {
+    MemorySettingsBackend settings;
+    DataStores stores;
+    ASSERT_TRUE(stores.open(dir).ok);
+    const BuiltCategoryTree tree =
+        rebuildCategoryTree(stores.Categories, settings, QString(), nullptr);
+    const AddCategoryResult work = AddCategoryRecord(
+        stores.Categories, settings, kRootOwnId, kRootOwnId, "Work", kNoPurgeCode, false, nullptr);
+    ASSERT_TRUE(work.stored);
+    const struct {
+        const char* key;
+        QString category;
+        const char* name;
+    } clips[] = {{"20240101120000100", tree.defaultCategoryKey, "welcome"},
+                 {"20240101120000200", work.categoryKey, "report"},
+                 {"20240101120000300", kTrashCategoryKey, "thrown away"}};
+    for (const auto& c : clips) {
+        stores.Details.AddItem(detail(c.category, c.name), c.key);
+        stores.ClipData.AddItem(std::string("content of ") + c.name, c.key);
+    }
+    stores.Rules.AddItem(oldRule("to work", work.categoryKey), "rule1");
+    EXPECT_TRUE(stores.closeAll().empty());
+}
+
+std::map<QString, QByteArray> folderBytes(const QString& dir) {
+    std::map<QString, QByteArray> files;
+    for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        files[name] = fileBytes(dir + "/" + name);
+    return files;
+}
+
+// One changed byte in the Trash record's key makes the categories neither current nor old:
+// they are reported, and nothing in the folder changes whatever the byte.
+TEST(UpgradeTest, ADamagedTrashKeyIsReportedAndChangesNothing) {
+    const struct {
+        const char* what;
+        qsizetype at; // in "N00000999999000000Trash"
+        char byte;
+        bool reported; // false: the key still reads as a current one
+    } cases[] = {
+        {"own id", 8, 'x', true},
+        {"parent id", 15, '#', true},
+        // Still the Trash's key, with a purge code nobody knows.
+        {"purge code", 0, 'Z', false},
+        {"name", 22, 'x', false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp;
+        const QString dir = tmp.path();
+        writeCurrentDataFolder(dir);
+        QByteArray categories = fileBytes(dir + "/categories.qdb");
+        const qsizetype key = categories.lastIndexOf(kTrashRecordKey.toLatin1());
+        ASSERT_GE(key, 0);
+        categories[key + c.at] = c.byte;
+        writeFileBytes(dir + "/categories.qdb", categories);
+        QByteArray damagedKey = kTrashRecordKey.toLatin1();
+        damagedKey[c.at] = c.byte;
+        const auto before = folderBytes(dir);
+
+        MemorySettingsBackend settings;
+        const UpgradeResult result = UpgradeDataFiles(dir, settings);
+        EXPECT_FALSE(result.converted);
+        EXPECT_EQ(result.damaged.isEmpty(), !c.reported);
+        if (c.reported) {
+            EXPECT_TRUE(result.damaged.contains(dir + "/categories.qdb"))
+                << result.damaged.toStdString();
+            EXPECT_TRUE(result.damaged.contains(QString::fromLatin1(damagedKey)))
+                << result.damaged.toStdString();
+        }
+        EXPECT_EQ(folderBytes(dir), before);
+        EXPECT_TRUE(settings.writes().isEmpty());
+    }
 }
 
 } // namespace
