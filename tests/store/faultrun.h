@@ -65,6 +65,10 @@ inline ChildRun runWithFault(const std::string& hook, const std::vector<std::str
         }
         if (!report.empty())
             ::setenv("SCRAPWELL_FAULT_REPORT", report.c_str(), 1);
+        // A sanitized child: its leak check at every exit would make a sweep of hundreds of
+        // runs slow; the programs' own tests check their leaks.
+        if (const char* asan = std::getenv("ASAN_OPTIONS"))
+            ::setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
         for (const std::string& e : extraEnv)
             ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> args;

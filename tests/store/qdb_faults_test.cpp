@@ -43,10 +43,14 @@ protected:
     std::string store() const { return path("store.qdb"); }
 
     ChildRun qdbRun(const std::vector<std::string>& args, const std::string& input,
-                    const Fault* fault, const std::string& report = {}) {
+                    const Fault* fault, const std::string& report = {},
+                    bool powerLossAtExit = false) {
         std::vector<std::string> argv{QDB_TOOL};
         argv.insert(argv.end(), args.begin(), args.end());
-        return runWithFault(FAULT_HOOK, argv, input, tmp_, fault, report);
+        std::vector<std::string> env;
+        if (powerLossAtExit)
+            env.emplace_back("SCRAPWELL_FAULT_POWERLOSS_AT_EXIT=1");
+        return runWithFault(FAULT_HOOK, argv, input, tmp_, fault, report, env);
     }
 
     // A store with folded items, a gap, and committed changes not yet folded in (a writer that
@@ -91,7 +95,42 @@ struct Scenario {
     std::string key;               // KEY operand, if any
     std::string input;
     std::function<void(State&)> change; // before -> after
+    bool inPlace = true;                // no rename: the power-loss model applies
 };
+
+// One fault point; with powerLossAtExit the power also fails as the process ends.
+struct Point {
+    Fault fault;
+    bool powerLossAtExit = false;
+};
+
+std::vector<Point> pointsOf(const std::map<std::string, long>& counts, bool inPlace) {
+    static const std::vector<std::string> kinds = {"write",           "pwrite",    "fdatasync",
+                                                   "fsync",           "ftruncate", "rename",
+                                                   "copy_file_range", "sendfile"};
+    std::vector<Point> points;
+    for (const std::string& kind : kinds) {
+        const long calls = counts.count(kind) ? counts.at(kind) : 0;
+        const bool writes =
+            kind == "write" || kind == "pwrite" || kind == "copy_file_range" || kind == "sendfile";
+        std::vector<std::string> modes = {"eio", "enospc", "full", "kill", "killafter"};
+        if (writes)
+            modes.push_back("killmid");
+        if (inPlace)
+            modes.push_back("powerloss");
+        for (long at = 1; at <= calls; ++at) {
+            for (const std::string& mode : modes)
+                points.push_back({{kind, at, mode}, false});
+            // A flush that fails, and the power that fails later: what was reported as kept
+            // must be on the disk.
+            if (inPlace && (kind == "fdatasync" || kind == "fsync"))
+                points.push_back({{kind, at, "eio"}, true});
+        }
+    }
+    if (inPlace)
+        points.push_back({{"none", 0, "none"}, true});
+    return points;
+}
 
 TEST_F(QdbFaults, EveryFailingOrDyingCallLeavesTheChangeAllOrNothing) {
     ASSERT_NO_FATAL_FAILURE(makeStore());
@@ -109,11 +148,9 @@ TEST_F(QdbFaults, EveryFailingOrDyingCallLeavesTheChangeAllOrNothing) {
          [&](State& s) { s["n2"] = large; }},
         {"put replacing", {"put"}, "k2", replaced, [&](State& s) { s["k2"] = replaced; }},
         {"rm", {"rm"}, "k1", "", [](State& s) { s.erase("k1"); }},
-        {"pack", {"pack"}, "", "", [](State&) {}},
-        {"pack --compress", {"pack", "--compress"}, "", "", [](State&) {}},
+        {"pack", {"pack"}, "", "", [](State&) {}, false},
+        {"pack --compress", {"pack", "--compress"}, "", "", [](State&) {}, false},
     };
-    const std::vector<std::string> kinds = {"write",     "pwrite", "fdatasync",       "fsync",
-                                            "ftruncate", "rename", "copy_file_range", "sendfile"};
     const std::string followUp = contentFor("zz", 30);
 
     int points = 0, problems = 0;
@@ -137,53 +174,59 @@ TEST_F(QdbFaults, EveryFailingOrDyingCallLeavesTheChangeAllOrNothing) {
         const std::map<std::string, long> counts = readCounts(report);
         ASSERT_FALSE(counts.empty()) << "the fault library did not report";
 
-        for (const std::string& kind : kinds) {
-            const long calls = counts.count(kind) ? counts.at(kind) : 0;
-            const bool writes = kind == "write" || kind == "pwrite" || kind == "copy_file_range" ||
-                                kind == "sendfile";
-            std::vector<std::string> modes = {"eio", "enospc", "full", "kill", "killafter"};
-            if (writes)
-                modes.push_back("killmid");
-            for (long at = 1; at <= calls; ++at) {
-                for (const std::string& mode : modes) {
-                    ++points;
-                    const Fault fault{kind, at, mode};
-                    const std::string where = std::string(sc.name) + ", " + fault.text();
-                    resetStore();
-                    const ChildRun r = qdbRun(args, sc.input, &fault);
-                    if (!r.killed && r.exitCode != 0 && r.exitCode != 2) {
-                        problem(where, "exit status " + std::to_string(r.exitCode) + ": " + r.err);
-                        continue;
-                    }
-                    State now;
-                    try {
-                        now = readState(store());
-                    } catch (const std::exception& e) {
-                        problem(where, std::string("the file does not open: ") + e.what());
-                        continue;
-                    }
-                    if (now != before && now != after) {
-                        problem(where, "neither before nor after: " + describe(now));
-                        continue;
-                    }
-                    if (r.exitCode == 0 && now != after)
-                        problem(where, "success reported, the change is missing");
-                    if (r.exitCode == 2 && now != before)
-                        problem(where, "failure reported, the change stays: " + r.err);
-                    // The next writer goes on from what the file holds, and tidies up.
-                    const ChildRun next = qdbRun({"put", store(), "zz"}, followUp, nullptr);
-                    if (next.exitCode != 0) {
-                        problem(where, "the next put fails: " + next.err);
-                        continue;
-                    }
-                    State expected = now;
-                    expected["zz"] = followUp;
-                    if (readState(store()) != expected)
-                        problem(where, "the next put loses items");
-                    if (filesIn(dir_) != std::vector<std::string>{"store.qdb"})
-                        problem(where, "files are left beside the store");
-                }
+        for (const Point& point : pointsOf(counts, sc.inPlace)) {
+            ++points;
+            const std::string where = std::string(sc.name) + ", " + point.fault.text() +
+                                      (point.powerLossAtExit ? ", power lost at exit" : "");
+            resetStore();
+            const ChildRun r = qdbRun(args, sc.input, &point.fault, {}, point.powerLossAtExit);
+            if (!r.killed && r.exitCode != 0 && r.exitCode != 2) {
+                problem(where, "exit status " + std::to_string(r.exitCode) + ": " + r.err);
+                continue;
             }
+            State now;
+            try {
+                now = readState(store());
+            } catch (const std::exception& e) {
+                problem(where, std::string("the file does not open: ") + e.what());
+                continue;
+            }
+            if (now != before && now != after) {
+                problem(where, "neither before nor after: " + describe(now));
+                continue;
+            }
+            // Kept but not confirmed by the drive: a power loss may take it.
+            const bool unconfirmed = r.err.find("did not confirm") != std::string::npos;
+            if (r.exitCode == 0 && now != after && !(unconfirmed && point.powerLossAtExit))
+                problem(where, "success reported, the change is missing: " + r.err);
+            if (r.exitCode == 2 && now != before)
+                problem(where, "failure reported, the change stays: " + r.err);
+            // A run that ended leaves nothing beside the store; after a killed one the next
+            // writer (a new process) tidies up. Either way it goes on from what the file holds.
+            const std::vector<std::string> onlyTheStore{"store.qdb"};
+            if (!r.killed && filesIn(dir_) != onlyTheStore)
+                problem(where, "files are left beside the store");
+            try {
+                if (r.killed) {
+                    const ChildRun next = qdbRun({"put", store(), "zz"}, followUp, nullptr);
+                    if (next.exitCode != 0)
+                        throw std::runtime_error(next.err);
+                } else {
+                    qdb::TQDB next;
+                    next.SetFileName(store());
+                    next.AddItem(followUp, "zz");
+                    next.SetFileName("");
+                }
+            } catch (const std::exception& e) {
+                problem(where, std::string("the next writer fails: ") + e.what());
+                continue;
+            }
+            State expected = now;
+            expected["zz"] = followUp;
+            if (readState(store()) != expected)
+                problem(where, "the next writer loses items");
+            if (filesIn(dir_) != onlyTheStore)
+                problem(where, "files are left beside the store after the next writer");
         }
     }
     EXPECT_EQ(problems, 0) << "of " << points << " fault points";
@@ -198,6 +241,7 @@ struct FlushCase {
     Fault fault;
     std::vector<std::string> outcomes; // per operation: "ok" or a part of the error message
     State reopened;
+    bool powerLossAtExit = false;
 };
 
 TEST_F(QdbFaults, AfterAFailedFlushNothingMoreIsWrittenUntilTheStoreIsOpenedAgain) {
@@ -229,6 +273,14 @@ TEST_F(QdbFaults, AfterAFailedFlushNothingMoreIsWrittenUntilTheStoreIsOpenedAgai
          {"fdatasync", 1, "eio"},
          {"ok", flushFailed, "ok", "ok", "ok", "ok"},
          {{"a", contentFor("a", 100)}, {"b", contentFor("b", 10)}}},
+        // The bytes of a failed flush never reach the disk, and a later fold must not make them
+        // part of the store: after a power loss the item would read as zeros.
+        {"a later save, and then the power fails",
+         {"add:a:120000", "sync", "add:b:10", "save"},
+         {"fdatasync", 1, "eio"},
+         {"ok", flushFailed, refused, refused},
+         {},
+         true},
     };
     for (const FlushCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,7 +293,10 @@ TEST_F(QdbFaults, AfterAFailedFlushNothingMoreIsWrittenUntilTheStoreIsOpenedAgai
         }
         std::vector<std::string> argv{STORE_WORKLOAD, store()};
         argv.insert(argv.end(), c.ops.begin(), c.ops.end());
-        const ChildRun r = runWithFault(FAULT_HOOK, argv, "", tmp_, &c.fault);
+        std::vector<std::string> env;
+        if (c.powerLossAtExit)
+            env.emplace_back("SCRAPWELL_FAULT_POWERLOSS_AT_EXIT=1");
+        const ChildRun r = runWithFault(FAULT_HOOK, argv, "", tmp_, &c.fault, {}, env);
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
         std::vector<std::string> lines;
         std::istringstream out(r.out);
