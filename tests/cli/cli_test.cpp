@@ -197,8 +197,8 @@ DetailRecord parseRecord(const std::string& stored) {
 // ---- add, list, show -----------------------------------------------------------------------
 
 // Each write, flush, truncate, rename and copy of an add fails in turn, on a disk that errs or
-// stays full, or the add dies there: its exit status says whether the clip was added, and a
-// failure status means that nothing was, so a script may simply try again.
+// stays full, or the add dies or loses the power there: its exit status says whether the clip
+// was added, and a failure status means that nothing was, so a script may simply try again.
 TEST_F(CliTest, AddFailingAtAnyCallExitsNonZeroOnlyWhenNothingWasAdded) {
     const std::map<QString, QByteArray> initial = snapshot();
     const auto restore = [&] {
@@ -224,13 +224,19 @@ TEST_F(CliTest, AddFailingAtAnyCallExitsNonZeroOnlyWhenNothingWasAdded) {
                              "copy_file_range", "sendfile"}) {
         const long calls = counts.count(kind) ? counts.at(kind) : 0;
         for (long at = 1; at <= calls; ++at) {
-            for (const char* mode : {"eio", "full", "kill"}) {
+            // "eio+" : the flush fails, and the power as the add ends.
+            for (const std::string mode : {"eio", "full", "kill", "powerloss", "eio+"}) {
+                const bool powerLossAtExit = mode == "eio+";
+                if (powerLossAtExit && std::string(kind) != "fdatasync")
+                    continue;
                 ++points;
                 SCOPED_TRACE(std::string(kind) + " #" + std::to_string(at) + " " + mode);
                 restore();
                 childEnv_ = {hook, std::string("SCRAPWELL_FAULT_CALL=") + kind,
                              "SCRAPWELL_FAULT_AT=" + std::to_string(at),
-                             std::string("SCRAPWELL_FAULT_MODE=") + mode};
+                             "SCRAPWELL_FAULT_MODE=" + mode.substr(0, mode.find('+'))};
+                if (powerLossAtExit)
+                    childEnv_.push_back("SCRAPWELL_FAULT_POWERLOSS_AT_EXIT=1");
                 const CliRun r = run({"add"}, "a clip");
                 childEnv_.clear();
                 test::Items details, contents;
@@ -246,7 +252,9 @@ TEST_F(CliTest, AddFailingAtAnyCallExitsNonZeroOnlyWhenNothingWasAdded) {
                 if (added)
                     EXPECT_EQ(contents.count(details.begin()->first), 1u)
                         << "a detail record without its content";
-                if (r.exitCode == 0) {
+                // Added, but not confirmed by the drive: the power loss may take it.
+                const bool unconfirmed = r.err.contains("did not confirm");
+                if (r.exitCode == 0 && !(unconfirmed && powerLossAtExit)) {
                     EXPECT_TRUE(added) << "success reported, no clip";
                     if (added)
                         EXPECT_EQ(r.out, QByteArray::fromStdString(details.begin()->first + "\n"));
