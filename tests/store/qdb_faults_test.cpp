@@ -1,7 +1,8 @@
 // The store under failing and dying system calls: each write, flush, truncate, rename and copy
-// of a change made by the qdb tool fails (EIO, ENOSPC, a disk that stays full) or kills the
-// process before, in the middle of or after it. After each point the file opens, every committed
-// item reads back, the change is all or nothing, and the exit status says which.
+// of a change made by the qdb tool fails (EIO, ENOSPC, a disk that stays full), kills the
+// process before, in the middle of or after it, or cuts the power there. After each point the
+// file opens, every committed item reads back, the change is all or nothing, and the exit status
+// says which.
 #include "faultrun.h"
 #include "faultsupport.h"
 #include "qdb_fixture.h"
