@@ -265,6 +265,10 @@ struct TQDB::Impl {
     std::int64_t tailEnd = 0;      // where the next record goes
     std::int64_t tornBytes = 0;    // bytes past the last commit found on opening
     bool unsynced = false;         // records not yet flushed to the disk
+    // A flush of the file failed: what was written since the last good one may read back from
+    // memory but never reach the disk. Nothing more is written (a fold would make those bytes
+    // part of the store) until the store is opened again and replays what the disk holds.
+    bool flushFailed = false;
     bool uncommitted() const { return tailEnd > committedEnd; } // records after the last commit
     ContentCache cache;
     int updateCount = 0;
@@ -357,6 +361,7 @@ struct TQDB::Impl {
         writable = locked = false;
         sectionLen = indexEnd = committedEnd = tailEnd = tornBytes = 0;
         unsynced = false;
+        flushFailed = false;
         assigned = false;
     }
 
@@ -453,12 +458,15 @@ struct TQDB::Impl {
             appendRecord(journal::RecordType::Commit, {}, 0, {});
     }
     void sync() {
+        refuseAfterFailedFlush();
         if (!unsynced)
             return;
         if (::fdatasync(file.get()) != 0)
-            throwFileError(errno, q.fileName_);
+            failFlush(errno);
         unsynced = false;
     }
+    [[noreturn]] void failFlush(int err);
+    void refuseAfterFailedFlush() const;
     void dropUncommitted();
     void buildIndexSection(std::string& out, bool report, const std::vector<std::int32_t>* hiddenAt,
                            const std::vector<std::int32_t>* mainAt);
@@ -495,7 +503,12 @@ void TQDB::Impl::open() {
                 ::unlink(name.c_str());
                 throwFileError(err, name);
             }
-            io::syncDir(io::dirOf(name));
+            // Its name may not survive a power loss: no store is made.
+            if (!io::syncDir(io::dirOf(name))) {
+                const int err = errno;
+                ::unlink(name.c_str());
+                throwFileError(err, name);
+            }
         }
         f.reset(openStore(q.readOnly_ ? O_RDONLY : O_RDWR));
     }
@@ -762,6 +775,7 @@ void TQDB::Impl::checkUnchanged() {
 std::int32_t TQDB::Impl::appendRecord(journal::RecordType type, std::string_view key,
                                       std::int32_t flags, std::string_view content,
                                       std::int64_t* recordStart) {
+    refuseAfterFailedFlush();
     ensureWritable();
     checkUnchanged();
     // A store that keeps its changes at close (SaveOnClose) keeps them at a crash too: each
@@ -803,6 +817,26 @@ void TQDB::Impl::undoRecord(std::int64_t recordStart) {
         tailEnd = recordStart;
         refreshStamp();
     }
+}
+
+// The flush failed, and with it possibly what was written since the last good one.
+void TQDB::Impl::failFlush(int err) {
+    flushFailed = true;
+    std::string cause;
+    try {
+        throwFileError(err, q.fileName_);
+    } catch (const EQDBFileError& e) {
+        cause = e.what();
+    }
+    throw EQDBFileError("Changes to " + q.fileName_ + " could not be flushed to the drive (" +
+                        cause + "). Nothing more is written to it until it is opened again.");
+}
+
+void TQDB::Impl::refuseAfterFailedFlush() const {
+    if (flushFailed)
+        throw EQDBFileError(fmt("%s is not written to since a flush to the drive failed; open it "
+                                "again to go on.",
+                                q.fileName_));
 }
 
 // Closing without saving: the records after the last commit go, and the store is what the
@@ -857,6 +891,7 @@ void TQDB::Impl::buildIndexSection(std::string& out, bool report,
 // header's data length switched to it in one small write. Until that write the file reads as
 // before; the old index is a gap from then on.
 void TQDB::Impl::fold(TProgressOrigin kind) {
+    refuseAfterFailedFlush();
     ensureWritable();
     checkUnchanged();
     progressStart(static_cast<std::int64_t>(main.size()), kind);
@@ -865,22 +900,24 @@ void TQDB::Impl::fold(TProgressOrigin kind) {
     const std::int64_t at = tailEnd;
     if (at - kDataStart > INT32_MAX)
         throw EQDBFileError(fmt(kMsgExtend, q.fileName_));
-    const auto undo = [&](int err) {
+    // The header does not point at the new index yet: it can go.
+    const auto undo = [&](int err, bool flushing) {
         (void)::ftruncate(file.get(), at);
         refreshStamp();
+        if (flushing)
+            failFlush(err);
         throwFileError(err, q.fileName_);
     };
-    if (!io::pwriteAll(file.get(), section.data(), section.size(), at) ||
-        ::fdatasync(file.get()) != 0)
-        undo(errno);
+    if (!io::pwriteAll(file.get(), section.data(), section.size(), at))
+        undo(errno, false);
+    if (::fdatasync(file.get()) != 0)
+        undo(errno, true);
     char length[4];
     io::putLE32(length, static_cast<std::int32_t>(at - kDataStart));
-    if (!io::pwriteAll(file.get(), length, 4, 4) || ::fdatasync(file.get()) != 0) {
-        const int err = errno;
-        io::putLE32(length, static_cast<std::int32_t>(sectionLen));
-        (void)io::pwriteAll(file.get(), length, 4, 4);
-        undo(err);
-    }
+    // From here the disk may hold either data length, and both make a whole store: the new
+    // index stays whatever fails (the replay stops at it, the next writer cuts it off).
+    if (!io::pwriteAll(file.get(), length, 4, 4) || ::fdatasync(file.get()) != 0)
+        failFlush(errno);
     sectionLen = at - kDataStart;
     indexEnd = tailEnd = committedEnd = at + std::int64_t(section.size());
     unsynced = false;
@@ -952,7 +989,8 @@ void TQDB::Impl::rebuildInto(const std::string& target, bool packed, TProgressOr
     // The file at target is always either the old or the new complete file.
     if (::rename(outPath.c_str(), target.c_str()) != 0)
         fail(errno);
-    io::syncDir(dir);
+    const bool renameKept = io::syncDir(dir);
+    const int dirErr = errno;
     forgetScan();
     file.reset(out.release());
     writable = locked = true;
@@ -966,6 +1004,12 @@ void TQDB::Impl::rebuildInto(const std::string& target, bool packed, TProgressOr
         hidden.forEachMutable([&](IndexEntry& e) { e.offset = hiddenAt[k++]; });
         k = 0;
         main.forEachMutable([&](IndexEntry& e) { e.offset = mainAt[k++]; });
+    }
+    // The store is the new file now, but the rename may not survive a power loss, and with it
+    // anything written after it.
+    if (!renameKept) {
+        q.fileName_ = target;
+        failFlush(dirErr);
     }
 }
 
@@ -1004,6 +1048,7 @@ void TQDB::Impl::rebuildElsewhere(const std::string& target, bool packed, TProgr
 // Makes the store file hold the store: the journal folded in, or, when another program took
 // the file away, the whole store written where the overwrite guard says.
 void TQDB::Impl::saveToOwnFile(TProgressOrigin kind) {
+    refuseAfterFailedFlush();
     if (changedBehindUs()) {
         rebuildElsewhere(overwriteTarget(), false, kind);
         return;
@@ -1031,6 +1076,14 @@ bool TQDB::Impl::packedAlready() const {
 void TQDB::Impl::close() {
     if (!assigned)
         return;
+    if (flushFailed) {
+        // Said when the flush failed. Cached pages that never reached the disk go, so that the
+        // next opening reads what the disk holds.
+        (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
+        resetState();
+        stamp = FileStamp{};
+        return;
+    }
     try {
         // Dropping reloads the store (its own progress), so the close reports start after it.
         if (!q.readOnly_ && !q.saveOnClose_ && uncommitted())
@@ -1383,6 +1436,7 @@ void TQDB::SaveStoreAs(const std::string& name) {
     d.requireFile();
     if (d.refuseReadOnly())
         return;
+    d.refuseAfterFailedFlush();
     FlushIndex();
     std::string n = expandName(name);
     const auto slash = n.rfind('/');
@@ -1402,8 +1456,10 @@ void TQDB::SaveStoreAs(const std::string& name) {
     try {
         d.rebuildInto(n, false, prSave);
     } catch (...) {
-        // The store still belongs to its previous file.
-        fileName_ = oldName;
+        // The store still belongs to its previous file, unless the new one took its place and
+        // only flushing the folder failed.
+        if (!d.flushFailed)
+            fileName_ = oldName;
         throw;
     }
     modified_ = false;
@@ -1416,6 +1472,7 @@ void TQDB::PackStore() {
     if (d.refuseReadOnly())
         return;
     const int savedPosition = position_;
+    d.refuseAfterFailedFlush();
     // Packing replaces the store file, so it needs the writer's lock like any write.
     d.ensureWritable();
     const bool changed = d.changedBehindUs();

@@ -180,12 +180,16 @@ bool copyRange(int in, std::int64_t inOff, int out, std::int64_t outOff, std::in
     return true;
 }
 
-void syncDir(const std::string& dir) {
+bool syncDir(const std::string& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return false;
+    // EINVAL: a file system that does not flush folders (it keeps no such state to lose).
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
 }
 
 std::string dirOf(const std::string& path) {

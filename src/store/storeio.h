@@ -32,8 +32,9 @@ bool pwriteAll(int fd, const void* buf, std::size_t len, std::int64_t off);
 // file systems allow). false with errno set on failure, errno 0 when in ends early.
 bool copyRange(int in, std::int64_t inOff, int out, std::int64_t outOff, std::int64_t len);
 
-// Flushes a directory entry change (after a rename) to disk; errors are ignored.
-void syncDir(const std::string& dir);
+// Flushes a directory entry change (after a rename or a create) to disk; false with errno set
+// when that fails: the change may then not survive a power loss.
+bool syncDir(const std::string& dir);
 
 // The folder part of a path ("." when there is none).
 std::string dirOf(const std::string& path);

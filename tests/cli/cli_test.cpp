@@ -3,6 +3,7 @@
 #include "content/imagecache.h"
 #include "data/datastores.h"
 #include "datatestutil.h"
+#include "faultrun.h"
 #include "model/categories.h"
 #include "model/categorytree.h"
 #include "model/detailrecord.h"
@@ -135,6 +136,7 @@ protected:
         set("XDG_DATA_HOME", path("data"));
         set("XDG_RUNTIME_DIR", path("runtime"));
         set("TMPDIR", path("tmp"));
+        env.insert(env.end(), childEnv_.begin(), childEnv_.end());
         std::vector<std::string> argStrings{SCRAPWELL_CLI};
         for (const QString& a : args)
             argStrings.push_back(a.toStdString());
@@ -182,6 +184,7 @@ protected:
     }
 
     QTemporaryDir root_;
+    std::vector<std::string> childEnv_; // NAME=value entries the next runs get as well
     QString dataDir_;
     QString workKey_, projectsKey_, homeKey_;
     CategoryTree tree_;
@@ -192,6 +195,78 @@ DetailRecord parseRecord(const std::string& stored) {
 }
 
 // ---- add, list, show -----------------------------------------------------------------------
+
+// Each write, flush, truncate, rename and copy of an add fails in turn, on a disk that errs or
+// stays full, or the add dies or loses the power there: its exit status says whether the clip
+// was added, and a failure status means that nothing was, so a script may simply try again.
+TEST_F(CliTest, AddFailingAtAnyCallExitsNonZeroOnlyWhenNothingWasAdded) {
+    const std::map<QString, QByteArray> initial = snapshot();
+    const auto restore = [&] {
+        for (const QString& name : QDir(dataDir_).entryList(QDir::Files | QDir::Hidden))
+            if (!initial.count(name))
+                QFile::remove(dataDir_ + QLatin1Char('/') + name);
+        for (const auto& [name, content] : initial)
+            writeFileBytes(dataDir_ + QLatin1Char('/') + name, content);
+        // The single-instance lock of a killed run is not what this test is about.
+        QFile::remove(path(QStringLiteral("runtime/Scrapwell_Single_Instance.lock")));
+    };
+    const std::string hook = std::string("LD_PRELOAD=") + FAULT_HOOK;
+    const std::string report = path("counts").toStdString();
+    childEnv_ = {hook, "SCRAPWELL_FAULT_REPORT=" + report};
+    const CliRun clean = run({"add"}, "a clip");
+    ASSERT_EQ(clean.exitCode, 0) << clean.err.constData();
+    ASSERT_EQ(readStoreFile(storePath(StoreId::Details)).size(), 1u);
+    const std::map<std::string, long> counts = qdbtest::readCounts(report);
+    ASSERT_GT(counts.at("fdatasync"), 0);
+
+    int points = 0;
+    for (const char* kind : {"write", "pwrite", "fdatasync", "fsync", "ftruncate", "rename",
+                             "copy_file_range", "sendfile"}) {
+        const long calls = counts.count(kind) ? counts.at(kind) : 0;
+        for (long at = 1; at <= calls; ++at) {
+            // "eio+" : the flush fails, and the power as the add ends.
+            for (const std::string mode : {"eio", "full", "kill", "powerloss", "eio+"}) {
+                const bool powerLossAtExit = mode == "eio+";
+                if (powerLossAtExit && std::string(kind) != "fdatasync")
+                    continue;
+                ++points;
+                SCOPED_TRACE(std::string(kind) + " #" + std::to_string(at) + " " + mode);
+                restore();
+                childEnv_ = {hook, std::string("SCRAPWELL_FAULT_CALL=") + kind,
+                             "SCRAPWELL_FAULT_AT=" + std::to_string(at),
+                             "SCRAPWELL_FAULT_MODE=" + mode.substr(0, mode.find('+'))};
+                if (powerLossAtExit)
+                    childEnv_.push_back("SCRAPWELL_FAULT_POWERLOSS_AT_EXIT=1");
+                const CliRun r = run({"add"}, "a clip");
+                childEnv_.clear();
+                test::Items details, contents;
+                try {
+                    details = readStoreFile(storePath(StoreId::Details));
+                    contents = readStoreFile(storePath(StoreId::ClipData));
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << "a store does not open: " << e.what();
+                    continue;
+                }
+                ASSERT_LE(details.size(), 1u);
+                const bool added = details.size() == 1;
+                if (added)
+                    EXPECT_EQ(contents.count(details.begin()->first), 1u)
+                        << "a detail record without its content";
+                // Added, but not confirmed by the drive: the power loss may take it.
+                const bool unconfirmed = r.err.contains("did not confirm");
+                if (r.exitCode == 0 && !(unconfirmed && powerLossAtExit)) {
+                    EXPECT_TRUE(added) << "success reported, no clip";
+                    if (added)
+                        EXPECT_EQ(r.out, QByteArray::fromStdString(details.begin()->first + "\n"));
+                } else if (r.exitCode > 0) {
+                    EXPECT_FALSE(added) << "exit " << r.exitCode
+                                        << " for a clip that was added: " << r.err.constData();
+                }
+            }
+        }
+    }
+    EXPECT_GT(points, 10);
+}
 
 TEST_F(CliTest, AddedClipsListNewestFirstAndShowInEveryFormat) {
     const DetailRecord old{homeKey_,

@@ -126,6 +126,30 @@ int runCat(const std::string& path, const std::string& key) {
     return 0;
 }
 
+// The change is made and committed (each change commits itself): from here on the file holds it
+// whatever fails, so a failure is reported as a change kept, with the exit status of success.
+int finishChange(qdb::TQDB& store) {
+    std::string problem;
+    try {
+        store.SyncStore();
+    } catch (const qdb::EQDBError& e) {
+        problem = std::string("The change was made, but the drive did not confirm it; it may be "
+                              "lost if the power fails. ") +
+                  e.what();
+    }
+    try {
+        store.SetFileName(""); // closing folds the change into the file
+    } catch (const qdb::EQDBError& e) {
+        if (problem.empty())
+            problem = std::string("The change was made and is on the drive; the next write to "
+                                  "the file completes it. ") +
+                      e.what();
+    }
+    if (!problem.empty())
+        std::fprintf(stderr, "%s\n", problem.c_str());
+    return 0;
+}
+
 int runPut(const std::string& path, const std::string& key, bool compress) {
     const std::string content = readAllStdin();
     qdb::TQDB store;
@@ -135,8 +159,7 @@ int runPut(const std::string& path, const std::string& key, bool compress) {
         store.ReplaceItem(content);
     else
         store.AddItem(content, key);
-    store.SetFileName(""); // closing writes the file; errors surface here
-    return 0;
+    return finishChange(store);
 }
 
 int runRm(const std::string& path, const std::string& key) {
@@ -144,8 +167,7 @@ int runRm(const std::string& path, const std::string& key) {
     openStore(store, path, true, true);
     locateOrFail(store, key);
     store.RemoveItem();
-    store.SetFileName("");
-    return 0;
+    return finishChange(store);
 }
 
 int runPack(const std::string& path, bool compress) {

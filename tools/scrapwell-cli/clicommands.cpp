@@ -335,7 +335,8 @@ QByteArray readStandardInput() {
     return input;
 }
 
-// Changes not yet saved are dropped: the store files stay as they were.
+// Changes not yet committed are dropped: nothing is written, and the next opening of each file
+// ignores what follows its last commit (the next writer cuts it off).
 void discardStores(DataStores& stores) {
     for (const StoreFile& f : kStoreFiles)
         stores.store(f.id).SetReadOnly(true);
@@ -380,6 +381,9 @@ int addCommand(const QString& dataDir, const CommandLine& line, SettingsBackend&
         discardStores(stores);
         throw qdb::EQDBError(opened.error.toStdString());
     }
+    // Nothing commits itself: the clip is added by one commit, below, or not at all.
+    for (const StoreFile& f : kStoreFiles)
+        stores.store(f.id).SetSaveOnClose(false);
 
     QString key;
     try {
@@ -420,19 +424,43 @@ int addCommand(const QString& dataDir, const CommandLine& line, SettingsBackend&
             throw CliFailure(kExitFailed, QStringLiteral("The clip was not added."));
         key = result.key;
 
-        // Contents and notes before the details that list them.
-        for (const StoreId id : kSaveOrder)
-            stores.store(id).SaveStore();
+        // Contents and notes on the drive before the detail record that lists them: its commit
+        // adds the clip.
+        stores.ClipData.SyncStore();
+        stores.NoteData.SyncStore();
+        stores.Details.FlushIndex();
     } catch (...) {
         discardStores(stores);
         throw;
     }
-    // Saved: closing must not rebuild every file a second time.
+    // Added: what fails from here is reported, but the clip is there at the next start, and a
+    // failure exit would make a script add it twice.
+    QString problem;
+    try {
+        stores.Details.SyncStore();
+    } catch (const std::exception& e) {
+        problem = QStringLiteral("The clip was added, but the drive did not confirm it; it may be "
+                                 "lost if the power fails. ") +
+                  QString::fromUtf8(e.what());
+    }
+    const QString unfinished =
+        QStringLiteral("The clip was added; the next start completes its files. ");
+    if (problem.isEmpty()) {
+        try {
+            for (const StoreId id : kSaveOrder)
+                stores.store(id).SaveStore();
+        } catch (const std::exception& e) {
+            problem = unfinished + QString::fromUtf8(e.what());
+        }
+    }
+    // Closing writes nothing more: what is not folded in yet stays committed.
     for (const StoreFile& f : kStoreFiles)
         stores.store(f.id).SetReadOnly(true);
     const std::vector<DataStores::CloseFailure> failures = stores.closeAll();
-    if (!failures.empty())
-        throw qdb::EQDBError(failures.front().error.toStdString());
+    if (problem.isEmpty() && !failures.empty())
+        problem = unfinished + failures.front().error;
+    if (!problem.isEmpty())
+        writeErr(problem);
     writeOut((key + QLatin1Char('\n')).toUtf8());
     return kExitOk;
 }
