@@ -875,6 +875,13 @@ public:
         return out;
     }
 
+    std::int64_t uncovered(std::int64_t end) {
+        std::int64_t total = 0;
+        for (const auto& [from, to] : gaps(end))
+            total += to - from;
+        return total;
+    }
+
 private:
     std::vector<std::pair<std::int64_t, std::int64_t>> ranges_;
 };
@@ -963,12 +970,8 @@ std::int64_t TQDB::Impl::unaccountedBytes() const {
                 at = nextMark(at + std::max<std::int64_t>(length, 1), to);
             }
         }
-        if (!found) {
-            std::int64_t total = 0;
-            for (const auto& [from, to] : gaps)
-                total += to - from;
-            return total;
-        }
+        if (!found)
+            return covered.uncovered(end);
     }
 }
 
@@ -1228,10 +1231,10 @@ void TQDB::Impl::rebuildInto(const std::string& target, bool packed, TProgressOr
 // commit, a name that no longer leads to the open file gets the store written whole where the
 // overwrite guard says, and the records follow it there.
 void TQDB::Impl::followReplacedFile() {
-    struct stat atPath {
-    }, open{};
-    if (::stat(q.fileName_.c_str(), &atPath) == 0 && ::fstat(file.get(), &open) == 0 &&
-        atPath.st_dev == open.st_dev && atPath.st_ino == open.st_ino)
+    struct stat atPath {};
+    struct stat held {};
+    if (::stat(q.fileName_.c_str(), &atPath) == 0 && ::fstat(file.get(), &held) == 0 &&
+        atPath.st_dev == held.st_dev && atPath.st_ino == held.st_ino)
         return;
     rebuildElsewhere(overwriteTarget(), false, prSave);
 }
@@ -1812,23 +1815,11 @@ std::int64_t TQDB::TornLength() const {
 }
 
 std::int64_t TQDB::GapBytes() const {
-    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
-    ranges.reserve(d_->main.size() + d_->hidden.size());
-    const auto add = [&](const IndexEntry& e) {
-        if (e.size > 0)
-            ranges.emplace_back(e.offset, std::int64_t(e.offset) + e.size);
-    };
+    Coverage covered;
+    const auto add = [&](const IndexEntry& e) { covered.add(e.offset, e.size); };
     d_->main.forEach(add);
     d_->hidden.forEach(add);
-    std::sort(ranges.begin(), ranges.end());
-    std::int64_t covered = 0, reach = 0;
-    for (const auto& [from, to] : ranges) {
-        const std::int64_t start = std::max(from, reach);
-        if (to > start)
-            covered += to - start;
-        reach = std::max(reach, to);
-    }
-    return d_->dataLength() - covered;
+    return covered.uncovered(d_->dataLength());
 }
 
 int TQDB::CompressedCount() const {
