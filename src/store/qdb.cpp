@@ -1156,14 +1156,14 @@ void TQDB::Impl::rebuildInto(const std::string& target, bool packed, TProgressOr
     if (out.get() < 0) {
         if (errno == EEXIST)
             throw EQDBIndexError(kMsgNoTemp);
-        throwFileError(errno, target);
+        throwFileError(errno, target, "writing");
     }
     const auto fail = [&](int err) {
         out.reset();
         ::unlink(outPath.c_str());
         if (err == 0)
             throw EQDBIndexError(corruptMsg());
-        throwFileError(err, target);
+        throwFileError(err, target, "writing");
     };
     std::int64_t length = 0;
     std::vector<std::int32_t> hiddenAt, mainAt;
