@@ -69,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             store.SetFileName(g_file);
             before = readAll(store);
+            // Walks the gaps as the pack at close does first; only its own errors may come.
+            if (store.UnaccountedBytes() < 0)
+                std::abort();
             if (write && store.ItemCount() > 0) {
                 // Grow the first item so it moves, then pack the gaps away.
                 store.MoveFirst();

@@ -295,15 +295,49 @@ void StoreMaintenance::closeQuery(bool backup, int numBaks) {
 }
 
 bool StoreMaintenance::packOnClose() {
+    // A store holding bytes that nothing in its file accounts for, or keys its index lists
+    // twice, may hold the only copy of a clip that a damaged index lost: its file is kept as
+    // it was, beside it, before the pack drops them; without that copy it is not packed.
+    QStringList kept;
+    const auto keepAsItWas = [&](qdb::TQDB& store) {
+        if (!store.FileAssigned() ||
+            (store.DroppedDuplicateKeys().empty() && store.UnaccountedBytes() == 0))
+            return true;
+        const QFileInfo file(QFile::decodeName(store.FileName().c_str()));
+        const QString copy = file.absolutePath() + QLatin1Char('/') + file.completeBaseName() +
+                             QStringLiteral(".unpacked-") +
+                             now_().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('.') +
+                             file.suffix();
+        if (!copyFileSafely(file.absoluteFilePath(), copy))
+            return false;
+        QString line = copy;
+        for (const std::string& key : store.DroppedDuplicateKeys())
+            line += QStringLiteral("\n  key listed twice: ") + QString::fromUtf8(key);
+        kept.append(line);
+        return true;
+    };
+    bool ok = true;
     for (StoreId id : kClosePackOrder) {
         try {
-            stores_.store(id).PackStore();
+            if (keepAsItWas(stores_.store(id)))
+                stores_.store(id).PackStore();
+            else
+                ok = false;
         } catch (const std::exception&) {
+            ok = false;
+        }
+        if (!ok) {
             messages_.showMessage(kPackProblemMessage, MessageIcon::Information);
-            return false;
+            break;
         }
     }
-    return true;
+    if (!kept.isEmpty())
+        messages_.showMessage(QStringLiteral("Scrapwell found data that the index of its store "
+                                             "does not list. Before packing, each such store "
+                                             "file was kept as it was (qdb reads it):\n") +
+                                  kept.join(QLatin1Char('\n')),
+                              MessageIcon::Warning);
+    return ok;
 }
 
 bool StoreMaintenance::closeStores() {

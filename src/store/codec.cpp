@@ -315,8 +315,67 @@ bool decompressBlock(std::string_view block, std::string& out) {
     return ok;
 }
 
+namespace {
+
+// What a block decodes to, counted from its items without decoding them (exact for a block
+// that follows the rules); past kChunkSize the count stops, the block being damaged.
+std::size_t decodedBound(std::string_view block) {
+    if (block.size() < 2 || static_cast<Byte>(block[0]) == kStoredFlag)
+        return block.size() < 2 ? 0 : block.size() - 1;
+    const Byte* ip = reinterpret_cast<const Byte*>(block.data()) + 1;
+    const Byte* const ie = reinterpret_cast<const Byte*>(block.data()) + block.size();
+    std::size_t n = 0;
+    while (ie - ip >= 2 && n <= kChunkSize) {
+        unsigned control = (unsigned{ip[0]} << 8) | ip[1];
+        ip += 2;
+        for (int k = 0; k < 16 && ip != ie; ++k, control <<= 1) {
+            if ((control & 0x8000u) == 0) {
+                ++n;
+                ++ip;
+            } else if (ie - ip >= 4 && ip[0] == 0 && (ip[1] >> 4) == 0) {
+                n += ((std::size_t{ip[1]} << 8) | ip[2]) + kMinRun;
+                ip += 4;
+            } else {
+                n += ie - ip >= 2 ? (ip[1] & 0x0Fu) + kMinCopy : 0;
+                ip += std::min<std::ptrdiff_t>(2, ie - ip);
+            }
+        }
+    }
+    return std::min(n, kChunkSize + 1);
+}
+
+// False when stored decodes to more than kMaxContentSize bytes.
+bool withinContentLimit(std::string_view stored) {
+    std::size_t blocks = 0, total = 0;
+    for (std::size_t at = 0; stored.size() - at >= 2;) {
+        const std::size_t length =
+            static_cast<Byte>(stored[at]) | (std::size_t{static_cast<Byte>(stored[at + 1])} << 8);
+        at += 2;
+        if (length > stored.size() - at)
+            return true; // damaged; decoding says so
+        ++blocks;
+        at += length;
+    }
+    // Each block gives at most kChunkSize bytes: most contents need no counting.
+    if (blocks <= kMaxContentSize / kChunkSize)
+        return true;
+    for (std::size_t at = 0; stored.size() - at >= 2;) {
+        const std::size_t length =
+            static_cast<Byte>(stored[at]) | (std::size_t{static_cast<Byte>(stored[at + 1])} << 8);
+        total += decodedBound(stored.substr(at + 2, length));
+        if (total > kMaxContentSize)
+            return false;
+        at += 2 + length;
+    }
+    return true;
+}
+
+} // namespace
+
 bool decompressContent(std::string_view stored, std::string& out) {
     out.clear();
+    if (!withinContentLimit(stored))
+        return false;
     std::size_t at = 0;
     while (at < stored.size()) {
         if (stored.size() - at < 2)

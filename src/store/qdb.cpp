@@ -52,8 +52,13 @@ const char* const kMsgExtend = "Unable to extend the file %s";
 const char* const kMsgPassword = "The password you have provided is invalid";
 const char* const kMsgBadKey = "The key '%s' does not exist";
 
-// The open/create failure kinds of the platform, by errno.
-[[noreturn]] void throwFileError(int err, const std::string& name) {
+// The open/create failure kinds of the platform, by errno. The drive messages say which store
+// and, given op ("appending to"), what failed; the others name the file already.
+[[noreturn]] void throwFileError(int err, const std::string& name, const char* op = nullptr) {
+    const auto drive = [&](const char* text) {
+        return EQDBFileError(std::string(text) + " (" + (op ? std::string(op) + " " : "") + name +
+                             ")");
+    };
     switch (err) {
     case ENOENT:
     case ENOTDIR:
@@ -63,7 +68,7 @@ const char* const kMsgBadKey = "The key '%s' does not exist";
     case ENODEV:
     case ENOMEDIUM:
     case EIO:
-        throw EQDBFileError("The drive you are trying to access is not ready");
+        throw drive("The drive you are trying to access is not ready");
     case EMFILE:
     case ENFILE:
         throw EQDBFileError("No more file handles are available");
@@ -78,15 +83,38 @@ const char* const kMsgBadKey = "The key '%s' does not exist";
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        throw EQDBFileError("The drive is full");
+        throw drive("The drive is full");
     default:
         throw EQDBFileError(fmt("Unidentified problem -  %s", std::to_string(err)));
     }
 }
 
+// flock reports a file system that cannot lock (NFS without its lock service, some FUSE and
+// network mounts) by these.
+bool noLocking(int err) {
+    return err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL;
+}
+
+// The writer's lock could not be taken. Without locking, nothing keeps a second writer (another
+// Scrapwell on the same home folder, a qdb) from appending at the same time and cutting the
+// other's records, so such a file system is not written.
+[[noreturn]] void throwLockError(int err, const std::string& name) {
+    if (noLocking(err))
+        throw EQDBFileError("The file " + name +
+                            " cannot be locked: its file system does not support file locking, "
+                            "so Scrapwell does not write to it. Use a data folder on a file "
+                            "system with locking (for NFS, run its lock service) - error " +
+                            std::to_string(err));
+    throwFileError(err, name, "locking");
+}
+
+// Which file, at which state. File systems with coarse time stamps (1 s, 2 s on FAT, SMB)
+// give a file that another writer grew within the same tick its old time: the size tells the
+// growth. (Not the change time: chmod, extended attributes and the rename that replaces the
+// file change it too.)
 struct FileStamp {
     bool known = false;
-    std::int64_t sec = 0, nsec = 0;
+    std::int64_t sec = 0, nsec = 0, size = 0;
     dev_t dev = 0;
     ino_t ino = 0;
 
@@ -95,12 +123,14 @@ struct FileStamp {
         s.known = true;
         s.sec = st.st_mtim.tv_sec;
         s.nsec = st.st_mtim.tv_nsec;
+        s.size = st.st_size;
         s.dev = st.st_dev;
         s.ino = st.st_ino;
         return s;
     }
     bool same(const FileStamp& o) const {
-        return known == o.known && sec == o.sec && nsec == o.nsec && dev == o.dev && ino == o.ino;
+        return known == o.known && sec == o.sec && nsec == o.nsec && size == o.size &&
+               dev == o.dev && ino == o.ino;
     }
 };
 
@@ -354,6 +384,7 @@ struct TQDB::Impl {
         q.atStart_ = q.atEnd_ = false;
         q.modified_ = false;
         q.loadedOutOfOrder_ = false;
+        droppedKeys.clear();
     }
     void resetState() {
         resetIndexes();
@@ -436,10 +467,17 @@ struct TQDB::Impl {
     }
 
     // ---- open ----
+    void createEmpty(const std::string& name);
+    static void completeCutEmpty(int fd);
     void open();
     void load();
     void loadIndex(const std::string& buf, std::int64_t dataSize);
+    void noteDroppedKeys(const std::string& buf, std::int64_t n);
+    std::vector<std::string> droppedKeys; // by loading, from the file's index
+    std::int64_t unaccountedBytes() const;
     void replayJournal(std::int64_t fileSize);
+    bool recordAt(std::int64_t pos, std::int64_t end, journal::Header& h, std::string& key,
+                  std::string& chunk) const;
     void applyRecord(const journal::Header& h, std::string_view key, std::int64_t contentPos);
 
     // ---- writing ----
@@ -474,6 +512,7 @@ struct TQDB::Impl {
     void rebuildInto(const std::string& target, bool packed, TProgressOrigin kind);
     void rebuildElsewhere(const std::string& target, bool packed, TProgressOrigin kind);
     bool changedBehindUs() const;
+    void followReplacedFile();
     std::string overwriteTarget();
     void saveToOwnFile(TProgressOrigin kind);
     bool packedAlready() const;
@@ -483,6 +522,65 @@ struct TQDB::Impl {
 // ---------------------------------------------------------------------------------------------
 // Open
 
+namespace {
+
+constexpr char kEmptyStore[21] = {'Q', 'D', 'B', 0, 0, 0, 0, 0, 'Q', 'I', 'X', 0, 5, 0, 0, 0};
+
+// A file shorter than the empty store that holds its first bytes: a store whose creation was
+// cut short (earlier versions wrote the new file in place).
+bool cutEmptyStore(int fd, std::int64_t size) {
+    char head[sizeof kEmptyStore];
+    return size < std::int64_t(sizeof kEmptyStore) &&
+           (size == 0 || io::preadAll(fd, head, std::size_t(size), 0)) &&
+           std::memcmp(head, kEmptyStore, std::size_t(size)) == 0;
+}
+
+} // namespace
+
+// A new store file appears complete or not at all: it is written under a locked temporary name
+// beside it (what a killed run leaves there goes at the next opening) and then linked into
+// place, which keeps a store that another process created meanwhile.
+void TQDB::Impl::createEmpty(const std::string& name) {
+    const std::string dir = io::dirOf(name);
+    std::string tmp;
+    Fd out(io::createLockedOutput(dir, "QDD", tmp));
+    if (out.get() < 0)
+        throwFileError(errno, name, "creating");
+    if (!io::pwriteAll(out.get(), kEmptyStore, sizeof kEmptyStore, 0) || ::fsync(out.get()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        throwFileError(err, name, "creating");
+    }
+    bool made = ::link(tmp.c_str(), name.c_str()) == 0;
+    if (made || errno == EEXIST) {
+        ::unlink(tmp.c_str());
+    } else if (::rename(tmp.c_str(), name.c_str()) == 0) {
+        made = true; // file systems without hard links take the rename
+    } else {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        throwFileError(err, name, "creating");
+    }
+    // Its name may not survive a power loss: no store is made.
+    if (made && !io::syncDir(dir)) {
+        const int err = errno;
+        ::unlink(name.c_str());
+        throwFileError(err, name, "creating");
+    }
+}
+
+// The empty store that a cut creation meant, when no other process holds the file.
+void TQDB::Impl::completeCutEmpty(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !cutEmptyStore(fd, st.st_size) ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return;
+    if (::fstat(fd, &st) == 0 && cutEmptyStore(fd, st.st_size) &&
+        io::pwriteAll(fd, kEmptyStore, sizeof kEmptyStore, 0))
+        ::fsync(fd);
+    ::flock(fd, LOCK_UN);
+}
+
 void TQDB::Impl::open() {
     const std::string& name = q.fileName_;
     // Not blocking: a FIFO or device in the store's place must fail, not hang.
@@ -491,25 +589,7 @@ void TQDB::Impl::open() {
     };
     Fd f(openStore(q.readOnly_ ? O_RDONLY : O_RDWR));
     if (f.get() < 0 && errno == ENOENT) {
-        // A new store: the 21-byte empty file.
-        Fd created(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (created.get() < 0 && errno != EEXIST)
-            throwFileError(errno, name);
-        if (created.get() >= 0) {
-            char empty[21] = {'Q', 'D', 'B', 0, 0, 0, 0, 0, 'Q', 'I', 'X', 0, 5, 0, 0, 0};
-            if (!io::pwriteAll(created.get(), empty, sizeof empty, 0) ||
-                ::fsync(created.get()) != 0) {
-                const int err = errno;
-                ::unlink(name.c_str());
-                throwFileError(err, name);
-            }
-            // Its name may not survive a power loss: no store is made.
-            if (!io::syncDir(io::dirOf(name))) {
-                const int err = errno;
-                ::unlink(name.c_str());
-                throwFileError(err, name);
-            }
-        }
+        createEmpty(name);
         f.reset(openStore(q.readOnly_ ? O_RDONLY : O_RDWR));
     }
     if (f.get() < 0 && !q.readOnly_ && (errno == EACCES || errno == EROFS || errno == EPERM)) {
@@ -527,6 +607,8 @@ void TQDB::Impl::open() {
     if ((st.st_mode & S_IWUSR) == 0)
         q.readOnly_ = true;
     writable = !q.readOnly_;
+    if (writable)
+        completeCutEmpty(f.get());
     file.reset(f.release());
     load();
     assigned = true;
@@ -552,6 +634,13 @@ void TQDB::Impl::load() {
     stamp = FileStamp::of(st);
     const std::int64_t fileSize = st.st_size;
     const int fd = file.get();
+    if (!writable && cutEmptyStore(fd, fileSize)) {
+        // Read as the empty store it was meant to be; a writer completes it first.
+        sectionLen = 0;
+        indexEnd = tailEnd = committedEnd = fileSize;
+        tornBytes = 0;
+        return;
+    }
 
     char word[4];
     std::int64_t pos = 0;
@@ -631,6 +720,7 @@ void TQDB::Impl::loadIndex(const std::string& buf, std::int64_t dataSize) {
             p = zero + 1 + kEntryFixed;
             progress(k);
         }
+        const std::size_t inFile = mainEntries.size() + hiddenEntries.size();
         hidden.assignLoaded(std::move(hiddenEntries), std::move(hiddenKeys));
         // The case rule comes from a hidden item and decides the main index's order.
         bool sensitive = false;
@@ -642,6 +732,8 @@ void TQDB::Impl::loadIndex(const std::string& buf, std::int64_t dataSize) {
         }
         main = IndexList(sensitive);
         q.loadedOutOfOrder_ = main.assignLoaded(std::move(mainEntries), std::move(mainKeys));
+        if (main.size() + hidden.size() < inFile)
+            noteDroppedKeys(buf, n);
     } catch (const std::bad_alloc&) {
         main.clear();
         hidden.clear();
@@ -656,6 +748,24 @@ void TQDB::Impl::loadIndex(const std::string& buf, std::int64_t dataSize) {
     progressEnd();
 }
 
+// Loading keeps the first of keys that compare equal (differing in case only, with keys that
+// ignore case): the others are remembered, to be reported and kept before a pack drops them.
+void TQDB::Impl::noteDroppedKeys(const std::string& buf, std::int64_t n) {
+    const char* p = buf.data() + 4;
+    for (std::int64_t k = 0; k < n; ++k) {
+        const auto* zero = static_cast<const char*>(
+            std::memchr(p, 0, static_cast<std::size_t>(buf.data() + buf.size() - p)));
+        const std::string_view key(p, static_cast<std::size_t>(zero - p));
+        const std::int32_t offset = io::getLE32(zero + 1), size = io::getLE32(zero + 5);
+        const IndexList& list = (io::getLE32(zero + 9) & kFlagHidden) ? hidden : main;
+        const auto [pos, found] = list.find(key);
+        if (!found || list.keyOf(list.at(pos)) != key || list.at(pos).offset != offset ||
+            list.at(pos).size != size)
+            droppedKeys.emplace_back(key);
+        p = zero + 1 + kEntryFixed;
+    }
+}
+
 // Applies the records after the index up to the last one that commits. What follows it (a
 // record cut short by a crash, or changes never committed) is not part of the store.
 void TQDB::Impl::replayJournal(std::int64_t fileSize) {
@@ -666,36 +776,20 @@ void TQDB::Impl::replayJournal(std::int64_t fileSize) {
     };
     std::vector<Pending> pending;
     std::int64_t pos = indexEnd;
-    char head[journal::kHeaderSize];
     std::string chunk;
+    std::string key;
     try {
         while (fileSize - pos >= std::int64_t(journal::kHeaderSize)) {
             journal::Header h;
-            if (!io::preadAll(file.get(), head, sizeof head, pos) ||
-                !journal::decodeHeader(head, h))
+            if (!recordAt(pos, fileSize, h, key, chunk))
                 break;
             const std::int64_t size = std::int64_t(h.recordSize());
             const std::int64_t contentPos = pos + std::int64_t(journal::kHeaderSize) + h.keyLength;
-            if (size > fileSize - pos || contentPos - kDataStart + h.size > INT32_MAX)
-                break;
-            std::string key(h.keyLength, '\0');
-            if (h.keyLength > 0 && !io::preadAll(file.get(), key.data(), key.size(),
-                                                 pos + std::int64_t(journal::kHeaderSize)))
-                break;
-            journal::RecordCrc crc(head);
-            crc.add(key);
-            bool readable = true;
-            for (std::int64_t done = 0; done < h.size && readable;) {
-                chunk.resize(std::size_t(std::min<std::int64_t>(h.size - done, 1 << 20)));
-                readable = io::preadAll(file.get(), chunk.data(), chunk.size(), contentPos + done);
-                crc.add(chunk);
-                done += std::int64_t(chunk.size());
-            }
-            if (!readable || crc.value() != h.crc || key != normalizeKey(key))
+            if (contentPos - kDataStart + h.size > INT32_MAX || key != normalizeKey(key))
                 break;
             pos += size;
             if (h.type != journal::RecordType::Commit)
-                pending.push_back({h, std::move(key), contentPos});
+                pending.push_back({h, key, contentPos});
             if (h.commits || h.type == journal::RecordType::Commit) {
                 for (const Pending& p : pending)
                     applyRecord(p.header, p.key, p.contentPos);
@@ -715,6 +809,31 @@ void TQDB::Impl::replayJournal(std::int64_t fileSize) {
         else
             q.currentKey_.assign(main.key(0));
     }
+}
+
+// A whole journal record at file position pos, ending by end, its CRC right.
+bool TQDB::Impl::recordAt(std::int64_t pos, std::int64_t end, journal::Header& h, std::string& key,
+                          std::string& chunk) const {
+    char head[journal::kHeaderSize];
+    if (end - pos < std::int64_t(sizeof head) ||
+        !io::preadAll(file.get(), head, sizeof head, pos) || !journal::decodeHeader(head, h) ||
+        std::int64_t(h.recordSize()) > end - pos)
+        return false;
+    const std::int64_t contentPos = pos + std::int64_t(journal::kHeaderSize) + h.keyLength;
+    key.assign(h.keyLength, '\0');
+    if (h.keyLength > 0 &&
+        !io::preadAll(file.get(), key.data(), key.size(), pos + std::int64_t(journal::kHeaderSize)))
+        return false;
+    journal::RecordCrc crc(head);
+    crc.add(key);
+    for (std::int64_t done = 0; done < h.size;) {
+        chunk.resize(std::size_t(std::min<std::int64_t>(h.size - done, 1 << 20)));
+        if (!io::preadAll(file.get(), chunk.data(), chunk.size(), contentPos + done))
+            return false;
+        crc.add(chunk);
+        done += std::int64_t(chunk.size());
+    }
+    return crc.value() == h.crc;
 }
 
 void TQDB::Impl::applyRecord(const journal::Header& h, std::string_view key,
@@ -738,6 +857,140 @@ void TQDB::Impl::applyRecord(const journal::Header& h, std::string_view key,
 }
 
 // ---------------------------------------------------------------------------------------------
+// Accounting for the gaps
+
+namespace {
+
+// Ranges [from, to) of the data section, merged on demand.
+class Coverage {
+public:
+    void add(std::int64_t from, std::int64_t length) {
+        if (length > 0)
+            ranges_.emplace_back(from, from + length);
+    }
+    // The ranges of [0, end) that nothing covers.
+    std::vector<std::pair<std::int64_t, std::int64_t>> gaps(std::int64_t end) {
+        std::sort(ranges_.begin(), ranges_.end());
+        std::vector<std::pair<std::int64_t, std::int64_t>> merged, out;
+        for (const auto& r : ranges_) {
+            if (!merged.empty() && r.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, r.second);
+            else
+                merged.push_back(r);
+        }
+        ranges_ = merged;
+        std::int64_t at = 0;
+        for (const auto& [from, to] : merged) {
+            if (from > at && at < end)
+                out.emplace_back(at, std::min(from, end));
+            at = std::max(at, to);
+        }
+        if (at < end)
+            out.emplace_back(at, end);
+        return out;
+    }
+
+    std::int64_t uncovered(std::int64_t end) {
+        std::int64_t total = 0;
+        for (const auto& [from, to] : gaps(end))
+            total += to - from;
+        return total;
+    }
+
+private:
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges_;
+};
+
+} // namespace
+
+// A fold leaves the previous index in the data section, and the journal records it folded in;
+// the index lists what the store held then, items removed later included, and each record
+// holds its key and content. Bytes that none of these, the current index nor the index the
+// header points to accounts for were written by no fold of a store: the index lost them
+// (N lowered, an offset moved) or another program left them.
+std::int64_t TQDB::Impl::unaccountedBytes() const {
+    const std::int64_t end = sectionLen;
+    Coverage covered;
+    const auto cover = [&](const IndexEntry& e) { covered.add(e.offset, e.size); };
+    main.forEach(cover);
+    hidden.forEach(cover);
+    std::string block, key, chunk;
+    // An index block at data offset at, listing only what lies before it: its length, or 0.
+    const auto indexAt = [&](std::int64_t at, std::int64_t limit) -> std::int64_t {
+        char head[8];
+        if (limit - at < 12 || !io::preadAll(file.get(), head, 8, kDataStart + at) ||
+            std::memcmp(head, kIndexMarker, 4) != 0)
+            return 0;
+        const std::int64_t length = io::getLE32(head + 4);
+        if (length < 4 || length > limit - at - 8)
+            return 0;
+        block.resize(std::size_t(length));
+        if (!io::preadAll(file.get(), block.data(), block.size(), kDataStart + at + 8))
+            return 0;
+        const std::int64_t n = io::getLE32(block.data());
+        if (n < 0)
+            return 0;
+        std::vector<std::pair<std::int64_t, std::int64_t>> listed;
+        const char* p = block.data() + 4;
+        const char* const stop = block.data() + block.size();
+        for (std::int64_t k = 0; k < n; ++k) {
+            const auto* zero = static_cast<const char*>(std::memchr(p, 0, std::size_t(stop - p)));
+            if (zero == nullptr || zero - p > std::ptrdiff_t(kMaxKeyLength) ||
+                std::size_t(stop - zero - 1) < kEntryFixed)
+                return 0;
+            const std::int64_t offset = io::getLE32(zero + 1), size = io::getLE32(zero + 5);
+            if (offset < 0 || size < 0 || offset + size > at)
+                return 0;
+            listed.emplace_back(offset, size);
+            p = zero + 1 + kEntryFixed;
+        }
+        for (const auto& [offset, size] : listed)
+            covered.add(offset, size);
+        covered.add(at, 8 + length);
+        return 8 + length;
+    };
+    const auto recordLength = [&](std::int64_t at) -> std::int64_t {
+        journal::Header h;
+        if (!recordAt(kDataStart + at, kDataStart + end, h, key, chunk))
+            return 0;
+        covered.add(at, std::int64_t(h.recordSize()));
+        return std::int64_t(h.recordSize());
+    };
+    // The next place in [from, to) where an index block or a record may start, or to.
+    const auto nextMark = [&](std::int64_t from, std::int64_t to) {
+        constexpr std::int64_t kStep = 1 << 20;
+        for (std::int64_t at = from; to - at >= 4; at += kStep) {
+            chunk.resize(std::size_t(std::min(kStep + 3, to - at)));
+            if (!io::preadAll(file.get(), chunk.data(), chunk.size(), kDataStart + at))
+                return to;
+            for (std::size_t i = 0; i + 4 <= chunk.size(); ++i) {
+                if (chunk[i] == 'Q' && chunk[i + 3] == '\0' &&
+                    ((chunk[i + 1] == 'I' && chunk[i + 2] == 'X') ||
+                     (chunk[i + 1] == 'J' && chunk[i + 2] == 'R')))
+                    return at + std::int64_t(i);
+            }
+        }
+        return to;
+    };
+    indexAt(end, indexEnd - kDataStart);
+    for (;;) {
+        const auto gaps = covered.gaps(end);
+        bool found = false;
+        for (const auto& [from, to] : gaps) {
+            for (std::int64_t at = nextMark(from, to); at < to;) {
+                std::int64_t length = indexAt(at, end);
+                if (length == 0)
+                    length = recordLength(at);
+                found = found || length > 0;
+                at = nextMark(at + std::max<std::int64_t>(length, 1), to);
+            }
+        }
+        if (!found)
+            return covered.uncovered(end);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Writing
 
 // The first write takes the writer's lock. The file must still be the one read: a store that
@@ -748,19 +1001,23 @@ void TQDB::Impl::ensureWritable() {
     if (!writable)
         throwFileError(EROFS, q.fileName_);
     if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
-        throwFileError(errno, q.fileName_);
+        throwLockError(errno, q.fileName_);
+    // Unchanged includes the size: bytes past the last commit are cut off only when they were
+    // there when this store read the file (torn by a killed writer), never bytes that another
+    // writer appended since.
     struct stat st {};
     if (::fstat(file.get(), &st) != 0 || !stamp.same(FileStamp::of(st)) ||
         st.st_size < committedEnd) {
         ::flock(file.get(), LOCK_UN);
         throwFileError(EBUSY, q.fileName_);
     }
-    locked = true;
-    if (st.st_size > tailEnd) {
-        if (::ftruncate(file.get(), tailEnd) != 0)
-            throwFileError(errno, q.fileName_);
-        refreshStamp();
+    if (st.st_size > tailEnd && ::ftruncate(file.get(), tailEnd) != 0) {
+        const int err = errno;
+        ::flock(file.get(), LOCK_UN);
+        throwFileError(err, q.fileName_, "cutting off the torn end of");
     }
+    locked = true;
+    refreshStamp();
 }
 
 void TQDB::Impl::checkUnchanged() {
@@ -778,6 +1035,8 @@ std::int32_t TQDB::Impl::appendRecord(journal::RecordType type, std::string_view
     refuseAfterFailedFlush();
     ensureWritable();
     checkUnchanged();
+    if (tailEnd == committedEnd)
+        followReplacedFile();
     // A store that keeps its changes at close (SaveOnClose) keeps them at a crash too: each
     // record commits itself. Without SaveOnClose only FlushIndex commits, and closing drops the
     // rest.
@@ -799,7 +1058,7 @@ std::int32_t TQDB::Impl::appendRecord(journal::RecordType type, std::string_view
         const int err = errno;
         (void)::ftruncate(file.get(), start);
         refreshStamp();
-        throwFileError(err, q.fileName_);
+        throwFileError(err, q.fileName_, "appending to");
     }
     tailEnd = end;
     if (commits)
@@ -936,14 +1195,14 @@ void TQDB::Impl::rebuildInto(const std::string& target, bool packed, TProgressOr
     if (out.get() < 0) {
         if (errno == EEXIST)
             throw EQDBIndexError(kMsgNoTemp);
-        throwFileError(errno, target);
+        throwFileError(errno, target, "writing");
     }
     const auto fail = [&](int err) {
         out.reset();
         ::unlink(outPath.c_str());
         if (err == 0)
             throw EQDBIndexError(corruptMsg());
-        throwFileError(err, target);
+        throwFileError(err, target, "writing");
     };
     std::int64_t length = 0;
     std::vector<std::int32_t> hiddenAt, mainAt;
@@ -1011,6 +1270,19 @@ void TQDB::Impl::rebuildInto(const std::string& target, bool packed, TProgressOr
         q.fileName_ = target;
         failFlush(dirErr);
     }
+}
+
+// Sync clients, restores and packs of other processes replace a store file by rename: records
+// appended to the open file would then go to a deleted one. Before the first record of each
+// commit, a name that no longer leads to the open file gets the store written whole where the
+// overwrite guard says, and the records follow it there.
+void TQDB::Impl::followReplacedFile() {
+    struct stat atPath {};
+    struct stat held {};
+    if (::stat(q.fileName_.c_str(), &atPath) == 0 && ::fstat(file.get(), &held) == 0 &&
+        atPath.st_dev == held.st_dev && atPath.st_ino == held.st_ino)
+        return;
+    rebuildElsewhere(overwriteTarget(), false, prSave);
 }
 
 bool TQDB::Impl::changedBehindUs() const {
@@ -1190,11 +1462,12 @@ void TQDB::AddItem(std::string_view content, std::string_view rawKey) {
         throw EQDBListError(kMsgOutOfBounds);
     std::string compressed;
     std::string_view stored = content;
-    if (compression_) {
+    const bool compress = compression_ && content.size() <= kMaxContentSize;
+    if (compress) {
         compressed = d.encode(content);
         stored = compressed;
     }
-    const std::int32_t flags = compression_ ? kFlagCompressed : 0;
+    const std::int32_t flags = compress ? kFlagCompressed : 0;
     std::int64_t recordStart = 0;
     const std::int32_t offset =
         d.appendRecord(journal::RecordType::Put, key, flags, stored, &recordStart);
@@ -1222,7 +1495,9 @@ void TQDB::ReplaceItem(std::string_view content) {
     d.cache.drop(key);
     std::string compressed;
     std::string_view stored = content;
-    if (compression_) {
+    // Larger contents stay plain: decoding refuses them.
+    const bool compress = compression_ && content.size() <= kMaxContentSize;
+    if (compress) {
         compressed = d.encode(content);
         stored = compressed;
     }
@@ -1230,7 +1505,7 @@ void TQDB::ReplaceItem(std::string_view content) {
     // the file holds until the next fold.
     IndexEntry& e = d.main.at(pos);
     const std::int32_t flags =
-        compression_ ? (e.flags | kFlagCompressed) : (e.flags & ~kFlagCompressed);
+        compress ? (e.flags | kFlagCompressed) : (e.flags & ~kFlagCompressed);
     e.offset = d.appendRecord(journal::RecordType::Put, key, flags, stored);
     e.size = static_cast<std::int32_t>(stored.size());
     e.flags = flags;
@@ -1482,6 +1757,7 @@ void TQDB::PackStore() {
             d.progress(static_cast<std::int64_t>(i));
     } else {
         d.rebuildElsewhere(changed ? d.overwriteTarget() : fileName_, true, prPack);
+        d.droppedKeys.clear();
     }
     modified_ = false;
     if (savedPosition > 0 && static_cast<std::size_t>(savedPosition) < d.main.size())
@@ -1502,7 +1778,8 @@ void TQDB::CompressAll() {
         std::string content;
         for (std::size_t i = 0; i < d.main.size(); ++i) {
             d.progress(static_cast<std::int64_t>(i + 1));
-            if (d.main.at(i).flags & kFlagCompressed)
+            const IndexEntry& e = d.main.at(i);
+            if ((e.flags & kFlagCompressed) || std::size_t(e.size) > kMaxContentSize)
                 continue;
             d.setPosition(i);
             ReadItem(content);
@@ -1597,23 +1874,11 @@ std::int64_t TQDB::TornLength() const {
 }
 
 std::int64_t TQDB::GapBytes() const {
-    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
-    ranges.reserve(d_->main.size() + d_->hidden.size());
-    const auto add = [&](const IndexEntry& e) {
-        if (e.size > 0)
-            ranges.emplace_back(e.offset, std::int64_t(e.offset) + e.size);
-    };
+    Coverage covered;
+    const auto add = [&](const IndexEntry& e) { covered.add(e.offset, e.size); };
     d_->main.forEach(add);
     d_->hidden.forEach(add);
-    std::sort(ranges.begin(), ranges.end());
-    std::int64_t covered = 0, reach = 0;
-    for (const auto& [from, to] : ranges) {
-        const std::int64_t start = std::max(from, reach);
-        if (to > start)
-            covered += to - start;
-        reach = std::max(reach, to);
-    }
-    return d_->dataLength() - covered;
+    return covered.uncovered(d_->dataLength());
 }
 
 int TQDB::CompressedCount() const {
@@ -1651,6 +1916,14 @@ void TQDB::ReadStored(const TQDBEntry& entry, std::string& out) const {
     e.offset = entry.Offset;
     e.size = entry.Size;
     d_->readStored(e, out);
+}
+
+std::int64_t TQDB::UnaccountedBytes() const {
+    return d_->assigned ? d_->unaccountedBytes() : 0;
+}
+
+const std::vector<std::string>& TQDB::DroppedDuplicateKeys() const {
+    return d_->droppedKeys;
 }
 
 bool TQDB::DecodeStored(std::string_view stored, std::int32_t flags, std::string& out) {

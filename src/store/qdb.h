@@ -203,6 +203,14 @@ public:
     // Data bytes not covered by any live entry (overlapping ranges counted once).
     std::int64_t GapBytes() const;
     int CompressedCount() const; // main and hidden entries with Flags bit 1
+    // Bytes of the data section that nothing in the file accounts for: no entry of the index,
+    // no old index that a save left in a gap (nor what it listed), no journal record. They may
+    // be the only copy of a clip that a damaged index lost, and a pack drops them. Reads the
+    // gaps: meant for the moment before a pack, not for every opening.
+    std::int64_t UnaccountedBytes() const;
+    // Keys of the file's index that loading left out because they equal an earlier key (with
+    // keys compared ignoring case: differing in case only). A pack drops their contents.
+    const std::vector<std::string>& DroppedDuplicateKeys() const;
     bool CaseSensitive() const;
     bool LoadedOutOfOrder() const { return loadedOutOfOrder_; } // main index was resorted
     TQDBEntry MainEntry(int position) const;                    // position 0 .. ItemCount()-1

@@ -311,6 +311,58 @@ TEST_F(MaintenanceFixture, APackingErrorAtCloseIsShownOnceAndTheStoresStillClose
             << f.fileName;
 }
 
+// Damaged copies of real store files: an index that lost an entry (N lowered) and one that
+// lists a key twice, differing in case only. The pack at close would drop those contents, so
+// each file is kept as it was beside it first, and the message says so once.
+TEST_F(MaintenanceFixture, APackAtCloseKeepsWhatTheIndexDoesNotList) {
+    // ClipData, packed as every close leaves it, then its index's N lowered by one: the
+    // entry written last (the first key, "lost") is no longer listed.
+    stores.ClipData.AddItem("the only copy of a clip", "a lost");
+    stores.ClipData.PackStore();
+    stores.ClipData.SetFileName("");
+    QByteArray clipData = fileBytes(storePath(StoreId::ClipData));
+    const qsizetype n = clipData.lastIndexOf(QByteArray("QIX\0", 4)) + 8;
+    clipData[n] = char(clipData[n] - 1);
+    writeFileBytes(storePath(StoreId::ClipData), clipData);
+    // NoteData with the keys ABC and abc.
+    stores.NoteData.SetFileName("");
+    QByteArray notes = QByteArray("QDB\0\x0a\0\0\0", 8) + "upperlower" +
+                       QByteArray("QIX\0\x24\0\0\0\x02\0\0\0", 12);
+    notes += QByteArray("abc\0\x05\0\0\0\x05\0\0\0\0\0\0\0", 16);
+    notes += QByteArray("ABC\0\0\0\0\0\x05\0\0\0\0\0\0\0", 16);
+    writeFileBytes(storePath(StoreId::NoteData), notes);
+    for (StoreId id : {StoreId::ClipData, StoreId::NoteData})
+        stores.store(id).SetFileName(local(storePath(id)));
+    ASSERT_EQ(stores.NoteData.ItemCount(), 1);
+    const QByteArray clipDataAsItWas = fileBytes(storePath(StoreId::ClipData));
+
+    EXPECT_TRUE(maintenance.packOnClose());
+    const QString clipCopy = path("clipdata.unpacked-20260131235959.qdb");
+    const QString noteCopy = path("notes.unpacked-20260131235959.qdb");
+    EXPECT_EQ(fileBytes(clipCopy), clipDataAsItWas);
+    EXPECT_EQ(fileBytes(noteCopy), notes);
+    struct stat st {};
+    ASSERT_EQ(::stat(local(clipCopy).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(messages.messages().size(), 1);
+    const QString message = messages.messages().front();
+    EXPECT_TRUE(message.contains(clipCopy)) << message.toStdString();
+    EXPECT_TRUE(message.contains(noteCopy + "\n  key listed twice: ABC")) << message.toStdString();
+    // The copy holds what the pack dropped; qdb reads it.
+    qdb::TQDB copy;
+    copy.SetReadOnly(true);
+    copy.SetFileName(local(clipCopy));
+    EXPECT_GT(copy.UnaccountedBytes(), 0);
+    EXPECT_EQ(stores.ClipData.GapBytes(), 0);
+    EXPECT_EQ(QDir(dir).entryList({"*.unpacked-*"}).size(), 2);
+
+    // Once: the packed stores hold nothing unlisted any more.
+    clockTime = clockTime.addSecs(1);
+    EXPECT_TRUE(maintenance.packOnClose());
+    EXPECT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(QDir(dir).entryList({"*.unpacked-*"}).size(), 2);
+}
+
 TEST(StoreProgressTest, ShowsTheTextUnlessABulkOperationRuns) {
     struct Display : StoreProgressDisplay {
         QStringList texts;

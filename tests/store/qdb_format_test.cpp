@@ -89,9 +89,10 @@ std::vector<Damaged> damagedFiles() {
     const std::string sig("QDB\0", 4);
     const std::string qix("QIX\0", 4);
     std::vector<Damaged> v = {
-        {"empty", "", Damaged::File},
-        {"short signature", "QDB", Damaged::File},
-        {"signature only", sig, Damaged::File},
+        // (A file that holds the first bytes of the empty store is one whose creation was
+        // cut short: it opens as the empty store.)
+        {"short wrong signature", "QDA", Damaged::File},
+        {"signature and a cut length", sig + "\1", Damaged::File},
         {"wrong signature", "QDC" + good.substr(3), Damaged::File},
         {"lower case signature", "qdb" + good.substr(3), Damaged::File},
         {"data length cut", sig + "\3\0", Damaged::File},

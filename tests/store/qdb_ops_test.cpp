@@ -707,7 +707,7 @@ TEST_F(OpsTest, FailedSaveKeepsTheSavedFileAndCanBeRetried) {
             db.SaveStore();
             ADD_FAILURE() << "saved";
         } catch (const qdb::EQDBFileError& e) {
-            EXPECT_STREQ(e.what(), "The drive is full");
+            EXPECT_EQ(e.what(), "The drive is full (" + name + ")");
         }
     }
     // What a reader of the layout sees is the saved store; the rest follows its index.

@@ -78,7 +78,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Result run(const std::vector<std::string>& args, const std::string& input = "") {
+    Result run(const std::vector<std::string>& args, const std::string& input = "",
+               const std::vector<std::pair<std::string, std::string>>& env = {}) {
         const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
         writeFile(in, input);
         const pid_t pid = fork();
@@ -90,6 +91,8 @@ protected:
             dup2(fdOut, 1);
             dup2(fdErr, 2);
             setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+            for (const auto& [name, value] : env)
+                setenv(name.c_str(), value.c_str(), 1);
             std::vector<char*> argv{const_cast<char*>(QDB_TOOL)};
             for (const std::string& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
@@ -206,6 +209,9 @@ TEST_F(QdbTool, VerifyReportsWhatIsWrong) {
     };
     const std::string corrupt =
         "The file " + store_ + " is corrupt. Disable automatic backups and restore.";
+    // N lowered: the last entry ("a", written first in the data section) is not listed.
+    std::string lostItem = buildStoreFile({{"b", "22", 0}, {"a", "11", 0}});
+    lostItem[lostItem.rfind(std::string("QIX\0", 4)) + 8] = 1;
     const std::vector<Case> cases = {
         {"sound", buildStoreFile({{"b", "2", 0}, {"a", "1", 0}}), 0, "OK: 2 items, 0 hidden"},
         {"ascending in the file", buildStoreFile({{"a", "1", 0}, {"b", "2", 0}}), 2,
@@ -214,6 +220,9 @@ TEST_F(QdbTool, VerifyReportsWhatIsWrong) {
         {"damaged compressed item",
          buildStoreFile({{"a", std::string("\x05\x00\x40\x80\x00\x00\x13", 7), 2}}), 2,
          "item 'a': compressed content is damaged"},
+        {"a key twice, differing in case", buildStoreFile({{"b", "2", 0}, {"B", "1", 0}}), 2,
+         "item 'B': its key is listed twice"},
+        {"an item the index lost", lostItem, 2, "2 bytes of the data section are listed by no"},
         {"truncated", buildStoreFile({{"a", "1", 0}}).substr(0, 10), 2, corrupt},
         {"not a store", "hello world, this is not a store", 2, corrupt},
     };
@@ -224,6 +233,50 @@ TEST_F(QdbTool, VerifyReportsWhatIsWrong) {
         EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.name << ": " << r.out << r.err;
         EXPECT_EQ(readFile(store_), c.file) << c.name << ": verify must not rewrite the file";
     }
+}
+
+// A file system that cannot lock (NFS without its lock service) refuses the write with a
+// message that says so, and the store stays as it was.
+TEST_F(QdbTool, AFileSystemWithoutLockingIsNamedAndNotWritten) {
+    ASSERT_EQ(run({"put", store_, "kept"}, "content").exitCode, 0);
+    const std::string before = readFile(store_);
+    for (const std::string err : {"", ":95"}) { // ENOLCK, EOPNOTSUPP
+        SCOPED_TRACE(err);
+        const Result put = run({"put", store_, "new"}, "more",
+                               {{"LD_PRELOAD", NOLOCK_SHIM},
+                                {"SCRAPWELL_TEST_FAIL", "flock" + err},
+                                {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+        EXPECT_EQ(put.exitCode, 2);
+        EXPECT_NE(put.err.find("does not support file locking"), std::string::npos) << put.err;
+        EXPECT_NE(put.err.find(store_), std::string::npos) << put.err;
+        EXPECT_EQ(put.err.find("Unidentified problem"), std::string::npos) << put.err;
+        EXPECT_EQ(readFile(store_), before);
+    }
+    EXPECT_EQ(run({"cat", store_, "kept"}).out, "content");
+}
+
+// Cutting off a record torn by a killed writer fails: the message names that step, the store
+// and the drive error, not another program.
+TEST_F(QdbTool, AFailedCutAtOpeningReportsItsRealCause) {
+    ASSERT_EQ(run({"put", store_, "kept"}, "content").exitCode, 0);
+    {
+        std::ofstream out(store_, std::ios::binary | std::ios::app);
+        out << "QJR torn by a kill";
+    }
+    const std::string before = readFile(store_);
+    const Result put = run({"put", store_, "new"}, "more",
+                           {{"LD_PRELOAD", NOLOCK_SHIM},
+                            {"SCRAPWELL_TEST_FAIL", "ftruncate"},
+                            {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    EXPECT_EQ(put.exitCode, 2);
+    EXPECT_EQ(put.err, "The drive you are trying to access is not ready (cutting off the torn end "
+                       "of " +
+                           store_ + ")\n");
+    EXPECT_EQ(readFile(store_), before);
+    // Without the fault the next writer cuts the torn record off and writes.
+    ASSERT_EQ(run({"put", store_, "new"}, "more").exitCode, 0);
+    EXPECT_EQ(run({"cat", store_, "new"}).out, "more");
+    EXPECT_EQ(run({"verify", store_}).exitCode, 0);
 }
 
 } // namespace

@@ -91,6 +91,8 @@ int runInfo(const std::string& path) {
     std::printf("data length: %lld\n", static_cast<long long>(store.DataLength()));
     std::printf("bytes in gaps: %lld\n", static_cast<long long>(store.GapBytes()));
     std::printf("compressed items: %d\n", store.CompressedCount());
+    std::printf("bytes no index accounts for: %lld\n",
+                static_cast<long long>(store.UnaccountedBytes()));
     std::printf("case-sensitive keys: %s\n", store.CaseSensitive() ? "yes" : "no");
     return 0;
 }
@@ -227,6 +229,13 @@ int runVerify(const std::string& path) {
     }
     for (int i = 0; i < store.HiddenCount(); ++i)
         check(store.HiddenEntry(i), "hidden");
+    for (const std::string& key : store.DroppedDuplicateKeys())
+        report("item '" + key +
+               "': its key is listed twice (or differs in case only); its "
+               "second entry is not loaded");
+    if (const std::int64_t lost = store.UnaccountedBytes(); lost > 0)
+        report(std::to_string(lost) + " bytes of the data section are listed by no index (a "
+                                      "damaged index may have lost items); a pack drops them");
 
     if (problems == 0) {
         std::printf("OK: %d items, %d hidden, %lld bytes in gaps\n", store.ItemCount(),
