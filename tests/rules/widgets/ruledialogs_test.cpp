@@ -8,12 +8,15 @@
 #include "rulestestutil.h"
 #include "scriptedmessages.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -233,6 +236,84 @@ TEST_F(RuleDialogsTest, NewCategoryGoesIntoTheEditorsTreeAndTheTreeFile) {
     EXPECT_FALSE(editor.txtRepSrc->isVisibleTo(&editor));
     EXPECT_FALSE(editor.txtPasteWindow->isVisibleTo(&editor));
     EXPECT_FALSE(editor.chkTransfer->isChecked());
+}
+
+// Text put into a box the way assistive technology puts it: no typing, no textEdited.
+void setBySpeech(QWidget* box, const QString& text) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(accessible, nullptr);
+    accessible->setText(QAccessible::Value, text);
+}
+
+TEST_F(RuleDialogsTest, TextSetByAssistiveTechnologyOutlivesTheNextChange) {
+    TfrmNewRule editor(services(), QString());
+    setBySpeech(editor.txtName, "Spoken");
+    choose(editor.cboField, 1);
+    setBySpeech(editor.txtValue, "Shop");
+    choose(editor.cboOp, 0);
+    setBySpeech(editor.txtRepSrc, "a");
+    setBySpeech(editor.txtRepNew, "b");
+    setBySpeech(editor.txtPasteWindow, "Ledger");
+    // Each click shows the form again, from what the editor holds.
+    editor.chkAnd->click();
+    editor.chkAnd->click();
+    EXPECT_EQ(editor.txtValue->text(), "Shop");
+    editor.etCategories->setCurrentItem(item(editor.etCategories, "Work"));
+    editor.btnSaveClick();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('|').toStdString();
+    const RuleRecord saved = parseRuleRecord(storedRule("Spoken"));
+    EXPECT_EQ(saved.value1, "Shop");
+    EXPECT_EQ(saved.searchList, "a");
+    EXPECT_EQ(saved.replaceList, "b");
+    EXPECT_EQ(saved.pasteWindow, "Ledger");
+
+    TfrmSrchRepAdv list("", "");
+    setBySpeech(list.txtSearch, "c+");
+    setBySpeech(list.txtReplace, "d");
+    list.btnAdd->click();
+    ASSERT_EQ(list.lstSrchRep->topLevelItemCount(), 2);
+    EXPECT_EQ(list.lstSrchRep->topLevelItem(1)->text(0), "c+");
+    EXPECT_EQ(list.lstSrchRep->topLevelItem(1)->text(1), "d");
+
+    TfrmCatProps props("N00000");
+    props.chkDays->click();
+    setBySpeech(props.txtDays, "45");
+    EXPECT_EQ(props.form().purgeCode(), "D00045");
+}
+
+// What a screen reader says for each control: a name of its own, never the object name.
+QStringList unnamedControls(QWidget& dialog) {
+    static const QRegularExpression designerName(
+        QStringLiteral("^(cbo|txt|chk|btn|lst|et|tb|Speed)[A-Z0-9]"));
+    QStringList unnamed;
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+            !qobject_cast<QComboBox*>(w) && !qobject_cast<QAbstractItemView*>(w))
+            continue;
+        if (w->focusPolicy() == Qt::NoFocus)
+            continue; // never reached by keyboard or screen reader: a header, a combo's list
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+        const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
+        if (name.trimmed().isEmpty() || name == w->objectName() ||
+            designerName.match(name).hasMatch())
+            unnamed << QStringLiteral("%1 \"%2\"")
+                           .arg(QString::fromLatin1(w->metaObject()->className()), name);
+    }
+    return unnamed;
+}
+
+TEST_F(RuleDialogsTest, EveryControlHasANameAScreenReaderCanSay) {
+    TfrmRules rules(services());
+    TfrmNewRule editor(services(), QString());
+    TfrmSrchRepAdv list("a\r", "b\r");
+    TfrmCatProps props("D00010");
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&rules, &editor, &list, &props}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        const QStringList unnamed = unnamedControls(*dialog);
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(editor.cboOp)->text(QAccessible::Name),
+              "Operation");
 }
 
 TEST(CatPropsDialog, PresetClicksNumberBoxAndTheCodeOfOK) {
