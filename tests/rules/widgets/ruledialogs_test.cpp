@@ -1,5 +1,6 @@
 // The rule dialogs and the category properties dialog as the user drives them, on real stores.
 
+#include "accessiblenames.h"
 #include "model/categories.h"
 #include "model/categorytree.h"
 #include "rules/widgets/catprops.h"
@@ -8,7 +9,6 @@
 #include "rulestestutil.h"
 #include "scriptedmessages.h"
 
-#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -281,27 +280,6 @@ TEST_F(RuleDialogsTest, TextSetByAssistiveTechnologyOutlivesTheNextChange) {
     EXPECT_EQ(props.form().purgeCode(), "D00045");
 }
 
-// What a screen reader says for each control: a name of its own, never the object name.
-QStringList unnamedControls(QWidget& dialog) {
-    static const QRegularExpression designerName(
-        QStringLiteral("^(cbo|txt|chk|btn|lst|et|tb|Speed)[A-Z0-9]"));
-    QStringList unnamed;
-    for (QWidget* w : dialog.findChildren<QWidget*>()) {
-        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
-            !qobject_cast<QComboBox*>(w) && !qobject_cast<QAbstractItemView*>(w))
-            continue;
-        if (w->focusPolicy() == Qt::NoFocus)
-            continue; // never reached by keyboard or screen reader: a header, a combo's list
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
-        const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
-        if (name.trimmed().isEmpty() || name == w->objectName() ||
-            designerName.match(name).hasMatch())
-            unnamed << QStringLiteral("%1 \"%2\"")
-                           .arg(QString::fromLatin1(w->metaObject()->className()), name);
-    }
-    return unnamed;
-}
-
 TEST_F(RuleDialogsTest, EveryControlHasANameAScreenReaderCanSay) {
     TfrmRules rules(services());
     TfrmNewRule editor(services(), QString());
@@ -309,7 +287,7 @@ TEST_F(RuleDialogsTest, EveryControlHasANameAScreenReaderCanSay) {
     TfrmCatProps props("D00010");
     for (QDialog* dialog : std::initializer_list<QDialog*>{&rules, &editor, &list, &props}) {
         SCOPED_TRACE(dialog->windowTitle().toStdString());
-        const QStringList unnamed = unnamedControls(*dialog);
+        const QStringList unnamed = test::unnamedControls(*dialog);
         EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(editor.cboOp)->text(QAccessible::Name),
