@@ -213,11 +213,14 @@ TEST_F(WebEngineTest, ClipHtmlLongerThanADataAddressShowsFromAnOwnerOnlyFile) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    // The next page needs no file: this one goes.
-    pane->showHtml(QStringLiteral("<p>short</p>"));
+    // The next page, just short enough for a data: address, needs no file: this one goes.
+    pane->showHtml(QStringLiteral("<p>just short enough</p><p>") +
+                   QString(2000000, QLatin1Char('y')));
     ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_TRUE(plainText(pane->clipPage()).contains(QStringLiteral("short")));
+    EXPECT_EQ(clipFiles(), before);
+    EXPECT_TRUE(plainText(pane->clipPage()).contains(QStringLiteral("just short enough")));
 }
 
 } // namespace

@@ -146,7 +146,6 @@ private:
 };
 
 } // namespace
-
 #endif
 
 bool TWebPane::available() {
