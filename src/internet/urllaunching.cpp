@@ -17,7 +17,37 @@ bool launchable(const QUrl& url) {
     return web.contains(scheme) && !url.host().isEmpty();
 }
 
+// A mail address keeps only the header fields of a plain message in its query: mail programs
+// honour others ("attach", "attachment") that would send the user's files along.
+QUrl withMailFieldsOnly(const QUrl& url) {
+    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0 ||
+        (!url.hasQuery() && !url.hasFragment()))
+        return url;
+    static const QStringList kept{QStringLiteral("to"), QStringLiteral("cc"), QStringLiteral("bcc"),
+                                  QStringLiteral("subject"), QStringLiteral("body")};
+    QStringList fields;
+    for (const QString& field : url.query(QUrl::FullyEncoded).split(QLatin1Char('&'))) {
+        // The name as a mail program decodes it ("%61ttach" is "attach").
+        const QString name =
+            QUrl::fromPercentEncoding(field.section(QLatin1Char('='), 0, 0).toUtf8());
+        if (kept.contains(name.trimmed().toLower()))
+            fields.append(field);
+    }
+    QUrl clean = url;
+    clean.setFragment(QString());
+    if (fields.isEmpty())
+        clean.setQuery(QString());
+    else
+        clean.setQuery(fields.join(QLatin1Char('&')));
+    return clean;
+}
+
 } // namespace
+
+bool isWebPage(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
 
 std::optional<QUrl> launchableAddress(const QString& address) {
     const QString text = address.trimmed();
@@ -30,7 +60,7 @@ std::optional<QUrl> launchableAddress(const QString& address) {
         url = QUrl(QStringLiteral("http://") + text, QUrl::StrictMode);
     if (!launchable(url))
         return std::nullopt;
-    return url;
+    return withMailFieldsOnly(url);
 }
 
 bool UrlLaunching::LaunchURL(const QString& address, bool showTab) {
@@ -47,14 +77,14 @@ bool UrlLaunching::LaunchURL(const QUrl& url, bool showTab) {
         messages_.showMessage(kRefusedAddressMessage.arg(url.toString()), MessageIcon::Warning);
         return false;
     }
-    // The pane shows pages; mail goes to the desktop's mail program.
-    if (opensInPane() && url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0) {
+    // The pane shows web pages; mail and file transfer go to the desktop's programs.
+    if (opensInPane() && isWebPage(url)) {
         pane_->navigate(url);
         if (showTab)
             pane_->showWebTab();
     } else {
         // An address the desktop cannot open gives no message, as before.
-        launcher_.openUrl(url);
+        launcher_.openUrl(withMailFieldsOnly(url));
     }
     return true;
 }

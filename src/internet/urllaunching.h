@@ -26,8 +26,12 @@ inline const QString kRefusedAddressMessage =
                    "address was not opened:\r\n%1");
 
 // The address as a URL when it is one LaunchURL opens: http, https and ftp with a host, and
-// mailto. Text without a scheme ("www.example.com") is taken as a web address.
+// mailto, whose query keeps only to, cc, bcc, subject and body. Text without a scheme
+// ("www.example.com") is taken as a web address.
 std::optional<QUrl> launchableAddress(const QString& address);
+
+// An http or https address: what the web pane shows itself.
+bool isWebPage(const QUrl& url);
 
 class UrlLaunching {
 public:
@@ -40,7 +44,8 @@ public:
     void setUrlLaunch(int value) { urlLaunch_ = value; }
     bool opensInPane() const { return urlLaunch_ == 1 && pane_; }
 
-    // Opens the address; showTab false leaves the tab as it is (launch on select). An
+    // Opens the address: web pages in the pane when "URLLaunch" says so, everything else with
+    // the desktop's programs; showTab false leaves the tab as it is (launch on select). An
     // address of another kind gets a message and nothing opens. False when refused.
     bool LaunchURL(const QString& address, bool showTab = true);
     bool LaunchURL(const QUrl& url, bool showTab = true);

@@ -89,17 +89,20 @@ bool SetCategoryPurgeCode(qdb::TQDB& categories, SettingsBackend& settings,
         !PurgeCode::parse(newCode))
         return false;
     const QString oldCode = PurgeCodeOf(categories, categoryKey);
-    if (oldCode == newCode || !categories.LocateKey((oldCode + categoryKey).toUtf8().toStdString()))
+    const std::string oldRecord = (oldCode + categoryKey).toUtf8().toStdString();
+    if (oldCode == newCode || !categories.LocateKey(oldRecord))
         return false;
-    categories.RemoveItem();
-    // A second record under the new code already names the category: storing it again would
-    // make it a renamed copy ("Work2") that no clip is filed in.
-    if (categories.ItemCount() > 0 &&
-        categories.LocateKey((newCode + categoryKey).toUtf8().toStdString()))
-        return true;
-    return AddCategoryRecord(categories, settings, key->ownId, key->parentId, key->name, newCode,
-                             false, nullptr)
-        .stored;
+    // The new record first, so a store error leaves the category with a record. A second
+    // record under the new code already names the category: storing it again would make it a
+    // renamed copy ("Work2") that no clip is filed in.
+    if (!categories.LocateKey((newCode + categoryKey).toUtf8().toStdString()) &&
+        !AddCategoryRecord(categories, settings, key->ownId, key->parentId, key->name, newCode,
+                           false, nullptr)
+             .stored)
+        return false;
+    if (categories.LocateKey(oldRecord))
+        categories.RemoveItem();
+    return true;
 }
 
 } // namespace scrapwell

@@ -6,6 +6,7 @@
 #include "store/qdb.h"
 
 #include <QFileInfo>
+#include <tuple>
 
 namespace scrapwell {
 
@@ -42,6 +43,15 @@ QString storedList(const QString& list) {
     const QString stored =
         trimStored(decodeStoredText(fixedWidthField(list, kRuleSearchList.width)));
     return stored.isEmpty() ? stored : stored + QLatin1Char('\r');
+}
+
+// The bytes of the list's field that a reader keeps: readers trim the padding, so a last line
+// end past the width is not needed.
+qsizetype storedListBytes(const QString& list) {
+    QByteArray bytes = list.toUtf8();
+    while (!bytes.isEmpty() && uchar(bytes.back()) <= 0x20)
+        bytes.chop(1);
+    return bytes.size();
 }
 
 // The engine counts the position in UTF-8 bytes; the message counts characters from 1.
@@ -230,8 +240,20 @@ NewRuleSave NewRuleEditor::btnSaveClick() {
     }
     if (form.chkTransfer && (!form.treeVisible || form.selectedCategory.isEmpty()))
         return refuse(kSelectFolderMessage, NewRuleFocus::Tree);
-    // A search string that does not compile would stop every capture the rule decides.
+    // A list cut to its field would lose pairs, and a cut replacement list would delete what
+    // the later search strings find.
     const RuleRecord r = record();
+    for (const auto& [list, kind, width, focus] :
+         {std::tuple{r.searchList, "search", kRuleSearchList.width, NewRuleFocus::RepSrc},
+          std::tuple{r.replaceList, "replacement", kRuleReplaceList.width, NewRuleFocus::RepNew}}) {
+        const qsizetype bytes = storedListBytes(list);
+        if (bytes > width)
+            return refuse(kListTooLongMessage.arg(QLatin1String(kind), QString::number(bytes),
+                                                  QString::number(width),
+                                                  QString::number(bytes - width)),
+                          focus);
+    }
+    // A search string that does not compile would stop every capture the rule decides.
     if (const std::optional<RuleExpressionError> bad = CheckSearchList(storedList(r.searchList)))
         return refuse(badSearchMessage(*bad), NewRuleFocus::RepSrc);
     const bool ownName =

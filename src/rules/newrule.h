@@ -55,6 +55,12 @@ inline const QString kRuleNameTakenMessage =
 inline const QString kBadSearchMessage = QStringLiteral(
     "The search string \"%1\" is not a valid regular expression:\n%2 (at character %3).");
 
+// A list that does not fit its field. %1 "search" or "replacement", %2 the bytes the list takes,
+// %3 the field's width, %4 the bytes to remove.
+inline const QString kListTooLongMessage = QStringLiteral(
+    "The %1 strings take %2 bytes, but a rule holds at most %3 bytes of them (each line break "
+    "counts as one byte, a letter outside plain ASCII as two to four). Please remove %4 bytes.");
+
 // The first four fields test text, the others the clip type.
 inline bool isTextField(int position) {
     return position <= 3;
@@ -91,7 +97,7 @@ struct NewRuleForm {
 };
 
 // Where "Save" puts the focus after a refusal.
-enum class NewRuleFocus { None, Name, Field, Op, Field2, Op2, Tree, RepSrc };
+enum class NewRuleFocus { None, Name, Field, Op, Field2, Op2, Tree, RepSrc, RepNew };
 
 struct NewRuleSave {
     bool saved = false;

@@ -30,13 +30,19 @@ struct PurgeResult {
     QString storeError;      // the store error that ended the purge early; empty when none
 };
 
+// Shown at start-up when a store error ended the purge: %1 the clips deleted before it, %2 the
+// store's message.
+inline const QString kPurgeStoppedMessage = QStringLiteral(
+    "The purge of old clips stopped after deleting %1 clips, at a store error:\r\n%2");
+
 // Percentage 0-100 of the detail records visited.
 using PurgeProgress = std::function<void(int percentage)>;
 
 // Applies the purge code of every category record whose code is "D" or "L" (in ascending
 // record key order) to the clips filed in that category, newest first:
 // "D" + n deletes a clip when the midnight that began `now`'s day lies more than n days (as a
-// real number) after the clip's date; a date in the future or one that does not read keeps the
+// real number) after the clip's date, days counted on the calendar (a day with a clock change
+// counts as one); a date in the future or one that does not read keeps the
 // clip. "L" + n keeps the category's n newest clips. A deleted clip loses its content, note and
 // hotkey record, then its detail record. Every detail record is read once. A store error ends
 // the purge with what was deleted so far; it is never passed on, so the start goes on.

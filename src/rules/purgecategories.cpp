@@ -99,11 +99,11 @@ PurgeResult PurgeCategories(const PurgeStores& stores, const QDateTime& now,
         if (rules.isEmpty())
             return result;
 
-        // "D" + n: condemned when older than the midnight that began today minus n days.
-        const QDateTime midnight(now.date(), QTime(0, 0), now.timeSpec());
+        // "D" + n: condemned when older than the midnight n calendar days before today's. The
+        // dates are wall-clock times, so whole days are counted on the calendar: a day with a
+        // clock change is still one day.
         const auto thresholdOf = [&](int days) {
-            const QDateTime t = midnight.addMSecs(-qint64(days) * 24 * 3600 * 1000);
-            return wallClock(t.date(), t.time());
+            return wallClock(now.date().addDays(-days), QTime(0, 0));
         };
         QHash<int, std::int64_t> thresholds;
 

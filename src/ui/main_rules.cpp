@@ -24,13 +24,20 @@ void TfrmMain::connectRulesCommands() {
 PurgeResult TfrmMain::purgeAtStart() {
     const ClipClock& clock = services_.clock ? *services_.clock : systemClock_;
     int shown = 10;
-    return PurgeCategories({stores_->Categories, stores_->Details, stores_->ClipData,
-                            stores_->NoteData, stores_->HotKeys},
-                           clock.currentDateTime(), [this, &shown](int percentage) {
-                               const int progress = 10 + percentage * 70 / 100;
-                               if (progress != shown)
-                                   splashProgress(shown = progress);
-                           });
+    const PurgeResult result =
+        PurgeCategories({stores_->Categories, stores_->Details, stores_->ClipData,
+                         stores_->NoteData, stores_->HotKeys},
+                        clock.currentDateTime(), [this, &shown](int percentage) {
+                            const int progress = 10 + percentage * 70 / 100;
+                            if (progress != shown)
+                                splashProgress(shown = progress);
+                        });
+    // The start goes on; the user learns that old clips may still be there.
+    if (!result.storeError.isEmpty())
+        services_.messages.showMessage(
+            kPurgeStoppedMessage.arg(QString::number(result.deleted), result.storeError),
+            MessageIcon::Warning);
+    return result;
 }
 
 void TfrmMain::mnuCatPropsClick() {

@@ -1,5 +1,6 @@
 // Sending a clip by e-mail against a real SMTP server (aiosmtpd) on loopback, started by each
 // test on a free port: plain, STARTTLS with a certificate the test makes, AUTH, refusals.
+#include "accessiblenames.h"
 #include "content/bmp.h"
 #include "internet/clipmailer.h"
 #include "internet/widgets/smtp.h"
@@ -372,6 +373,14 @@ TEST_F(SmtpTest, TheDialogSendsShowsProgressAndKeepsTheRecipient) {
     dialog.btnCancel->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(SmtpTest, EveryControlOfTheDialogHasANameAScreenReaderCanSay) {
+    auto m = mailer(QStringLiteral("127.0.0.1:1"));
+    ScriptedUserMessages messages;
+    TfrmSMTP dialog(*m, textClip(), messages);
+    const QStringList unnamed = test::unnamedControls(dialog);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
 }
 
 } // namespace

@@ -153,6 +153,14 @@ TEST(LaunchableAddress, WebAndMailOnly) {
         {"http://example.org", "http://example.org"},
         {"ftp://ftp.example.org/pub", "ftp://ftp.example.org/pub"},
         {"mailto:anna@example.org", "mailto:anna@example.org"},
+        // Mail programs attach the files named by "attach" or "attachment".
+        {"mailto:anna@example.org?subject=Hi&attach=/home/u/.ssh/id_rsa&body=B%26C",
+         "mailto:anna@example.org?subject=Hi&body=B%26C"},
+        {"mailto:anna@example.org?ATTACHMENT=%2Fetc%2Fpasswd&%61ttach=x&CC=bo@example.org#f",
+         "mailto:anna@example.org?CC=bo@example.org"},
+        {"mailto:anna@example.org?attach=/x", "mailto:anna@example.org"},
+        {"mailto:anna@example.org?to=bo@example.org&bcc=cy@example.org",
+         "mailto:anna@example.org?to=bo@example.org&bcc=cy@example.org"},
         {"  www.example.org/page ", "http://www.example.org/page"},
         {"file:///etc/passwd", nullptr},
         {"/etc/passwd", nullptr},
@@ -199,8 +207,9 @@ TEST(LaunchUrl, TheSettingAndThePaneChooseWhereAnAddressOpens) {
         {1, true, "https://a.example/", false, false, true, false},
         // "URLLaunch" 1 without a pane: the external browser.
         {1, false, "https://a.example/", true, true, false, false},
-        // Mail goes to the mail program even with the pane.
+        // Mail and file transfer go to the desktop's programs even with the pane.
         {1, true, "mailto:anna@example.org", true, true, false, false},
+        {1, true, "ftp://ftp.example.org/pub", true, true, false, false},
         {2, true, "https://a.example/", true, true, false, false},
     };
     for (const Case& c : cases) {
@@ -220,6 +229,19 @@ TEST(LaunchUrl, TheSettingAndThePaneChooseWhereAnAddressOpens) {
         EXPECT_EQ(pane.tabShown, c.tab ? 1 : 0) << c.urlLaunch << c.address;
         EXPECT_TRUE(messages.shown().isEmpty());
     }
+}
+
+TEST(LaunchUrl, MailAddressesKeepOnlyTheMessagesOwnFields) {
+    FakeUrlLauncher launcher;
+    ScriptedUserMessages messages;
+    UrlLaunching launching(launcher, messages);
+    const QString address =
+        QStringLiteral("mailto:anna@example.org?subject=Keys&attachment=file:///root/.ssh/id_rsa");
+    EXPECT_TRUE(launching.LaunchURL(address));
+    EXPECT_TRUE(launching.LaunchURL(QUrl(address)));
+    const QUrl expected(QStringLiteral("mailto:anna@example.org?subject=Keys"));
+    EXPECT_EQ(launcher.opened(), (QList<QUrl>{expected, expected}));
+    EXPECT_TRUE(messages.shown().isEmpty());
 }
 
 TEST(LaunchUrl, OtherSchemesAreRefusedWithAMessage) {

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -27,6 +28,34 @@ const QDateTime kNow(QDate(2026, 12, 13), QTime(15, 0, 0));
 std::string bytes(const QByteArray& b) {
     return std::string(b.constData(), std::size_t(b.size()));
 }
+
+// Sets the process's local time zone while it lives; nullptr leaves it as it is.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) : set_(zone != nullptr), old_(qgetenv("TZ")) {
+        if (set_) {
+            wasSet_ = qEnvironmentVariableIsSet("TZ");
+            qputenv("TZ", zone);
+            tzset();
+        }
+    }
+    ~LocalZone() {
+        if (!set_)
+            return;
+        if (wasSet_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    bool set_;
+    bool wasSet_ = false;
+    QByteArray old_;
+};
 
 class PurgeFolder : public ::testing::Test {
 protected:
@@ -72,8 +101,8 @@ protected:
         return store.ItemCount() > 0 && store.LocateKey(key.toStdString());
     }
 
-    PurgeResult purge(const PurgeProgress& progress = {}) {
-        return PurgeCategories({categories, details, clipData, noteData, hotKeys}, kNow, progress);
+    PurgeResult purge(const PurgeProgress& progress = {}, const QDateTime& now = kNow) {
+        return PurgeCategories({categories, details, clipData, noteData, hotKeys}, now, progress);
     }
 
     // The clips of a category left after the purge, newest first.
@@ -104,6 +133,8 @@ TEST_F(PurgeFolder, DaysRuleDeletesClipsOlderThanMidnightMinusTheDays) {
         QDateTime when;
         QString dateText; // empty: the written form of `when`
         bool kept;
+        const char* zone = nullptr; // the local time zone; nullptr: the machine's
+        QDateTime now = kNow;
     };
     const QDate today = kNow.date();
     const std::vector<Case> cases{
@@ -130,6 +161,22 @@ TEST_F(PurgeFolder, DaysRuleDeletesClipsOlderThanMidnightMinusTheDays) {
          {today.addDays(-5), QTime(8, 0)},
          "next Tuesday",
          true},
+        // Days on the calendar, not 24 hours: 29 March 2026 has 23 hours in London, 25 October
+        // 25 hours.
+        {"1 day, two days ago at 23:30, the day between lost an hour",
+         "D00001",
+         {QDate(2026, 3, 28), QTime(23, 30)},
+         {},
+         false,
+         "Europe/London",
+         {QDate(2026, 3, 30), QTime(15, 0)}},
+        {"1 day, yesterday at 00:30, a day that gained an hour",
+         "D00001",
+         {QDate(2026, 10, 25), QTime(0, 30)},
+         {},
+         true,
+         "Europe/London",
+         {QDate(2026, 10, 26), QTime(15, 0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,7 +185,11 @@ TEST_F(PurgeFolder, DaysRuleDeletesClipsOlderThanMidnightMinusTheDays) {
         category("N00000", kOther);
         const QString key = clip(kAged, c.when, c.dateText);
         const QString bystander = clip(kOther, c.when, c.dateText);
-        const PurgeResult result = purge();
+        const LocalZone zone(c.zone);
+        if (c.zone) // the clock change lies between the clip and the purge
+            ASSERT_NE(QDateTime(c.when.date(), c.when.time()).offsetFromUtc(),
+                      QDateTime(c.now.date(), c.now.time()).offsetFromUtc());
+        const PurgeResult result = purge({}, c.now);
         EXPECT_EQ(has(details, key), c.kept);
         EXPECT_EQ(result.deleted, c.kept ? 0 : 1);
         EXPECT_TRUE(has(details, bystander));
@@ -309,6 +360,17 @@ TEST_F(PurgeFolder, NewCodeReKeysTheCategoryRecordKeepingIdsAndName) {
     EXPECT_FALSE(SetCategoryPurgeCode(categories, settings, kRootCategoryKey, "D00001"));
     EXPECT_FALSE(SetCategoryPurgeCode(categories, settings, "000008000000Gone", "D00001"));
     EXPECT_EQ(categories.ItemCount(), 3);
+
+    // The new record is written before the old one goes: at no moment is the category
+    // without a record.
+    QStringList whileRemoving;
+    categories.BeforeDelete = [&](qdb::TQDB& store) { whileRemoving = categoryRecordKeys(store); };
+    EXPECT_TRUE(SetCategoryPurgeCode(categories, settings, sub, "D00007"));
+    categories.BeforeDelete = {};
+    EXPECT_TRUE(whileRemoving.contains("D00007" + sub)) << whileRemoving.join('|').toStdString();
+    EXPECT_EQ(PurgeCodeOf(categories, sub), "D00007");
+    EXPECT_EQ(categories.ItemCount(), 3);
+    EXPECT_TRUE(SetCategoryPurgeCode(categories, settings, sub, "L00050"));
 
     // A category with a second record under the new code keeps its name and that record.
     category("N00000", sub);

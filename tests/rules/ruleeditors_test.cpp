@@ -106,6 +106,21 @@ TEST_F(RuleEditorTest, SaveRefusesAnIncompleteRuleWithItsMessageAndFocus) {
          NewRuleFocus::RepSrc},
         {"the name of another rule", [](NewRuleEditor& e) { e.form.txtName = "OTHER rule"; },
          kRuleNameTakenMessage, NewRuleFocus::Name},
+        // 80 strings of 7 bytes: the last CR may go, 559 bytes may not.
+        {"a search list longer than its field",
+         [](NewRuleEditor& e) {
+             for (int i = 0; i < 80; ++i) {
+                 e.form.txtRepSrc += QStringLiteral("word%1\r").arg(i, 2, 10, QLatin1Char('0'));
+                 e.form.txtRepNew += QStringLiteral("w\r");
+             }
+         },
+         kListTooLongMessage.arg("search", "559", "500", "59"), NewRuleFocus::RepSrc},
+        {"a replacement list longer than its field, in bytes",
+         [](NewRuleEditor& e) {
+             e.form.txtRepSrc = "a\rb\r";
+             e.form.txtRepNew = "x\r" + QString(259, QChar(0xe9)) + "\r";
+         },
+         kListTooLongMessage.arg("replacement", "520", "500", "20"), NewRuleFocus::RepNew},
     };
     addRule("Other rule", test::singleRule(kFieldUrl, kOpContains, "x", kWork));
     for (const Case& c : cases) {
@@ -132,6 +147,30 @@ TEST_F(RuleEditorTest, SaveRefusesAnIncompleteRuleWithItsMessageAndFocus) {
     EXPECT_EQ(stored.left(2), "6-");
     EXPECT_EQ(stored.mid(257, 3), "0--");
     EXPECT_EQ(stored.mid(260, 255), QByteArray(255, ' '));
+}
+
+TEST_F(RuleEditorTest, ListsThatFillTheirFieldsAreStoredWhole) {
+    // 500 bytes each and the last CR past the field: readers trim it and add it back.
+    QString search, replace;
+    for (int i = 0; i < 99; ++i) {
+        search += QStringLiteral("p%1\r").arg(i, 3, 10, QLatin1Char('0'));
+        replace += QStringLiteral("r\r");
+    }
+    search += QStringLiteral("q1234\r");
+    const QString last = QString(150, QChar(0xe9)) + QStringLiteral("xy");
+    replace += last + QStringLiteral("\r");
+    ASSERT_EQ(search.toUtf8().size(), 501);
+    ASSERT_EQ(replace.toUtf8().size(), 501);
+    NewRuleEditor editor = windowRule("Full lists");
+    editor.form.txtRepSrc = search;
+    editor.form.txtRepNew = replace;
+    const NewRuleSave saved = save(editor);
+    ASSERT_TRUE(saved.saved) << saved.message.toStdString();
+    const RuleRecord stored = parseRuleRecord(storedRule("Full lists"));
+    EXPECT_EQ(stored.searchList + "\r", search);
+    EXPECT_EQ(stored.replaceList + "\r", replace);
+    EXPECT_EQ(ReplaceByList("p007 q1234", stored.searchList + "\r", stored.replaceList + "\r"),
+              "r " + last);
 }
 
 TEST_F(RuleEditorTest, SavingUnderItsOwnANewOrAClashingName) {

@@ -318,5 +318,27 @@ TEST_F(MainWindowRulesTest, StartPurgesBeforeTheClipHotkeysAreRegistered) {
     w->close();
 }
 
+TEST_F(MainWindowRulesTest, APurgeEndedByAStoreErrorIsReportedAndTheStartGoesOn) {
+    auto w = start();
+    ASSERT_FALSE(w->StartupFailed);
+    const QString category = w->DefaultCategoryKey;
+    ASSERT_TRUE(SetCategoryPurgeCode(w->stores().Categories, settings, category, "D00000"));
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    const QString key = makeClipKey(old, 9);
+    test::addClip(w->stores(), key.toStdString(),
+                  {category, "old", "4", formatDetailDate(old), "Editor", "Text", ""}, "text");
+    messages.clear();
+    // A store that refuses changes stops the purge at the old clip's content.
+    w->stores().ClipData.SetReadOnly(true);
+    const PurgeResult result = w->purgeAtStart();
+    w->stores().ClipData.SetReadOnly(false);
+    EXPECT_FALSE(result.storeError.isEmpty());
+    ASSERT_EQ(messages.shown().size(), 1) << messages.messages().join('|').toStdString();
+    EXPECT_EQ(messages.shown()[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(messages.shown()[0].text, kPurgeStoppedMessage.arg("0", result.storeError));
+    EXPECT_TRUE(w->stores().Details.LocateKey(key.toStdString()));
+    w->close();
+}
+
 } // namespace
 } // namespace scrapwell

@@ -31,6 +31,8 @@ TfrmSMTP::TfrmSMTP(ClipMailer& mailer, MailContent content, UserMessages& messag
     cboEmail->completer()->setCompletionMode(QCompleter::InlineCompletion);
     cboEmail->setMinimumWidth(260);
     label->setBuddy(cboEmail);
+    // The box's text field is what a screen reader reaches; the label names the combo box only.
+    cboEmail->lineEdit()->setAccessibleName(QStringLiteral("Send to this email address"));
     // Asked only while the server wants a login and the secret store keeps no password.
     lblPassword = new QLabel(QStringLiteral("Password :"));
     txtPassword = new QLineEdit;

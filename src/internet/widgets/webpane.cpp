@@ -16,8 +16,38 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #endif
+#include <QDir>
+#include <QMutex>
+#include <QSet>
+#include <QTemporaryFile>
 
 namespace scrapwell {
+
+namespace {
+
+// The one local file a clip page may load: the page itself when it is too long for data:.
+class ClipFile {
+public:
+    void set(const QUrl& url) {
+        const QMutexLocker lock(&mutex_);
+        url_ = url;
+    }
+    bool is(const QUrl& url) const {
+        const QMutexLocker lock(&mutex_);
+        return !url_.isEmpty() && url.isLocalFile() && url.adjusted(QUrl::RemoveFragment) == url_;
+    }
+
+private:
+    mutable QMutex mutex_;
+    QUrl url_;
+};
+
+} // namespace
+
+struct TWebPane::ClipFiles {
+    ClipFile allowed;
+    std::unique_ptr<QTemporaryFile> file;
+};
 
 void AddressBox::showPopup() {
     emit popupOpened();
@@ -27,22 +57,50 @@ void AddressBox::showPopup() {
 #if SCRAPWELL_HAVE_WEBENGINE
 namespace {
 
+// Chromium refuses data: addresses longer than 2 MiB, and setHtml() makes one of the
+// percent-encoded page; past this many bytes the page goes through a file instead.
+constexpr qsizetype kLongestDataUrl = 2 * 1024 * 1024 - 1024;
+
+qsizetype percentEncodedSize(const QByteArray& bytes) {
+    qsizetype size = bytes.size();
+    for (const char c : bytes) {
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
+        if (!unreserved)
+            size += 2;
+    }
+    return size;
+}
+
+bool isEngineOwn(const QUrl& url) {
+    const QString scheme = url.scheme();
+    return scheme == QLatin1String("data") || scheme == QLatin1String("about") ||
+           scheme == QLatin1String("blob");
+}
+
 // Clip HTML may load nothing: no remote pictures, scripts or style sheets, no local files.
 class BlockOutsideRequests : public QWebEngineUrlRequestInterceptor {
 public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    BlockOutsideRequests(const ClipFile& file, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), file_(file) {}
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const QString scheme = info.requestUrl().scheme();
-        if (scheme != QLatin1String("data") && scheme != QLatin1String("about"))
+        if (scheme != QLatin1String("data") && scheme != QLatin1String("about") &&
+            !(info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
+              file_.is(info.requestUrl())))
             info.block(true);
     }
+
+private:
+    const ClipFile& file_;
 };
 
 // The page for clip HTML: its own document only; a clicked link is handed on.
 class ClipHtmlPage : public QWebEnginePage {
 public:
-    ClipHtmlPage(QWebEngineProfile* profile, TWebPane* pane)
-        : QWebEnginePage(profile, pane), pane_(pane) {}
+    ClipHtmlPage(QWebEngineProfile* profile, TWebPane* pane, const ClipFile& file)
+        : QWebEnginePage(profile, pane), pane_(pane), file_(file) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool mainFrame) override {
@@ -51,11 +109,40 @@ protected:
             return false;
         }
         const QString scheme = url.scheme();
-        return mainFrame && (scheme == QLatin1String("data") || scheme == QLatin1String("about"));
+        return mainFrame && (scheme == QLatin1String("data") || scheme == QLatin1String("about") ||
+                             file_.is(url));
     }
 
 private:
     TWebPane* pane_;
+    const ClipFile& file_;
+};
+
+// The page for the web. It shows http and https pages, the engine's own documents and the
+// local files the pane opened itself; a link to anything else goes through LaunchURL's checks
+// instead of to whatever program the desktop has for it.
+class BrowsingPage : public QWebEnginePage {
+public:
+    BrowsingPage(QWebEngineProfile* profile, TWebPane* pane)
+        : QWebEnginePage(profile, pane), pane_(pane) {}
+    void allowFile(const QUrl& url) { ownFiles_.insert(url.adjusted(QUrl::RemoveFragment)); }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool mainFrame) override {
+        if (isWebPage(url) || isEngineOwn(url) ||
+            (mainFrame && url.isLocalFile() &&
+             ownFiles_.contains(url.adjusted(QUrl::RemoveFragment))))
+            return true;
+        // Only what the user clicked: a page that keeps sending itself elsewhere gets no
+        // message each time.
+        if (type == NavigationTypeLinkClicked)
+            emit pane_->linkRequested(url);
+        return false;
+    }
+
+private:
+    TWebPane* pane_;
+    QSet<QUrl> ownFiles_;
 };
 
 } // namespace
@@ -152,6 +239,8 @@ TWebPane::~TWebPane() {
     delete view_;
     delete clipPage_;
     delete webPage_;
+    // The profile's interceptor refers to the clip file's address.
+    delete clipProfile_;
 #endif
 }
 
@@ -201,7 +290,7 @@ void TWebPane::ensureView() {
     view_ = new QWebEngineView;
     view_->setObjectName(QStringLiteral("WebBrowser"));
     // The pane owns both pages, so switching between them deletes neither.
-    webPage_ = new QWebEnginePage(QWebEngineProfile::defaultProfile(), this);
+    webPage_ = new BrowsingPage(QWebEngineProfile::defaultProfile(), this);
     view_->setPage(webPage_);
     layout_->insertWidget(1, view_, 1);
     if (QLayoutItem* stretch = layout_->itemAt(2); stretch && stretch->spacerItem())
@@ -219,8 +308,16 @@ void TWebPane::ensureView() {
 
 void TWebPane::navigate(const QUrl& url) {
 #if SCRAPWELL_HAVE_WEBENGINE
+    // Only web pages and the pane's own files show here; mail and file transfer addresses go
+    // to the desktop through LaunchURL.
+    if (!isWebPage(url) && !url.isLocalFile()) {
+        emit linkRequested(url);
+        return;
+    }
     ensureView();
     homeShown_ = true;
+    if (url.isLocalFile())
+        static_cast<BrowsingPage*>(webPage_)->allowFile(url);
     if (view_->page() != webPage_)
         view_->setPage(webPage_);
     webPage_->load(url);
@@ -260,9 +357,11 @@ void TWebPane::showHtml(const QString& html) {
     ensureView();
     homeShown_ = true;
     if (!clipPage_) {
+        clipFiles_ = std::make_unique<ClipFiles>();
         clipProfile_ = new QWebEngineProfile(this);
-        clipProfile_->setUrlRequestInterceptor(new BlockOutsideRequests(clipProfile_));
-        clipPage_ = new ClipHtmlPage(clipProfile_, this);
+        clipProfile_->setUrlRequestInterceptor(
+            new BlockOutsideRequests(clipFiles_->allowed, clipProfile_));
+        clipPage_ = new ClipHtmlPage(clipProfile_, this, clipFiles_->allowed);
         QWebEngineSettings* s = clipPage_->settings();
         s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
@@ -273,7 +372,28 @@ void TWebPane::showHtml(const QString& html) {
     }
     if (view_->page() != clipPage_)
         view_->setPage(clipPage_);
-    clipPage_->setHtml(html, QUrl(QStringLiteral("about:blank")));
+    // The file of a page shown before goes.
+    clipFiles_->allowed.set(QUrl());
+    clipFiles_->file.reset();
+    const QByteArray bytes = html.toUtf8();
+    if (percentEncodedSize(bytes) <= kLongestDataUrl) {
+        clipPage_->setHtml(html, QUrl(QStringLiteral("about:blank")));
+        return;
+    }
+    // Too long for a data: address: an owner-only file that lives while the page shows.
+    auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                 QStringLiteral("/scrapwell-clip-XXXXXX.html"));
+    // The byte order mark makes the engine read UTF-8 whatever the page says.
+    if (!file->open() || file->write("\xEF\xBB\xBF") != 3 || file->write(bytes) != bytes.size() ||
+        !file->flush()) {
+        messages_.showMessage(kClipPageNotShownMessage.arg(file->errorString()),
+                              MessageIcon::Error);
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(file->fileName());
+    clipFiles_->file = std::move(file);
+    clipFiles_->allowed.set(url);
+    clipPage_->load(url);
 #else
     Q_UNUSED(html);
 #endif

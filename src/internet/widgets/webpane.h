@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class QAction;
 class QStatusBar;
@@ -31,6 +32,10 @@ signals:
     void popupOpened();
 };
 
+inline const QString kClipPageNotShownMessage =
+    QStringLiteral("The clip could not be shown as HTML: its page could not be written to a "
+                   "temporary file (%1).");
+
 class TWebPane : public QWidget, public WebPaneHost {
     Q_OBJECT
 public:
@@ -46,7 +51,9 @@ public:
     void navigate(const QUrl& url) override;
     void showWebTab() override { emit webTabRequested(); }
 
-    // "View as HTML": html rendered without scripts and without loading anything.
+    // "View as HTML": html rendered without scripts and without loading anything. A page too
+    // long for a data: address is shown from an owner-only temporary file, removed when
+    // another page is shown or the pane goes.
     void showHtml(const QString& html);
     // Opens the home page, writing it first when missing.
     void showHome();
@@ -72,7 +79,8 @@ signals:
     void launchLocalRequested();
     void fullViewRequested();
     void webTabRequested();
-    // A link clicked in clip HTML: opened like any address from a clip.
+    // A link clicked in clip HTML or to an address other than a web page, and an address
+    // other than a web page given to navigate(): opened like any address from a clip.
     void linkRequested(const QUrl& url);
 
 protected:
@@ -92,6 +100,8 @@ private:
     QWebEngineProfile* clipProfile_ = nullptr;
     QWebEnginePage* webPage_ = nullptr;
     QWebEnginePage* clipPage_ = nullptr;
+    struct ClipFiles;
+    std::unique_ptr<ClipFiles> clipFiles_;
     bool loading_ = false;
     bool homeShown_ = false;
     bool listLoaded_ = false;

@@ -28,8 +28,8 @@ TfrmCatProps::TfrmCatProps(const QString& purgeCode, QWidget* parent)
     lblClips = new QLabel(kClipsLabel, grpPurge);
     for (TNumberBox* box : {txtDays, txtLatest})
         box->setMaximumWidth(70);
-    txtDays->setAccessibleName(kDaysLabel);
-    txtLatest->setAccessibleName(kClipsLabel);
+    txtDays->setAccessibleName(QStringLiteral("Number of days"));
+    txtLatest->setAccessibleName(QStringLiteral("Number of clips"));
 
     auto* grid = new QGridLayout(grpPurge);
     grid->addWidget(chkNever, 0, 0, 1, 3);
@@ -54,9 +54,10 @@ TfrmCatProps::TfrmCatProps(const QString& purgeCode, QWidget* parent)
     connect(chkNever, &QCheckBox::clicked, this, [this] { chkNeverClick(); });
     connect(chkDays, &QCheckBox::clicked, this, [this] { chkDaysClick(); });
     connect(chkLatest, &QCheckBox::clicked, this, [this] { chkLatestClick(); });
-    connect(txtDays, &QLineEdit::textEdited, this,
+    // Every change counts, typed or set by assistive technology.
+    connect(txtDays, &QLineEdit::textChanged, this,
             [this](const QString& text) { form_.txtDays = text; });
-    connect(txtLatest, &QLineEdit::textEdited, this,
+    connect(txtLatest, &QLineEdit::textChanged, this,
             [this](const QString& text) { form_.txtLatest = text; });
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

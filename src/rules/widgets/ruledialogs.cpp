@@ -53,6 +53,7 @@ TfrmSrchRepAdv::TfrmSrchRepAdv(const QString& repSrc, const QString& repNew, QWi
     lstSrchRep->setColumnCount(2);
     lstSrchRep->setHeaderLabels({kSearchForCaption, kReplaceWithListCaption});
     lstSrchRep->setRootIsDecorated(false);
+    lstSrchRep->setAccessibleName(QStringLiteral("Search and replace pairs"));
     lstSrchRep->header()->setStretchLastSection(true);
     btnAdd = new QPushButton(kAddCaption, this);
     btnDel = new QPushButton(QStringLiteral("Delete"), this);
@@ -80,9 +81,10 @@ TfrmSrchRepAdv::TfrmSrchRepAdv(const QString& repSrc, const QString& repNew, QWi
     layout->addLayout(middle);
     layout->addLayout(buttonRow({btnSave, btnCancel}));
 
-    connect(txtSearch, &QLineEdit::textEdited, this,
+    // Every change counts, typed or set by assistive technology.
+    connect(txtSearch, &QLineEdit::textChanged, this,
             [this](const QString& t) { list_.txtSearch = t; });
-    connect(txtReplace, &QLineEdit::textEdited, this,
+    connect(txtReplace, &QLineEdit::textChanged, this,
             [this](const QString& t) { list_.txtReplace = t; });
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
     connect(btnDel, &QPushButton::clicked, this, [this] { btnDelClick(); });
@@ -139,23 +141,25 @@ TfrmNewRule::TfrmNewRule(RuleDialogServices services, const QString& ruleName, Q
     setWindowTitle(kNewRuleCaption);
     setObjectName(QStringLiteral("frmNewRule"));
     txtName = new QLineEdit(this);
-    txtName->setAccessibleName(kRuleNameLabel.trimmed());
-    const auto combo = [this](const QStringList& items, const char* name) {
+    txtName->setAccessibleName(QStringLiteral("Rule Name"));
+    // The condition rows have no captions: their accessible names say what a screen reader
+    // should.
+    const auto combo = [this](const QStringList& items, const char* name, const char* spoken) {
         auto* box = new QComboBox(this);
         box->addItems(items);
         box->setCurrentIndex(-1);
         box->setObjectName(QString::fromLatin1(name));
-        box->setAccessibleName(QString::fromLatin1(name));
+        box->setAccessibleName(QString::fromLatin1(spoken));
         return box;
     };
-    cboField = combo(kRuleFieldItems, "cboField");
-    cboOp = combo(kRuleOpItems, "cboOp");
-    cboField2 = combo(kRuleFieldItems, "cboField2");
-    cboOp2 = combo(kRuleOpItems, "cboOp2");
+    cboField = combo(kRuleFieldItems, "cboField", "Field");
+    cboOp = combo(kRuleOpItems, "cboOp", "Operation");
+    cboField2 = combo(kRuleFieldItems, "cboField2", "Second field");
+    cboOp2 = combo(kRuleOpItems, "cboOp2", "Second operation");
     txtValue = new QLineEdit(this);
     txtValue2 = new QLineEdit(this);
-    txtValue->setAccessibleName(QStringLiteral("txtValue"));
-    txtValue2->setAccessibleName(QStringLiteral("txtValue2"));
+    txtValue->setAccessibleName(QStringLiteral("Value"));
+    txtValue2->setAccessibleName(QStringLiteral("Second value"));
     chkAnd = new QCheckBox(kAndCaption, this);
     chkOr = new QCheckBox(kOrCaption, this);
     chkIgnore = new QCheckBox(kIgnoreCaption, this);
@@ -171,7 +175,7 @@ TfrmNewRule::TfrmNewRule(RuleDialogServices services, const QString& ruleName, Q
     lblWith = new QLabel(kReplaceWithCaption, this);
     txtRepNew = new QLineEdit(this);
     txtRepSrc->setAccessibleName(kReplaceCaption);
-    txtRepNew->setAccessibleName(kReplaceWithCaption);
+    txtRepNew->setAccessibleName(QStringLiteral("Replace with"));
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setText(kExpandCaption);
     SpeedButton1->setToolTip(kExpandHint);
@@ -221,17 +225,19 @@ TfrmNewRule::TfrmNewRule(RuleDialogServices services, const QString& ruleName, Q
     layout->addLayout(actions, 1);
     layout->addLayout(buttonRow({btnSave, btnCancel}));
 
-    connect(txtName, &QLineEdit::textEdited, this,
+    // The form follows every change of a box, typed or set by assistive technology: the next
+    // showForm() writes the form back into the boxes.
+    connect(txtName, &QLineEdit::textChanged, this,
             [this](const QString& t) { editor_.form.txtName = t; });
-    connect(txtValue, &QLineEdit::textEdited, this,
+    connect(txtValue, &QLineEdit::textChanged, this,
             [this](const QString& t) { editor_.form.txtValue = t; });
-    connect(txtValue2, &QLineEdit::textEdited, this,
+    connect(txtValue2, &QLineEdit::textChanged, this,
             [this](const QString& t) { editor_.form.txtValue2 = t; });
-    connect(txtRepSrc, &QLineEdit::textEdited, this,
+    connect(txtRepSrc, &QLineEdit::textChanged, this,
             [this](const QString& t) { editor_.form.txtRepSrc = t; });
-    connect(txtRepNew, &QLineEdit::textEdited, this,
+    connect(txtRepNew, &QLineEdit::textChanged, this,
             [this](const QString& t) { editor_.form.txtRepNew = t; });
-    connect(txtPasteWindow, &QLineEdit::textEdited, this,
+    connect(txtPasteWindow, &QLineEdit::textChanged, this,
             [this](const QString& t) { editor_.form.txtPasteWindow = t; });
     connect(cboField, &QComboBox::activated, this, [this] { cboFieldChange(); });
     connect(cboField2, &QComboBox::activated, this, [this] { cboField2Change(); });
@@ -413,6 +419,9 @@ void TfrmNewRule::btnSaveClick() {
     case NewRuleFocus::RepSrc:
         focus = txtRepSrc;
         break;
+    case NewRuleFocus::RepNew:
+        focus = txtRepNew;
+        break;
     case NewRuleFocus::None:
         break;
     }
@@ -455,8 +464,8 @@ TfrmRules::TfrmRules(RuleDialogServices services, QWidget* parent)
     btnDown = new QToolButton(grpOrder);
     btnUp->setArrowType(Qt::UpArrow);
     btnDown->setArrowType(Qt::DownArrow);
-    btnUp->setAccessibleName(QStringLiteral("Up"));
-    btnDown->setAccessibleName(QStringLiteral("Down"));
+    btnUp->setAccessibleName(QStringLiteral("Move up"));
+    btnDown->setAccessibleName(QStringLiteral("Move down"));
     auto* order = new QVBoxLayout(grpOrder);
     order->addWidget(btnUp);
     order->addWidget(btnDown);

@@ -1,5 +1,6 @@
 // The rule dialogs and the category properties dialog as the user drives them, on real stores.
 
+#include "accessiblenames.h"
 #include "model/categories.h"
 #include "model/categorytree.h"
 #include "rules/widgets/catprops.h"
@@ -8,6 +9,7 @@
 #include "rulestestutil.h"
 #include "scriptedmessages.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -233,6 +235,63 @@ TEST_F(RuleDialogsTest, NewCategoryGoesIntoTheEditorsTreeAndTheTreeFile) {
     EXPECT_FALSE(editor.txtRepSrc->isVisibleTo(&editor));
     EXPECT_FALSE(editor.txtPasteWindow->isVisibleTo(&editor));
     EXPECT_FALSE(editor.chkTransfer->isChecked());
+}
+
+// Text put into a box the way assistive technology puts it: no typing, no textEdited.
+void setBySpeech(QWidget* box, const QString& text) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(accessible, nullptr);
+    accessible->setText(QAccessible::Value, text);
+}
+
+TEST_F(RuleDialogsTest, TextSetByAssistiveTechnologyOutlivesTheNextChange) {
+    TfrmNewRule editor(services(), QString());
+    setBySpeech(editor.txtName, "Spoken");
+    choose(editor.cboField, 1);
+    setBySpeech(editor.txtValue, "Shop");
+    choose(editor.cboOp, 0);
+    setBySpeech(editor.txtRepSrc, "a");
+    setBySpeech(editor.txtRepNew, "b");
+    setBySpeech(editor.txtPasteWindow, "Ledger");
+    // Each click shows the form again, from what the editor holds.
+    editor.chkAnd->click();
+    editor.chkAnd->click();
+    EXPECT_EQ(editor.txtValue->text(), "Shop");
+    editor.etCategories->setCurrentItem(item(editor.etCategories, "Work"));
+    editor.btnSaveClick();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('|').toStdString();
+    const RuleRecord saved = parseRuleRecord(storedRule("Spoken"));
+    EXPECT_EQ(saved.value1, "Shop");
+    EXPECT_EQ(saved.searchList, "a");
+    EXPECT_EQ(saved.replaceList, "b");
+    EXPECT_EQ(saved.pasteWindow, "Ledger");
+
+    TfrmSrchRepAdv list("", "");
+    setBySpeech(list.txtSearch, "c+");
+    setBySpeech(list.txtReplace, "d");
+    list.btnAdd->click();
+    ASSERT_EQ(list.lstSrchRep->topLevelItemCount(), 2);
+    EXPECT_EQ(list.lstSrchRep->topLevelItem(1)->text(0), "c+");
+    EXPECT_EQ(list.lstSrchRep->topLevelItem(1)->text(1), "d");
+
+    TfrmCatProps props("N00000");
+    props.chkDays->click();
+    setBySpeech(props.txtDays, "45");
+    EXPECT_EQ(props.form().purgeCode(), "D00045");
+}
+
+TEST_F(RuleDialogsTest, EveryControlHasANameAScreenReaderCanSay) {
+    TfrmRules rules(services());
+    TfrmNewRule editor(services(), QString());
+    TfrmSrchRepAdv list("a\r", "b\r");
+    TfrmCatProps props("D00010");
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&rules, &editor, &list, &props}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        const QStringList unnamed = test::unnamedControls(*dialog);
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(editor.cboOp)->text(QAccessible::Name),
+              "Operation");
 }
 
 TEST(CatPropsDialog, PresetClicksNumberBoxAndTheCodeOfOK) {
