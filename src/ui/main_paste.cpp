@@ -3,7 +3,7 @@
 #include "paste/clipboardoutput.h"
 #include "platform/desktopinput.h"
 #include "platform/desktopwindows.h"
-#include "platform/keystring.h"
+#include "platform/pastekeys.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
 
@@ -80,7 +80,7 @@ void TfrmMain::magicPasteStep() {
     if (front == mainWindow())
         return;
     // Alt may still be down from a hotkey; terminals paste with Shift+Insert.
-    input->TypeKeys(QByteArray("\xFF") + pasteKeysFor(windows.windowClass(front)));
+    typePasteKeys(*input, desktop().clipboardWriter, windows.windowClass(front), "\xFF");
 }
 
 bool TfrmMain::magicPasteOn() const {

@@ -315,7 +315,9 @@ TEST_F(MagicPasteTest, CopyActivatesTheTargetAndTypesThePasteThere) {
     EXPECT_EQ(hotkeys.isRegistered(w->PastePickerAtom), pickerBefore);
     EXPECT_FALSE(w->CopyingClip);
 
-    // A terminal gets Shift+Insert.
+    // A terminal gets Shift+Insert, which pastes the primary selection: it holds the clip's
+    // text meanwhile. An editor's paste leaves the selection alone.
+    EXPECT_TRUE(writer.primaryLends().isEmpty());
     input.clearCalls();
     windows.setForeground(kTerminal);
     w->trackMagicPasteTarget();
@@ -323,6 +325,8 @@ TEST_F(MagicPasteTest, CopyActivatesTheTargetAndTypesThePasteThere) {
     w->CopyClipToClipboard(clipKey);
     EXPECT_EQ(input.calls(), (QList<Call>{{Call::Kind::Activate, kTerminal, {}},
                                           {Call::Kind::Type, kTerminal, magicKeys(true)}}));
+    EXPECT_EQ(writer.primaryLends(), QStringList{"magic words"});
+    EXPECT_FALSE(writer.primaryLent());
     w->close();
 }
 
