@@ -52,7 +52,7 @@ void TfrmMain::CopyClipToClipboard(const QString& clipKey) {
         return;
     if (ClipboardWriter* writer = desktop().clipboardWriter) {
         ClipboardOutput output(*writer, EditCache, ImageCache);
-        output.putClip(clip->type, clip->data);
+        output.putClip(clip->type, clip->data, clip->note);
     }
     if (magicPasteOn() && !isOwnWindow(MagicPasteTarget))
         magicPasteStep();

@@ -3,6 +3,7 @@
 
 #include "fakedesktop.h"
 #include "model/detailrecord.h"
+#include "platform/clipboardformats.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
 #include "testprofile.h"
@@ -111,6 +112,26 @@ TEST_F(CopyClipTest, EveryStoredTypeGoesBackInItsFormats) {
     EXPECT_TRUE(messages.messages().isEmpty());
     EXPECT_FALSE(w->CopyingClip);
     EXPECT_EQ(w->EditCache.mode(), EditCache::Mode::Plain);
+    w->close();
+}
+
+TEST_F(CopyClipTest, BrowserCopyGoesBackWithThePagesHtml) {
+    auto w = start();
+    w->show();
+    const QString fragment = QStringLiteral(
+        "<meta charset=\"utf-8\"><p><b>Bold</b> and a <a href=\"https://example.org/a\">"
+        "link</a></p><table><tr><td>Cell A</td><td>Cell B</td></tr></table>");
+    const QString key = capture(*w, [&] {
+        clipboard.setText(QStringLiteral("Bold and a link\nCell A\tCell B"));
+        clipboard.setHtmlFormat(
+            buildHtmlFormat(fragment, QStringLiteral("https://example.org/page")));
+    });
+    w->CopyClipToClipboard(key);
+    ASSERT_EQ(writer.writeCount(), 1);
+    EXPECT_EQ(writer.last()->text(), "Bold and a link\nCell A\tCell B");
+    EXPECT_TRUE(writer.last()->data("text/rtf").startsWith("{\\rtf"));
+    // The page's own markup, as a paste from the browser gives it to a rich editor.
+    EXPECT_TRUE(writer.last()->html().contains(fragment)) << writer.last()->html().toStdString();
     w->close();
 }
 
