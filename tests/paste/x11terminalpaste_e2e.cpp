@@ -2,7 +2,8 @@
 // openbox, and a real xterm and a real VTE terminal (lxterminal) whose shell writes what it
 // receives to a file. Terminals paste the primary selection on Shift+Insert; another program
 // holds an older text there, and the terminal must still receive the clip the user chose.
-// The primary selection holds its earlier text again afterwards.
+// The primary selection holds its earlier text again afterwards. The Paste Picker and Magic
+// Paste are tried; clip hotkeys and rules paste through the same code.
 
 #include "testprofile.h"
 #include "x11/appsession.h"
@@ -158,6 +159,33 @@ TEST_P(X11TerminalPasteTest, PickedClipIsPastedNotTheMouseSelection) {
     EXPECT_TRUE(
         waitUntil([&] { return fileContent(received) == (first + second).toUtf8(); }, 20000))
         << "the terminal received \"" << fileContent(received).toStdString() << '"';
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+TEST_P(X11TerminalPasteTest, MagicPasteFromTheMainWindowPastesTheClip) {
+    {
+        QSettings ini(profile.iniFile(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Settings/MagicPaste"), QStringLiteral("1"));
+    }
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    // The terminal in front becomes the target; the copy made there is the selected clip.
+    ASSERT_NO_FATAL_FAILURE(startTerminal());
+    const QString clip = QStringLiteral("echo magic");
+    ASSERT_NO_FATAL_FAILURE(copy(clip));
+    const QByteArray selected = "ls selected-with-the-mouse";
+    ASSERT_NO_FATAL_FAILURE(select(selected));
+    // A timer tick with the terminal in front, then the main window's Copy.
+    QThread::msleep(700);
+    xdotool({"windowactivate", "--sync", mainWindow});
+    ASSERT_TRUE(waitUntil([&] { return xdotool({"getactivewindow"}) == mainWindow.toLatin1(); }));
+    QThread::msleep(700);
+    xdotool({"key", "--clearmodifiers", "ctrl+c"});
+    EXPECT_TRUE(waitUntil([&] { return !fileContent(received).isEmpty(); }, 20000))
+        << "the terminal received nothing";
+    QThread::msleep(500);
+    EXPECT_EQ(fileContent(received), clip.toUtf8());
+    EXPECT_TRUE(waitUntil([&] { return primary() == selected; }, 10000))
+        << "the primary selection holds \"" << primary().toStdString() << '"';
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 
