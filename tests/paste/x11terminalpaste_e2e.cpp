@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
@@ -43,29 +42,8 @@ protected:
     X11TerminalPasteTest() : X11AppTest({"xclip", GetParam().program}) {}
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(X11AppTest::SetUp());
-        // The picker on Ctrl+V; every clip written to the store file at once.
-        QSettings ini(profile.iniFile(), QSettings::IniFormat);
-        ini.beginGroup(QStringLiteral("Settings"));
-        ini.setValue(QStringLiteral("PastePicker"), QStringLiteral("1"));
-        ini.setValue(QStringLiteral("PPickerHK"), QStringLiteral("Ctrl+V"));
-        ini.setValue(QStringLiteral("SaveWhen"), QStringLiteral("2"));
-        ini.endGroup();
-        ini.sync();
+        usePastePickerOnCtrlV();
     }
-
-    // Another program copies text; waits until the application has stored it.
-    void copy(const QString& text) {
-        run(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"}, text.toUtf8());
-        ASSERT_TRUE(waitUntil([&] {
-            for (const DetailRecord& record :
-                 test::detailRecords(profile.dataFile(QStringLiteral("scrapwell.qdb"))))
-                if (record.name == text)
-                    return true;
-            return false;
-        })) << "not captured: "
-            << text.toStdString();
-    }
-
     // Another program holds text as the primary selection, as a mouse selection would.
     void select(const QByteArray& text) {
         const QString file = profile.tmpDir() + QStringLiteral("/selection");
@@ -132,8 +110,8 @@ TEST_P(X11TerminalPasteTest, PickedClipIsPastedNotTheMouseSelection) {
     ASSERT_NO_FATAL_FAILURE(startTerminal());
     const QString first = QStringLiteral("echo first clip, older");
     const QString second = QStringLiteral("echo second clip, newest");
-    ASSERT_NO_FATAL_FAILURE(copy(first));
-    ASSERT_NO_FATAL_FAILURE(copy(second));
+    ASSERT_NO_FATAL_FAILURE(copyText(first));
+    ASSERT_NO_FATAL_FAILURE(copyText(second));
     const QByteArray selected = "ls selected-with-the-mouse";
     ASSERT_NO_FATAL_FAILURE(select(selected));
     ASSERT_EQ(xdotool({"getactivewindow"}), terminalWindow);
@@ -171,7 +149,7 @@ TEST_P(X11TerminalPasteTest, MagicPasteFromTheMainWindowPastesTheClip) {
     // The terminal in front becomes the target; the copy made there is the selected clip.
     ASSERT_NO_FATAL_FAILURE(startTerminal());
     const QString clip = QStringLiteral("echo magic");
-    ASSERT_NO_FATAL_FAILURE(copy(clip));
+    ASSERT_NO_FATAL_FAILURE(copyText(clip));
     const QByteArray selected = "ls selected-with-the-mouse";
     ASSERT_NO_FATAL_FAILURE(select(selected));
     // A timer tick with the terminal in front, then the main window's Copy.
