@@ -15,6 +15,8 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev libicu-dev libreoffice-writer-nogui
   xvfb xauth xdotool xclip openbox trayer x11-utils python3-aiosmtpd imagemagick poppler-utils
+  # terminals the paste tests paste into: xterm and a VTE terminal
+  xterm lxterminal
   # the accessibility bus, where the caret of other programs is read and the screen-reader
   # test reads the main window
   at-spi2-core dbus-daemon python3-pyatspi

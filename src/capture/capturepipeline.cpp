@@ -4,7 +4,7 @@
 #include "capture/clipcreation.h"
 #include "content/editcache.h"
 #include "content/imagecache.h"
-#include "platform/keystring.h"
+#include "platform/pastekeys.h"
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
 
@@ -192,7 +192,7 @@ void CapturePipeline::PasteIntoWindow(WindowHandle target) {
     s_.input->MakeWindowActive(target, nullptr);
     s_.host.setPastePickerHotKeyActive(false);
     try {
-        s_.input->TypeKeys(pasteKeysFor(s_.windows.windowClass(target)));
+        typePasteKeys(*s_.input, s_.clipboardWriter, s_.windows.windowClass(target));
     } catch (...) {
         s_.host.setPastePickerHotKeyActive(true);
         throw;

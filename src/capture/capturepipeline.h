@@ -6,6 +6,7 @@
 #include "platform/browserinquiry.h"
 #include "platform/clipboardchain.h"
 #include "platform/clipboardreader.h"
+#include "platform/clipboardwriter.h"
 #include "platform/desktopinput.h"
 #include "platform/desktopwindows.h"
 #include "platform/messages.h"
@@ -100,6 +101,8 @@ struct CaptureServices {
     SettingsBackend& settingsBackend;
     // Activation and typing of the rules' paste into a window; no paste when null.
     DesktopInput* input = nullptr;
+    // Lends a terminal the copied text as its primary selection during that paste.
+    ClipboardWriter* clipboardWriter = nullptr;
 };
 
 // What one notification did, for the status of the application and for tests.

@@ -2,8 +2,10 @@
 
 #include "data/datastores.h"
 #include "model/detailrecord.h"
+#include "model/note.h"
 
 #include <QImage>
+#include <QTextDocument>
 #include <QUrl>
 #include <QtEndian>
 #include <string>
@@ -48,6 +50,8 @@ std::optional<StoredClip> readStoredClip(DataStores& stores, const QString& clip
     StoredClip clip;
     clip.type = parseDetailRecord(readCurrent(stores.Details)).type.trimmed();
     clip.data = readCurrent(stores.ClipData);
+    if (locate(stores.NoteData, key))
+        clip.note = decodeNote(readCurrent(stores.NoteData));
     return clip;
 }
 
@@ -120,6 +124,33 @@ std::unique_ptr<QMimeData> fileListMimeData(const QStringList& files) {
     return mime;
 }
 
+namespace {
+
+// The letters of a text: browsers and the HTML reader lay out lines, cells and spaces
+// differently; pictures are object characters in the reader's text.
+QString lettersOf(const QString& text) {
+    QString letters;
+    letters.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isSpace() && c != QChar::ObjectReplacementCharacter)
+            letters.append(c);
+    return letters;
+}
+
+} // namespace
+
+std::optional<QString> pageHtmlOf(const QString& note, const QString& clipText) {
+    // Comments are plain text; the capture keeps the page's HTML as a document.
+    const QString html = note.trimmed();
+    if (!html.startsWith(QLatin1Char('<')) || !html.endsWith(QLatin1Char('>')))
+        return std::nullopt;
+    QTextDocument page;
+    page.setHtml(html);
+    if (lettersOf(page.toPlainText()) != lettersOf(clipText))
+        return std::nullopt;
+    return html;
+}
+
 std::unique_ptr<QMimeData> imageMimeData(const QImage& image) {
     auto mime = std::make_unique<QMimeData>();
     mime->setImageData(image);
@@ -138,13 +169,16 @@ QStringList ClipboardOutput::textLines(const QByteArray& data) {
     return editCache_.lines();
 }
 
-std::unique_ptr<QMimeData> ClipboardOutput::clipMimeData(const QString& type,
-                                                         const QByteArray& data) {
+std::unique_ptr<QMimeData>
+ClipboardOutput::clipMimeData(const QString& type, const QByteArray& data, const QString& note) {
     const QString stored = type.trimmed();
     if (stored == QLatin1String("Text") || stored == QLatin1String("RTF")) {
         RichModeScope rich(editCache_);
         editCache_.load(data);
-        return editCache_.createMimeData();
+        std::unique_ptr<QMimeData> mime = editCache_.createMimeData();
+        if (const std::optional<QString> page = pageHtmlOf(note, mime->text()))
+            mime->setHtml(*page);
+        return mime;
     }
     if (stored == QLatin1String("Bitmap")) {
         // A picture that does not decode writes nothing rather than the buffer's last one.
@@ -157,11 +191,11 @@ std::unique_ptr<QMimeData> ClipboardOutput::clipMimeData(const QString& type,
     return nullptr;
 }
 
-bool ClipboardOutput::putClip(const QString& type, const QByteArray& data) {
+bool ClipboardOutput::putClip(const QString& type, const QByteArray& data, const QString& note) {
     const QString stored = type.trimmed();
     if (stored == QLatin1String("Drop F"))
         return PutDropFilesOnClipboard(textLines(data));
-    std::unique_ptr<QMimeData> mime = clipMimeData(stored, data);
+    std::unique_ptr<QMimeData> mime = clipMimeData(stored, data, note);
     if (!mime)
         return false;
     writer_.setMimeData(std::move(mime));

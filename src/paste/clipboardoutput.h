@@ -23,10 +23,12 @@ inline constexpr int kCfHdrop = 15;
 // Byte offset of the first name in a dropped-files block: the header's size.
 inline constexpr int kDropFilesHeaderSize = 20;
 
-// What the stores hold for a clip: the trimmed Type field of its detail record and its data.
+// What the stores hold for a clip: the trimmed Type field of its detail record, its data and
+// its note (the page's HTML of a browser copy, or comments; empty without one).
 struct StoredClip {
     QString type;
     QByteArray data;
+    QString note;
 };
 // Nothing when the detail store or the clip data store lacks the key. Store errors propagate.
 std::optional<StoredClip> readStoredClip(DataStores& stores, const QString& clipKey);
@@ -42,6 +44,10 @@ QStringList dropFilesOfBlock(QByteArrayView block);
 // The formats file managers paste: text/uri-list and x-special/gnome-copied-files, with
 // file: addresses. Null for no files.
 std::unique_ptr<QMimeData> fileListMimeData(const QStringList& files);
+// The page's HTML a browser copy kept in the clip's note, when it still says what the clip says
+// (text, whitespace aside): an edited or rule-rewritten clip, or a note of comments, gives
+// nothing.
+std::optional<QString> pageHtmlOf(const QString& note, const QString& clipText);
 // A picture as the clipboard serves it (image/png and the other image types Qt converts to).
 std::unique_ptr<QMimeData> imageMimeData(const QImage& image);
 // The formats a block of a clipboard format number stands for: a dropped-files block gives the
@@ -55,11 +61,13 @@ public:
         : writer_(writer), editCache_(editCache), imageCache_(imageCache) {}
 
     // The clipboard content of a clip of this stored type: "Text" and "RTF" as plain text,
-    // RTF and HTML; "Bitmap" as a picture; "Drop F" as a file list. Null for any other type, a
-    // picture that does not decode and a file clip naming no file.
-    std::unique_ptr<QMimeData> clipMimeData(const QString& type, const QByteArray& data);
+    // RTF and HTML (the page's HTML from note where pageHtmlOf finds it, so a rich editor gets
+    // what a paste from the browser gives); "Bitmap" as a picture; "Drop F" as a file list.
+    // Null for any other type, a picture that does not decode and a file clip naming no file.
+    std::unique_ptr<QMimeData> clipMimeData(const QString& type, const QByteArray& data,
+                                            const QString& note = {});
     // Writes clipMimeData; returns whether the clipboard was written.
-    bool putClip(const QString& type, const QByteArray& data);
+    bool putClip(const QString& type, const QByteArray& data, const QString& note = {});
 
     // Writes the files as a dropped-files block; nothing for no names.
     bool PutDropFilesOnClipboard(const QStringList& names);

@@ -109,10 +109,10 @@ void TfrmMain::startCapture() {
     CaptureServicesOverride* desktop = &this->desktop();
     captureRules_ = std::make_unique<StoreCaptureRules>(*stores_, services_.settings,
                                                         services_.messages, rulesSwitch_);
-    capture_ = std::make_unique<CapturePipeline>(
-        CaptureServices{desktop->clipboard, desktop->chain, desktop->windows, desktop->browser,
-                        desktop->sound, *clipCreator_, EditCache, ImageCache, *this,
-                        services_.messages, settings_, services_.settings, desktop->input});
+    capture_ = std::make_unique<CapturePipeline>(CaptureServices{
+        desktop->clipboard, desktop->chain, desktop->windows, desktop->browser, desktop->sound,
+        *clipCreator_, EditCache, ImageCache, *this, services_.messages, settings_,
+        services_.settings, desktop->input, desktop->clipboardWriter});
     capture_->setRules(captureRules_.get());
     commentsPrompt_.input = desktop->input;
     capture_->setCaptureOn(mnuCapOn->isChecked());

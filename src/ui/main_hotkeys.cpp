@@ -5,6 +5,7 @@
 #include "platform/desktopwindows.h"
 #include "platform/globalhotkeys.h"
 #include "platform/keystring.h"
+#include "platform/pastekeys.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
 
@@ -161,8 +162,8 @@ void TfrmMain::AppMessage(int hotkeyId) {
     }
     // The paste keys must not open the Paste Picker when it listens to them.
     UnregisterPastePickerHotKey();
-    input->TypeKeys(
-        pasteKeysFor(desktop().windows.windowClass(desktop().windows.foregroundWindow())));
+    typePasteKeys(*input, desktop().clipboardWriter,
+                  desktop().windows.windowClass(desktop().windows.foregroundWindow()));
     registerPastePickerHotkey();
 }
 

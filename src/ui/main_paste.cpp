@@ -3,7 +3,7 @@
 #include "paste/clipboardoutput.h"
 #include "platform/desktopinput.h"
 #include "platform/desktopwindows.h"
-#include "platform/keystring.h"
+#include "platform/pastekeys.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
 
@@ -52,7 +52,7 @@ void TfrmMain::CopyClipToClipboard(const QString& clipKey) {
         return;
     if (ClipboardWriter* writer = desktop().clipboardWriter) {
         ClipboardOutput output(*writer, EditCache, ImageCache);
-        output.putClip(clip->type, clip->data);
+        output.putClip(clip->type, clip->data, clip->note);
     }
     if (magicPasteOn() && !isOwnWindow(MagicPasteTarget))
         magicPasteStep();
@@ -80,7 +80,7 @@ void TfrmMain::magicPasteStep() {
     if (front == mainWindow())
         return;
     // Alt may still be down from a hotkey; terminals paste with Shift+Insert.
-    input->TypeKeys(QByteArray("\xFF") + pasteKeysFor(windows.windowClass(front)));
+    typePasteKeys(*input, desktop().clipboardWriter, windows.windowClass(front), "\xFF");
 }
 
 bool TfrmMain::magicPasteOn() const {

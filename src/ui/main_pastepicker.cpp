@@ -8,6 +8,7 @@
 #include "platform/desktopwindows.h"
 #include "platform/globalhotkeys.h"
 #include "platform/keystring.h"
+#include "platform/pastekeys.h"
 #include "ui/main.h"
 
 #include <QAction>
@@ -129,7 +130,7 @@ void TfrmMain::PastePicker() {
     if ((mnuMagicPaste && mnuMagicPaste->isChecked()) || !input)
         return;
     input->MakeWindowActive(returnTarget, nullptr);
-    input->TypeKeys(pasteKeysFor(windows.windowClass(returnTarget)));
+    typePasteKeys(*input, desktop().clipboardWriter, windows.windowClass(returnTarget));
 }
 
 void TfrmMain::WMActivateApp(bool active) {

@@ -77,6 +77,40 @@ TEST_F(ClipboardOutputTest, TextAndRichTextGivePlainRichAndHtml) {
     EXPECT_EQ(writer.writeCount(), 3);
 }
 
+TEST_F(ClipboardOutputTest, PageHtmlOfABrowserCopyIsOfferedWhileItSaysWhatTheClipSays) {
+    // The note as the capture keeps it: the document of the copy's HTML, in CR LF lines.
+    const QString page = QStringLiteral(
+        "<html><body>\n<!--StartFragment--><meta charset=\"utf-8\"><p><b>Bold</b> and a "
+        "<a href=\"https://example.org/a\">link</a>&nbsp;<img src=\"x.png\"></p>\n"
+        "<table><tr><td>Cell A</td><td>Cell B</td></tr></table><!--EndFragment-->\n"
+        "</body>\n</html>");
+    // What the browser offered as text: its own line and cell breaks.
+    const QString copied = QStringLiteral("Bold and a link\u00a0\nCell A\tCell B\n");
+    const struct {
+        const char* label;
+        QString text;
+        QString note;
+        bool pageHtml;
+    } cases[] = {
+        {"browser copy", copied, page, true},
+        {"edited since", QStringLiteral("Bold and a link\nCell A\tCell C\n"), page, false},
+        {"rewritten by a rule", QStringLiteral("Bold and a link"), page, false},
+        {"comments", copied, QStringLiteral("seen on the train"), false},
+        {"comments saying the text", copied, copied, false},
+        {"no note", copied, QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(pageHtmlOf(c.note, c.text).has_value(), c.pageHtml);
+        ASSERT_TRUE(output.putClip(QStringLiteral("Text"), richDocument(c.text), c.note));
+        const QMimeData* mime = writer.last();
+        EXPECT_EQ(mime->text(), c.text);
+        EXPECT_TRUE(mime->data(QStringLiteral("text/rtf")).startsWith("{\\rtf"));
+        ASSERT_TRUE(mime->hasHtml());
+        EXPECT_EQ(mime->html() == page, c.pageHtml) << mime->html().toStdString();
+    }
+}
+
 TEST_F(ClipboardOutputTest, BitmapGivesThePictureAndABadOneWritesNothing) {
     ASSERT_TRUE(output.putClip(QStringLiteral("Bitmap"), writeBmp(picture())));
     ASSERT_EQ(writer.writeCount(), 1);

@@ -3,6 +3,7 @@
 
 #include "fakedesktop.h"
 #include "model/detailrecord.h"
+#include "platform/clipboardformats.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
 #include "testprofile.h"
@@ -111,6 +112,26 @@ TEST_F(CopyClipTest, EveryStoredTypeGoesBackInItsFormats) {
     EXPECT_TRUE(messages.messages().isEmpty());
     EXPECT_FALSE(w->CopyingClip);
     EXPECT_EQ(w->EditCache.mode(), EditCache::Mode::Plain);
+    w->close();
+}
+
+TEST_F(CopyClipTest, BrowserCopyGoesBackWithThePagesHtml) {
+    auto w = start();
+    w->show();
+    const QString fragment = QStringLiteral(
+        "<meta charset=\"utf-8\"><p><b>Bold</b> and a <a href=\"https://example.org/a\">"
+        "link</a></p><table><tr><td>Cell A</td><td>Cell B</td></tr></table>");
+    const QString key = capture(*w, [&] {
+        clipboard.setText(QStringLiteral("Bold and a link\nCell A\tCell B"));
+        clipboard.setHtmlFormat(
+            buildHtmlFormat(fragment, QStringLiteral("https://example.org/page")));
+    });
+    w->CopyClipToClipboard(key);
+    ASSERT_EQ(writer.writeCount(), 1);
+    EXPECT_EQ(writer.last()->text(), "Bold and a link\nCell A\tCell B");
+    EXPECT_TRUE(writer.last()->data("text/rtf").startsWith("{\\rtf"));
+    // The page's own markup, as a paste from the browser gives it to a rich editor.
+    EXPECT_TRUE(writer.last()->html().contains(fragment)) << writer.last()->html().toStdString();
     w->close();
 }
 
@@ -315,7 +336,9 @@ TEST_F(MagicPasteTest, CopyActivatesTheTargetAndTypesThePasteThere) {
     EXPECT_EQ(hotkeys.isRegistered(w->PastePickerAtom), pickerBefore);
     EXPECT_FALSE(w->CopyingClip);
 
-    // A terminal gets Shift+Insert.
+    // A terminal gets Shift+Insert, which pastes the primary selection: it holds the clip's
+    // text meanwhile. An editor's paste leaves the selection alone.
+    EXPECT_TRUE(writer.primaryLends().isEmpty());
     input.clearCalls();
     windows.setForeground(kTerminal);
     w->trackMagicPasteTarget();
@@ -323,6 +346,8 @@ TEST_F(MagicPasteTest, CopyActivatesTheTargetAndTypesThePasteThere) {
     w->CopyClipToClipboard(clipKey);
     EXPECT_EQ(input.calls(), (QList<Call>{{Call::Kind::Activate, kTerminal, {}},
                                           {Call::Kind::Type, kTerminal, magicKeys(true)}}));
+    EXPECT_EQ(writer.primaryLends(), QStringList{"magic words"});
+    EXPECT_FALSE(writer.primaryLent());
     w->close();
 }
 

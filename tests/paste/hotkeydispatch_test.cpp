@@ -209,6 +209,8 @@ TEST_F(HotkeyDispatchTest, MagicPasteTargetGetsTheClipWithoutASecondPaste) {
     const QList<Call> activate{{Call::Kind::Activate, kTerminal, {}}};
     EXPECT_EQ(input.calls(),
               releaseModifiers(kEditor) + activate + typed({kShiftInsertKeys}, kTerminal));
+    EXPECT_EQ(writer.primaryLends(), QStringList{"into the terminal"});
+    EXPECT_FALSE(writer.primaryLent());
     EXPECT_TRUE(w->magicPasteOn());
     EXPECT_EQ(settings.readString("MagicPaste"), "1");
     EXPECT_EQ(w->statusPanelText(1), status);

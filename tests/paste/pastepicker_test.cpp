@@ -231,6 +231,8 @@ TEST_F(PastePickerTest, TerminalsGetShiftInsertAndMagicPasteTypesNoSecondPaste) 
     ASSERT_EQ(writer.writeCount(), 1);
     ASSERT_FALSE(input.calls().isEmpty());
     EXPECT_EQ(input.calls().back(), (Call{Call::Kind::Type, kTerminal, kShiftInsertKeys}));
+    EXPECT_EQ(writer.primaryLends(), QStringList{"ls -l"});
+    EXPECT_FALSE(writer.primaryLent());
 
     // Magic Paste: the copy pastes into its target, the window the user came from gets
     // nothing.

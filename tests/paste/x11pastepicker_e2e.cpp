@@ -34,29 +34,8 @@ protected:
     X11PastePickerTest() : X11AppTest({"xclip"}) {}
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(X11AppTest::SetUp());
-        // The picker on Ctrl+V; every clip written to the store file at once.
-        QSettings ini(profile.iniFile(), QSettings::IniFormat);
-        ini.beginGroup(QStringLiteral("Settings"));
-        ini.setValue(QStringLiteral("PastePicker"), QStringLiteral("1"));
-        ini.setValue(QStringLiteral("PPickerHK"), QStringLiteral("Ctrl+V"));
-        ini.setValue(QStringLiteral("SaveWhen"), QStringLiteral("2"));
-        ini.endGroup();
-        ini.sync();
+        usePastePickerOnCtrlV();
     }
-    // Another program copies text (xclip keeps owning it in the background); waits until the
-    // application has stored it.
-    void copy(const QString& text) {
-        run(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"}, text.toUtf8());
-        ASSERT_TRUE(waitUntil([&] {
-            for (const DetailRecord& record :
-                 test::detailRecords(profile.dataFile(QStringLiteral("scrapwell.qdb"))))
-                if (record.name == text)
-                    return true;
-            return false;
-        })) << "not captured: "
-            << text.toStdString();
-    }
-
     // The picker is in front with the focus.
     bool pickerInFront() {
         return waitUntil([&] {
@@ -72,8 +51,8 @@ TEST_F(X11PastePickerTest, PickedClipIsPastedIntoTheWindowInFront) {
     ASSERT_NO_FATAL_FAILURE(focus(target, QStringLiteral("Paste target")));
     const QString first = QStringLiteral("First copy, older");
     const QString second = QStringLiteral("Second copy, newest");
-    ASSERT_NO_FATAL_FAILURE(copy(first));
-    ASSERT_NO_FATAL_FAILURE(copy(second));
+    ASSERT_NO_FATAL_FAILURE(copyText(first));
+    ASSERT_NO_FATAL_FAILURE(copyText(second));
     // The clipboard holds the newest text: only the picker can bring the older one.
     xdotool({"key", "ctrl+v"});
     ASSERT_TRUE(pickerInFront()) << "no picker; in front: "
@@ -129,7 +108,7 @@ TEST_F(X11PastePickerTest, HotkeyHeldByAnotherClientIsNotFatal) {
     ASSERT_NO_FATAL_FAILURE(startApplication());
     TargetWindow target(env, kInputHelper);
     ASSERT_NO_FATAL_FAILURE(focus(target, QStringLiteral("Paste target")));
-    ASSERT_NO_FATAL_FAILURE(copy(QStringLiteral("never picked")));
+    ASSERT_NO_FATAL_FAILURE(copyText(QStringLiteral("never picked")));
     xdotool({"key", "ctrl+v"});
     // The press went to the client holding it; the application lives on without a picker.
     EXPECT_TRUE(waitUntil([&] {
@@ -176,7 +155,7 @@ TEST_F(X11PastePickerTest, RulePasteIntoAWindowGetsPastTheHotkey) {
     ASSERT_NO_FATAL_FAILURE(focus(target, QStringLiteral("Paste target")));
 
     const QString text = QStringLiteral("a line for the log");
-    ASSERT_NO_FATAL_FAILURE(copy(text));
+    ASSERT_NO_FATAL_FAILURE(copyText(text));
     // The typed Ctrl+V reached the named window, not the picker's grab.
     EXPECT_TRUE(waitUntil([&] { return log.text() == text; }, 20000))
         << "the log shows \"" << log.text().toStdString()

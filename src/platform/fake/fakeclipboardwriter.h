@@ -4,6 +4,7 @@
 
 #include "platform/clipboardwriter.h"
 
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -17,6 +18,13 @@ public:
             onWrite_(*writes_.back());
     }
 
+    // The primary selection holds the text of the last write while it is lent.
+    void lendPrimarySelection() override {
+        lends_.append(last() ? last()->text() : QString());
+        lent_ = true;
+    }
+    void returnPrimarySelection() override { lent_ = false; }
+
     // Runs with the written data before setMimeData returns.
     void setWriteHook(std::function<void(const QMimeData&)> hook) { onWrite_ = std::move(hook); }
 
@@ -24,7 +32,13 @@ public:
     // The last write; null before the first.
     const QMimeData* last() const { return writes_.empty() ? nullptr : writes_.back().get(); }
 
+    // The texts lent to the primary selection, in order.
+    const QStringList& primaryLends() const { return lends_; }
+    bool primaryLent() const { return lent_; }
+
 private:
+    QStringList lends_;
+    bool lent_ = false;
     std::vector<std::unique_ptr<QMimeData>> writes_;
     std::function<void(const QMimeData&)> onWrite_;
 };

@@ -1,6 +1,7 @@
 #include "x11/appsession.h"
 
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 #include <csignal>
@@ -124,6 +125,30 @@ QByteArray X11AppTest::xdotool(const QStringList& arguments) {
     p.start(QStringLiteral("xdotool"), arguments);
     EXPECT_TRUE(p.waitForFinished(kWaitMs));
     return p.exitCode() == 0 ? p.readAllStandardOutput().trimmed() : QByteArray();
+}
+
+void X11AppTest::usePastePickerOnCtrlV() {
+    QSettings ini(profile.iniFile(), QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("Settings"));
+    ini.setValue(QStringLiteral("PastePicker"), QStringLiteral("1"));
+    ini.setValue(QStringLiteral("PPickerHK"), QStringLiteral("Ctrl+V"));
+    ini.setValue(QStringLiteral("SaveWhen"), QStringLiteral("2"));
+    ini.endGroup();
+    ini.sync();
+}
+
+void X11AppTest::copyText(const QString& text) {
+    run(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"}, text.toUtf8());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const DetailRecord& record :
+                 detailRecords(profile.dataFile(QStringLiteral("scrapwell.qdb"))))
+                if (record.name == text)
+                    return true;
+            return false;
+        },
+        kWaitMs, 20))
+        << "not captured: " << text.toStdString();
 }
 
 void X11AppTest::startApplication() {

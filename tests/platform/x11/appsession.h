@@ -65,6 +65,12 @@ protected:
     // xdotool's answer; empty when it fails (no window in front, a window vanished).
     QByteArray xdotool(const QStringList& arguments);
 
+    // Settings for the next start: the Paste Picker on Ctrl+V, every clip written to the store
+    // file at once.
+    void usePastePickerOnCtrlV();
+    // Another program copies text (xclip keeps owning it in the background); waits until the
+    // application has stored it.
+    void copyText(const QString& text);
     // Starts the application and waits for its main window (mainWindow).
     void startApplication();
     // A target window in front with the keyboard focus; its id in targetId.
