@@ -182,9 +182,14 @@ void TfrmMain::ShowSelectedClip() {
                     readRtf(data, doc);
                 } else {
                     EditCache.load(data);
-                    EditView->setPlainText(EditCache.document().toPlainText());
+                    // Into the document: the editor's own setPlainText would give the text the
+                    // format at the caret, which is the previous clip's.
+                    doc.setPlainText(EditCache.document().toPlainText());
                 }
                 doc.setUndoRedoEnabled(true);
+                // The caret starts at the top: loading rich text leaves it behind the text,
+                // where find next finds nothing.
+                EditView->setTextCursor(QTextCursor(&doc));
                 EditView->setUpdatesEnabled(true);
                 LoadedText = EditView->toPlainText();
                 editorDetached_ = false;

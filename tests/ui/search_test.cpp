@@ -458,6 +458,39 @@ TEST_F(SearchTest, FindAndReplaceWithinTheClip) {
     EXPECT_FALSE(commands->ReplaceRunning);
 }
 
+// Text is stored as rich text: showing such a clip puts the caret at the top, so the first
+// find and the first replace-all start there.
+TEST_F(SearchTest, FindAndReplaceStartAtTheTopOfAShownRichTextClip) {
+    const QByteArray rtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 cat dog {\\b cat} "
+                         "bird\\par cat}");
+    store("20260101100000001", "Text", rtf);
+    store("20260101100000002", "Text", rtf);
+    w->FillClipList();
+    select("20260101100000001");
+    ASSERT_EQ(w->EditView->toPlainText(), QStringLiteral("cat dog cat bird\ncat"));
+    EXPECT_EQ(w->EditView->textCursor().position(), 0);
+
+    w->mnuFindWithin->trigger();
+    TfrmFindText* find = commands->findTextDialog();
+    ASSERT_NE(find, nullptr);
+    find->findText->setText(QStringLiteral("cat"));
+    find->btnFindNext->click();
+    EXPECT_EQ(shownMessages(kEndOfDocumentMessage), 0);
+    EXPECT_EQ(w->EditView->textCursor().selectionStart(), 0);
+    EXPECT_EQ(w->EditView->textCursor().selectedText(), QStringLiteral("cat"));
+    find->close();
+
+    select("20260101100000002");
+    w->mnuReplaceWithin->trigger();
+    TfrmFindText* replace = commands->replaceTextDialog();
+    ASSERT_NE(replace, nullptr);
+    replace->findText->setText(QStringLiteral("cat"));
+    replace->replaceText->setText(QStringLiteral("cow"));
+    replace->btnReplaceAll->click();
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("cow dog cow bird\ncow"));
+    EXPECT_EQ(shownMessages(kEndOfDocumentMessage), 1);
+}
+
 TEST_F(SearchTest, ReplaceDialogStartsWithTheSelectedText) {
     store("20260101100000001", "Text", "some words here");
     w->FillClipList();
