@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -221,7 +223,16 @@ void ClipSearchCommands::changeCaseClick(CaseChange change) {
         changeSelectionCase(cursor, change);
         w_.EditView->setTextCursor(cursor);
     } else {
-        w_.EditView->setPlainText(changeCase(w_.EditView->toPlainText(), change));
+        // The whole text as plain text, as an edit of the clip (setPlainText would make it a
+        // new text the editor no longer saves under the shown clip) that undo can take back.
+        const QString text = changeCase(w_.EditView->toPlainText(), change);
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        cursor.setBlockFormat(QTextBlockFormat());
+        cursor.setBlockCharFormat(QTextCharFormat());
+        cursor.insertText(text, QTextCharFormat());
+        cursor.endEditBlock();
     }
 }
 

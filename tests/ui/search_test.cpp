@@ -1,6 +1,7 @@
 // Searching clips, find and replace within the clip and case conversion, against the main
 // window's real stores and widgets.
 
+#include "content/showntext.h"
 #include "model/detailrecord.h"
 #include "model/note.h"
 #include "platform/fake/fakeurllauncher.h"
@@ -39,6 +40,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string_view>
 
@@ -181,6 +183,21 @@ protected:
         EXPECT_TRUE(w->mnuSearch->isEnabled());
         w->mnuSearch->trigger();
         return commands->findDialog();
+    }
+    // The stored text of a clip as the editor shows it.
+    QString storedText(const char* key) {
+        DataStores& s = w->stores();
+        std::string data;
+        if (!s.ClipData.LocateKey(key))
+            return QStringLiteral("<no content>");
+        s.ClipData.ReadItem(data);
+        return clipShownText(QByteArray::fromStdString(data));
+    }
+    // A copied text arrives as the capture stores it: its row goes on top and is shown.
+    void captureText(const QString& text) {
+        w->EditCache.setText(text);
+        w->clipCreator().AddClip(text, QString::number(text.size()), false, {}, kCategory, {},
+                                 QStringLiteral("Text"), QStringLiteral("Editor"));
     }
     int shownMessages(const QString& text) {
         int n = 0;
@@ -489,6 +506,74 @@ TEST_F(SearchTest, FindAndReplaceStartAtTheTopOfAShownRichTextClip) {
     replace->btnReplaceAll->click();
     EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("cow dog cow bird\ncow"));
     EXPECT_EQ(shownMessages(kEndOfDocumentMessage), 1);
+}
+
+// A command that changes the shown text edits the clip, wherever the focus is: the edit
+// reaches the store when a capture shows its new clip or the clip is shown again.
+TEST_F(SearchTest, EditsMadeByCommandsAreKeptWhenTheShownTextIsReplaced) {
+    const auto replaceWith = [this](bool all) {
+        w->mnuReplaceWithin->trigger();
+        TfrmFindText* replace = commands->replaceTextDialog();
+        ASSERT_NE(replace, nullptr);
+        // The focus is in the dialog while it replaces.
+        QApplication::setActiveWindow(replace);
+        replace->findText->setFocus();
+        QApplication::processEvents();
+        ASSERT_FALSE(w->EditView->hasFocus());
+        replace->findText->setText(QStringLiteral("cat"));
+        replace->replaceText->setText(QStringLiteral("cow"));
+        (all ? replace->btnReplaceAll : replace->btnReplace)->click();
+    };
+    const struct {
+        const char* command;
+        std::function<void()> edit;
+        QString edited;
+    } commandsCases[] = {
+        {"Replace All", [&] { replaceWith(true); }, QStringLiteral("cow dog cow")},
+        // The first press finds the first match, the second replaces it.
+        {"Replace",
+         [&] {
+             replaceWith(false);
+             replaceWith(false);
+         },
+         QStringLiteral("cow dog cat")},
+        {"Upper Case", [this] { w->mnuUpperCase->trigger(); }, QStringLiteral("CAT DOG CAT")},
+    };
+    const struct {
+        const char* event;
+        bool capture; // else the "Clip" tab is clicked, which shows the clip again
+    } events[] = {{"capture", true}, {"Clip tab", false}};
+    int n = 0;
+    for (const auto& c : commandsCases)
+        for (const auto& e : events) {
+            SCOPED_TRACE(std::string(c.command) + " / " + e.event);
+            const QByteArray key = "2026010110000000" + QByteArray::number(++n);
+            store(key.constData(), "Text", "{\\rtf1\\ansi cat dog cat}");
+            w->FillClipList();
+            select(key.constData());
+            w->lstDetails->setFocus();
+            c.edit();
+            ASSERT_EQ(w->EditView->toPlainText(), c.edited);
+            // The replace dialog, where it was used, keeps the focus.
+            if (commands->replaceTextDialog())
+                EXPECT_FALSE(w->EditView->hasFocus());
+            if (e.capture) {
+                captureText(QStringLiteral("copied meanwhile"));
+                EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("copied meanwhile"));
+            } else {
+                w->tc1->setCurrentIndex(int(ViewerTab::Comments));
+                w->tc1Change(true);
+                w->tc1->setCurrentIndex(int(ViewerTab::Clip));
+                w->tc1Change(true);
+                EXPECT_EQ(w->EditView->toPlainText(), c.edited);
+            }
+            EXPECT_EQ(storedText(key.constData()), c.edited);
+            if (auto* replace = commands->replaceTextDialog()) {
+                replace->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            QApplication::setActiveWindow(w.get());
+        }
 }
 
 TEST_F(SearchTest, ReplaceDialogStartsWithTheSelectedText) {
