@@ -8,6 +8,7 @@
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
 #include "shownwindow.h"
+#include "store/qdb.h"
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
 #include "ui/clipsearch.h"
@@ -193,10 +194,11 @@ protected:
         s.ClipData.ReadItem(data);
         return clipShownText(QByteArray::fromStdString(data));
     }
-    // A copied text arrives as the capture stores it: its row goes on top and is shown.
-    void captureText(const QString& text) {
+    // A copied text arrives as the capture stores it (with the page's HTML in its comments
+    // when html is given): its row goes on top and is shown.
+    void captureText(const QString& text, const QString& html = {}) {
         w->EditCache.setText(text);
-        w->clipCreator().AddClip(text, QString::number(text.size()), false, {}, kCategory, {},
+        w->clipCreator().AddClip(text, QString::number(text.size()), false, html, kCategory, {},
                                  QStringLiteral("Text"), QStringLiteral("Editor"));
     }
     int shownMessages(const QString& text) {
@@ -573,6 +575,60 @@ TEST_F(SearchTest, EditsMadeByCommandsAreKeptWhenTheShownTextIsReplaced) {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
             QApplication::setActiveWindow(w.get());
+        }
+}
+
+// Events run between the records a search visits; a capture then adds the newest clip and
+// makes it current in every store, or clips go away. The search visits each clip it began with
+// once, those still there.
+TEST_F(SearchTest, WhatEventsDoWhileTheSearchLetsThemRunDoesNotMisleadIt) {
+    const auto key = [](int i) { return QStringLiteral("2026010110000000%1").arg(i); };
+    const auto removeClip = [this](const QString& k) {
+        DataStores& s = w->stores();
+        for (qdb::TQDB* store : {&s.Details, &s.ClipData, &s.NoteData})
+            if (store->LocateKey(k.toStdString()))
+                store->RemoveItem();
+    };
+    const struct {
+        const char* event;
+        bool capture; // else the clip visited last and one still ahead are deleted
+    } events[] = {{"capture", true}, {"deletion", false}};
+    const struct {
+        SearchField field;
+        const char* text;
+    } cases[] = {{SearchField::Text, "match"},
+                 {SearchField::Name, "clip "},
+                 {SearchField::Comments, "remark"}};
+    for (const auto& e : events)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(e.event) + " / " + c.text);
+            for (int i = 1; i <= 6; ++i)
+                if (!w->stores().Details.LocateKey(key(i).toStdString()))
+                    store(qPrintable(key(i)), "Text", "match", kOther, {}, {},
+                          QStringLiteral("remark"));
+            bool done = false;
+            DataStores& s = w->stores();
+            const ClipSearchResult r = searchClips(
+                s.Details, s.ClipData, s.NoteData,
+                {QString::fromLatin1(c.text), c.field, false, kOther}, [&](int, std::size_t found) {
+                    // Once the two newest clips are found.
+                    if (found == 2 && !done) {
+                        done = true;
+                        if (e.capture) {
+                            captureText(QStringLiteral("copied meanwhile"),
+                                        QStringLiteral("<p>copied meanwhile</p>"));
+                        } else {
+                            removeClip(key(5));
+                            removeClip(key(3));
+                        }
+                    }
+                    return true;
+                });
+            const QStringList expected =
+                e.capture ? QStringList{key(6), key(5), key(4), key(3), key(2), key(1)}
+                          : QStringList{key(6), key(5), key(4), key(2), key(1)};
+            EXPECT_EQ(keys(r.rows), expected) << keys(r.rows).join(u' ').toStdString();
+            EXPECT_FALSE(r.stopped);
         }
 }
 
