@@ -199,6 +199,8 @@ void ClipSearchCommands::ReplaceTextReplace(TfrmFindText* dialog, bool all) {
     const TextFindOptions options = optionsOf(*dialog);
     const QString replacement = dialog->replaceText->text();
     const QPointer<TfrmFindText> alive(dialog);
+    // Events run between the replacements; a capture that shows its clip ends the replace.
+    const QString clipKey = w_.ShownClipKey;
     QTextCursor cursor = w_.EditView->textCursor();
     bool found = replaceAndFindNext(cursor, options, replacement);
     w_.EditView->setTextCursor(cursor);
@@ -206,7 +208,7 @@ void ClipSearchCommands::ReplaceTextReplace(TfrmFindText* dialog, bool all) {
     // Each search starts after the text just put in, so the loop ends at the document's end.
     while (all && found) {
         QApplication::processEvents();
-        if (!ReplaceRunning || !alive || !alive->isVisible())
+        if (!ReplaceRunning || !alive || !alive->isVisible() || w_.ShownClipKey != clipKey)
             break;
         cursor = w_.EditView->textCursor();
         found = replaceAndFindNext(cursor, options, replacement);

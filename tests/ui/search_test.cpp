@@ -475,6 +475,27 @@ TEST_F(SearchTest, FindAndReplaceWithinTheClip) {
     replace->btnReplaceAll->click();
     EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("y x x x"));
     EXPECT_FALSE(commands->ReplaceRunning);
+
+    // A capture showing its clip while replace-all runs ends it there: the clip replaced in
+    // keeps what was replaced, the captured clip is left as it came.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(commands->replaceTextDialog(), nullptr);
+    store("20260101100000002", "Text", "x x x x");
+    w->FillClipList();
+    select("20260101100000002");
+    w->mnuReplaceWithin->trigger();
+    replace = commands->replaceTextDialog();
+    ASSERT_NE(replace, nullptr);
+    replace->findText->setText(QStringLiteral("x"));
+    replace->replaceText->setText(QStringLiteral("y"));
+    c = w->EditView->textCursor();
+    c.setPosition(0);
+    c.setPosition(1, QTextCursor::KeepAnchor);
+    w->EditView->setTextCursor(c);
+    QTimer::singleShot(0, w.get(), [this] { captureText(QStringLiteral("x marks the spot")); });
+    replace->btnReplaceAll->click();
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("x marks the spot"));
+    EXPECT_EQ(storedText("20260101100000002"), QStringLiteral("y x x x"));
 }
 
 // Text is stored as rich text: showing such a clip puts the caret at the top, so the first
