@@ -8,7 +8,9 @@
 #include "store/qdb.h"
 #include "ui/textcase.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,6 +110,52 @@ bool containsUpperBytes(std::string_view haystack, std::string_view upperNeedle)
     return false;
 }
 
+// Visits every record of a store from the last to the first, moving from each to the one
+// before. progress runs events between the visits, where a capture adds the newest record and
+// makes it current: a store found elsewhere than the walk left it goes back by key, and when
+// the record visited last is gone meanwhile, the walk goes on from the one before it.
+class BackwardWalk {
+public:
+    explicit BackwardWalk(qdb::TQDB& store) : store_(store) {}
+
+    // The next record made current; false after the first one.
+    bool next() {
+        if (!started_) {
+            started_ = true;
+            if (store_.ItemCount() == 0)
+                return false;
+            store_.MoveLast();
+            current_.assign(store_.CurrentKey());
+            return true;
+        }
+        if (store_.CurrentKey() != current_ && !store_.LocateKey(current_))
+            return locateKeyBefore();
+        if (store_.AtStart())
+            return false;
+        store_.MovePrior();
+        current_.assign(store_.CurrentKey());
+        return true;
+    }
+
+private:
+    bool locateKeyBefore() {
+        std::vector<std::string> keys;
+        store_.ListKeys(keys);
+        const auto after = std::lower_bound(
+            keys.begin(), keys.end(), current_, [this](const std::string& a, const std::string& b) {
+                return qdb::compareKeys(a, b, store_.CaseSensitive()) < 0;
+            });
+        if (after == keys.begin() || !store_.LocateKey(*std::prev(after)))
+            return false;
+        current_.assign(store_.CurrentKey());
+        return true;
+    }
+
+    qdb::TQDB& store_;
+    std::string current_;
+    bool started_ = false;
+};
+
 // Makes current the content of each detail record in turn, walking the contents backwards
 // beside the records: both stores hold their keys in the same order, so each step is a move or
 // two where finding the key anew is a binary search. Keys out of that order (or stores that
@@ -119,6 +167,9 @@ public:
 
     bool locate(const std::string& key) {
         if (!byKey_ && started_ && qdb::compareKeys(key, previous_) >= 0)
+            byKey_ = true;
+        // Moved by someone else while events ran: back to where the walk was.
+        if (!byKey_ && started_ && store_.CurrentKey() != current_ && !store_.LocateKey(current_))
             byKey_ = true;
         if (byKey_)
             return store_.LocateKey(key);
@@ -133,10 +184,10 @@ public:
         for (;;) {
             const std::string& current = store_.CurrentKey();
             const int order = current == key ? 0 : qdb::compareKeys(current, key);
-            if (order == 0)
-                return true;
-            if (order < 0 || store_.AtStart())
-                return false;
+            if (order == 0 || order < 0 || store_.AtStart()) {
+                current_.assign(current);
+                return order == 0;
+            }
             store_.MovePrior();
         }
     }
@@ -146,6 +197,8 @@ private:
     bool byKey_;
     bool started_ = false;
     std::string previous_;
+    // The store's current key as the walk left it.
+    std::string current_;
 };
 
 std::string_view trimmedField(std::string_view record, DetailField field) {
@@ -198,10 +251,8 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
     std::string data;
     try {
         if (query.field == SearchField::Comments) {
-            if (noteData.ItemCount() == 0)
-                return result;
-            noteData.MoveLast();
-            for (;;) {
+            BackwardWalk notes(noteData);
+            while (notes.next()) {
                 ++result.visited;
                 noteData.ReadItem(content);
                 const std::string key = noteData.CurrentKey();
@@ -211,9 +262,8 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                     if (inScope(record))
                         result.rows.push_back(packedClipRow(key, data));
                 }
-                if (!keepGoing() || noteData.AtStart())
+                if (!keepGoing())
                     break;
-                noteData.MovePrior();
             }
             return result;
         }
@@ -258,8 +308,8 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
             return containsUpper(clipShownText(bytes), s);
         };
         ContentWalk walk(clipData, details);
-        details.MoveLast();
-        for (;;) {
+        BackwardWalk records(details);
+        while (records.next()) {
             details.ScanItem(content);
             // Most records are out of scope or of another type: their fields are compared as
             // stored bytes, and only a record in question is read whole.
@@ -297,9 +347,6 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                 if (!keepGoing())
                     break;
             }
-            if (details.AtStart())
-                break;
-            details.MovePrior();
         }
     } catch (const qdb::EQDBError&) {
         // The list keeps what was found.

@@ -36,9 +36,7 @@ EditBarControls::EditBarControls(QToolBar* bar, QTextEdit* editor, QObject* pare
     : QObject(parent), editor_(editor) {
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tbEVSave = button(bar, QStringLiteral("tbEVSave"), tr("Save Clip"));
-    // Printing is not part of this build.
     tbEVPrint = button(bar, QStringLiteral("tbEVPrint"), tr("Print Clip"));
-    tbEVPrint->setEnabled(false);
     UndoButton = button(bar, QStringLiteral("UndoButton"), tr("Undo"));
     bar->addSeparator();
     CutButton = button(bar, QStringLiteral("CutButton"), tr("Cut"));

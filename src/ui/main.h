@@ -241,6 +241,9 @@ public:
     QStringList SpellDictionaryFolders;
     // Saves pending edits of the shown text clip (on leaving the editor and by "Save Clip").
     void EditViewExit();
+    // Saves an edit of the shown text clip before its text is replaced or the window closes,
+    // also one made by a command while the editor did not have the focus.
+    void keepShownClipEdit();
     void tbEVSaveClick();
     void memoCommentsExit();
     // "&Paste" of the Edit menu and of ViewerPop: into EditView and memoComments if visible.
@@ -675,6 +678,8 @@ private:
     // The editor's text no longer comes from ShownClipKey (replaced, not edited).
     bool editorDetached_ = true;
     void saveShownClipEdit(bool checkSelection);
+    // The editor's text differs from the shown clip's as loaded.
+    bool shownClipEdited() const;
     void applyImageMode();
     void setTextCommandsEnabled(bool on);
     bool shownOnce_ = false;

@@ -27,6 +27,8 @@ bool TfrmMain::FormCloseQuery() {
         // not only at the focus change that hiding the window brings.
         if (EditView && EditView->hasFocus())
             EditViewExit();
+        else if (EditView)
+            keepShownClipEdit();
         if (memoComments && memoComments->hasFocus())
             memoCommentsExit();
         writeCategoryTreeFile(treeFileName(), categoryTree());

@@ -176,8 +176,10 @@ void TfrmMain::tc1Change(bool fromUser) {
         clipTypeFromName(clipList->row(selected.first().row()).type) == ClipType::Bitmap;
     const auto tab = ViewerTab(tc1->currentIndex());
     const TabState state = tabStateFor(tab, clipSelected, bitmap);
-    if (state.editView == PaneChange::EmptyAndShow)
+    if (state.editView == PaneChange::EmptyAndShow) {
+        keepShownClipEdit();
         EditView->clear();
+    }
     applyChange(state.editView, EditView);
     applyChange(state.imageView, ImageView);
     applyChange(state.comments, memoComments);

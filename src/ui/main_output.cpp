@@ -2,6 +2,7 @@
 // live in ClipOutputCommands, ClipPrintCommands and ScreenCaptureCommands; this hook creates
 // them and connects their commands.
 
+#include "ui/editbar.h"
 #include "ui/main.h"
 #include "ui/outputcommands.h"
 #include "ui/printcommands.h"
@@ -26,7 +27,8 @@ void TfrmMain::connectOutputCommands() {
 
     auto* print = new ClipPrintCommands(*this, services_.messages);
     print->setObjectName(QStringLiteral("ClipPrintCommands"));
-    connect(mnuPrint, &QAction::triggered, print, [print] { print->PrintIt(false); });
+    for (QAction* a : {mnuPrint, editBar()->tbEVPrint})
+        connect(a, &QAction::triggered, print, [print] { print->PrintIt(false); });
     connect(mnuPrintPreview, &QAction::triggered, print, [print] { print->PrintIt(true); });
     connect(mnuPageSetup, &QAction::triggered, print, [print] { print->PageSetupClick(); });
     for (QAction* a : {mnuPrintSelected, popPrint})

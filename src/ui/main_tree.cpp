@@ -300,6 +300,7 @@ void TfrmMain::etCategoriesChange(QTreeWidgetItem* item) {
         EditViewExit();
     if (BulkOperation || DraggingClips)
         return;
+    keepShownClipEdit();
     ShownItemIndex = -1;
     ShownClipKey.clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);

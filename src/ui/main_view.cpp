@@ -149,11 +149,10 @@ void TfrmMain::ShowSelectedClip() {
         return;
     }
     const ClipListRow row = clipList->row(selected);
-    // Another clip replacing the one being edited (a capture selecting its new row): the edit
-    // and the comments are kept first.
+    // The shown text is loaded anew or another clip replaces it (a capture selecting its new
+    // row): the edit is kept first, and for another clip the comments too.
+    keepShownClipEdit();
     if (row.clipKey != ShownClipKey) {
-        if (EditorFocused)
-            saveShownClipEdit(false);
         // Leaving the panes now files the comments under the clip they belong to, before the
         // tab change below takes the focus from them.
         for (QWidget* pane : {static_cast<QWidget*>(EditView), static_cast<QWidget*>(memoComments)})
@@ -182,9 +181,14 @@ void TfrmMain::ShowSelectedClip() {
                     readRtf(data, doc);
                 } else {
                     EditCache.load(data);
-                    EditView->setPlainText(EditCache.document().toPlainText());
+                    // Into the document: the editor's own setPlainText would give the text the
+                    // format at the caret, which is the previous clip's.
+                    doc.setPlainText(EditCache.document().toPlainText());
                 }
                 doc.setUndoRedoEnabled(true);
+                // The caret starts at the top: loading rich text leaves it behind the text,
+                // where find next finds nothing.
+                EditView->setTextCursor(QTextCursor(&doc));
                 EditView->setUpdatesEnabled(true);
                 LoadedText = EditView->toPlainText();
                 editorDetached_ = false;
@@ -225,6 +229,18 @@ void TfrmMain::EditViewExit() {
         EditView->viewport()->setCursor(Qt::IBeamCursor);
     saveShownClipEdit(true);
     EditorFocused = false;
+}
+
+bool TfrmMain::shownClipEdited() const {
+    return !editorDetached_ && ShownIsText && !ShownClipKey.isEmpty() &&
+           EditView->toPlainText() != LoadedText;
+}
+
+void TfrmMain::keepShownClipEdit() {
+    // A command (replace, case conversion) may have changed the text while the focus was
+    // elsewhere: no leave of the editor saves that edit.
+    if (EditorFocused || shownClipEdited())
+        saveShownClipEdit(false);
 }
 
 void TfrmMain::saveShownClipEdit(bool checkSelection) {

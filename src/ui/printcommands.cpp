@@ -17,6 +17,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -71,20 +72,38 @@ bool ClipPrintCommands::printShownPane(QPrinter& printer) {
 }
 
 void ClipPrintCommands::PrintIt(bool preview) {
-    if (!hasPrintablePane())
+    if (printing_ || !hasPrintablePane())
         return;
+    const QScopedValueRollback<bool> busy(printing_, true);
     if (preview)
         showPreview(*printer_, [this](QPrinter* p) { printShownPane(*p); });
-    else
+    else if (printDialog(*printer_))
         printShownPane(*printer_);
 }
 
 void ClipPrintCommands::PageSetupClick() {
+    if (printing_)
+        return;
     QPageSetupDialog dialog(printer_.get(), &w_);
     dialog.exec();
 }
 
 void ClipPrintCommands::PrintSelectedClick() {
+    if (printing_)
+        return;
+    const QScopedValueRollback<bool> busy(printing_, true);
+    // The selection as it is now: while the dialogs are open and between the clips events
+    // run, and a capture then puts a row on top and deselects the rows.
+    struct SelectedClip {
+        std::string key;
+        bool bitmap;
+    };
+    std::vector<SelectedClip> clips;
+    for (const int row : w_.selectedClipRows()) {
+        const PackedClipRow& packed = w_.clipList->packedRow(row);
+        clips.push_back(
+            {packed.clipKey().toStdString(), packed.text(kTypeColumn) == QStringLiteral("Bitmap")});
+    }
     if (!printDialog(*printer_))
         return;
     const bool withComments = messages_.askYesNo(kPrintCommentsQuestion);
@@ -92,53 +111,43 @@ void ClipPrintCommands::PrintSelectedClick() {
     w_.tc1Change();
     const LoadedSettings& s = w_.settings();
     const QFont commentFont(s.commentFont, s.commentSize);
-    const std::vector<int> rows = w_.selectedClipRows();
-    const QStringList keys = w_.clipKeysOf(rows);
+    printer_->setDocName(kPrintTitle);
+    // One document: every clip starts a page of its own.
+    PagePainter pages(*printer_, selectedClipsPageSetup());
+    ++jobs_;
+    if (!pages.isActive()) {
+        messages_.showMessage(kPrinterNotStartedMessage, MessageIcon::Error);
+        return;
+    }
     // A picture that cannot be read prints the one read before it.
     QImage picture;
     std::string content;
     try {
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            const std::string key = keys[i].toStdString();
+        for (const SelectedClip& clip : clips) {
             DataStores& stores = w_.stores();
-            if (!stores.ClipData.LocateKey(key))
+            if (!stores.ClipData.LocateKey(clip.key))
                 continue;
             stores.ClipData.ReadItem(content);
             const QByteArray data = QByteArray::fromStdString(content);
             QStringList comments;
-            if (withComments && stores.NoteData.LocateKey(key)) {
+            if (withComments && stores.NoteData.LocateKey(clip.key)) {
                 stores.NoteData.ReadItem(content);
                 comments = decodeNote(QByteArray::fromStdString(content)).split(QLatin1Char('\n'));
                 for (QString& line : comments)
                     if (line.endsWith(QLatin1Char('\r')))
                         line.chop(1);
             }
-            const bool bitmap = w_.clipList->packedRow(rows[std::size_t(i)]).text(kTypeColumn) ==
-                                QStringLiteral("Bitmap");
-            printer_->setDocName(kPrintTitle);
             // The clip is laid out in a buffer of its own: the editor keeps its text.
-            if (!bitmap) {
+            if (!clip.bitmap) {
                 EditCache text;
                 text.load(data);
                 if (withComments)
                     appendPrintedComments(text.document(), comments, commentFont);
-                PagePainter pages(*printer_, selectedClipsPageSetup());
-                ++jobs_;
-                if (!pages.isActive()) {
-                    messages_.showMessage(kPrinterNotStartedMessage, MessageIcon::Error);
-                    return;
-                }
                 pages.printDocument(text.document());
             } else {
                 ImageCache image;
                 if (image.loadBmp(data))
                     picture = image.image();
-                PagePainter pages(*printer_, selectedClipsPageSetup());
-                ++jobs_;
-                if (!pages.isActive()) {
-                    messages_.showMessage(kPrinterNotStartedMessage, MessageIcon::Error);
-                    return;
-                }
                 pages.printPictureWithLines(picture, withComments ? comments : QStringList(),
                                             commentFont);
             }

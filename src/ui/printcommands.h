@@ -24,16 +24,17 @@ public:
     ClipPrintCommands(TfrmMain& w, UserMessages& messages);
     ~ClipPrintCommands() override;
 
-    // PrintIt: the shown comments, text or picture to the printer or to the preview window.
+    // PrintIt: the shown comments, text or picture to the printer (after the print dialog)
+    // or to the preview window.
     void PrintIt(bool preview);
     void PageSetupClick();
-    // Every selected clip as its own print job.
+    // The selected clips as one print job, each clip from a new page.
     void PrintSelectedClick();
 
     // The printer all commands print to; its page setup lasts for the session.
     QPrinter& printer() { return *printer_; }
-    // The print dialog of "P&rint Selected Clips": true to print. The platform's dialog
-    // unless replaced.
+    // The print dialog of "&Print ..." and "P&rint Selected Clips", with the printers and
+    // the PDF file: true to print. The platform's dialog unless replaced.
     std::function<bool(QPrinter&)> printDialog;
     // The preview window, shown modal; replaced by tests to look at its pages.
     std::function<void(QPrinter&, const std::function<void(QPrinter*)>&)> showPreview;
@@ -49,6 +50,8 @@ private:
     UserMessages& messages_;
     std::unique_ptr<QPrinter> printer_;
     int jobs_ = 0;
+    // A print runs (its dialogs and its events between clips): the printer is in use.
+    bool printing_ = false;
 };
 
 } // namespace scrapwell

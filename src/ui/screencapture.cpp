@@ -94,7 +94,7 @@ void ScreenCaptureCommands::CaptureAreaClick() {
         connect(overlay_, &TfrmCaptureArea::areaSelected, this, [this, shot](const QRect& area) {
             overlay_->close();
             QTimer::singleShot(500, this, [this, shot, area] {
-                putOnClipboard(shot.copy(area));
+                putOnClipboard(shot.copy(devicePixelArea(area, shot.devicePixelRatio())));
                 restoreWindow();
             });
         });
@@ -115,6 +115,13 @@ void ScreenCaptureCommands::restoreWindow() {
 QRect draggedArea(const QPoint& press, const QPoint& release) {
     return QRect(QPoint(std::min(press.x(), release.x()), std::min(press.y(), release.y())),
                  QPoint(std::max(press.x(), release.x()), std::max(press.y(), release.y())));
+}
+
+QRect devicePixelArea(const QRect& area, qreal ratio) {
+    const QPoint topLeft(qRound(area.x() * ratio), qRound(area.y() * ratio));
+    const QPoint end(qRound((area.x() + area.width()) * ratio),
+                     qRound((area.y() + area.height()) * ratio));
+    return QRect(topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y()));
 }
 
 TfrmCaptureArea::TfrmCaptureArea(const QImage& screen) : screen_(screen) {
@@ -155,12 +162,24 @@ void TfrmCaptureArea::mouseReleaseEvent(QMouseEvent* event) {
         return;
     dragging_ = false;
     done_ = true;
-    const QRect area = draggedArea(press_, event->position().toPoint()).intersected(screen_.rect());
+    // The picture holds device pixels; the overlay and the drag count logical ones.
+    const QRect area =
+        draggedArea(press_, event->position().toPoint())
+            .intersected(QRect(QPoint(0, 0), screen_.deviceIndependentSize().toSize()));
     // A click without a drag selects nothing.
     if (area.width() < 2 || area.height() < 2)
         emit cancelled();
     else
         emit areaSelected(area);
+}
+
+void TfrmCaptureArea::closeEvent(QCloseEvent* event) {
+    // Closed by the window manager (Alt+F4) before anything was chosen: a cancel.
+    if (!done_) {
+        done_ = true;
+        emit cancelled();
+    }
+    QWidget::closeEvent(event);
 }
 
 void TfrmCaptureArea::keyPressEvent(QKeyEvent* event) {

@@ -16,6 +16,10 @@ class TfrmMain;
 // The rectangle dragged from press to release, both corners included, in either direction.
 QRect draggedArea(const QPoint& press, const QPoint& release);
 
+// A rectangle of logical pixels as the device pixels of a picture taken at ratio device pixels
+// per logical pixel.
+QRect devicePixelArea(const QRect& area, qreal ratio);
+
 // The full-screen overlay of the area capture: the screen as it was, a rectangle dragged out
 // on it with the left button. Escape or a click without a drag cancels.
 class TfrmCaptureArea : public QWidget {
@@ -35,6 +39,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QImage screen_;

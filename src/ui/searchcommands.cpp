@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -197,6 +199,8 @@ void ClipSearchCommands::ReplaceTextReplace(TfrmFindText* dialog, bool all) {
     const TextFindOptions options = optionsOf(*dialog);
     const QString replacement = dialog->replaceText->text();
     const QPointer<TfrmFindText> alive(dialog);
+    // Events run between the replacements; a capture that shows its clip ends the replace.
+    const QString clipKey = w_.ShownClipKey;
     QTextCursor cursor = w_.EditView->textCursor();
     bool found = replaceAndFindNext(cursor, options, replacement);
     w_.EditView->setTextCursor(cursor);
@@ -204,7 +208,7 @@ void ClipSearchCommands::ReplaceTextReplace(TfrmFindText* dialog, bool all) {
     // Each search starts after the text just put in, so the loop ends at the document's end.
     while (all && found) {
         QApplication::processEvents();
-        if (!ReplaceRunning || !alive || !alive->isVisible())
+        if (!ReplaceRunning || !alive || !alive->isVisible() || w_.ShownClipKey != clipKey)
             break;
         cursor = w_.EditView->textCursor();
         found = replaceAndFindNext(cursor, options, replacement);
@@ -221,7 +225,16 @@ void ClipSearchCommands::changeCaseClick(CaseChange change) {
         changeSelectionCase(cursor, change);
         w_.EditView->setTextCursor(cursor);
     } else {
-        w_.EditView->setPlainText(changeCase(w_.EditView->toPlainText(), change));
+        // The whole text as plain text, as an edit of the clip (setPlainText would make it a
+        // new text the editor no longer saves under the shown clip) that undo can take back.
+        const QString text = changeCase(w_.EditView->toPlainText(), change);
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        cursor.setBlockFormat(QTextBlockFormat());
+        cursor.setBlockCharFormat(QTextCharFormat());
+        cursor.insertText(text, QTextCharFormat());
+        cursor.endEditBlock();
     }
 }
 

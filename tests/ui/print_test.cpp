@@ -10,23 +10,30 @@
 #include "shownwindow.h"
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
+#include "ui/editbar.h"
 #include "ui/main.h"
 #include "ui/pagepainter.h"
 #include "ui/printcommands.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace scrapwell {
@@ -224,7 +231,29 @@ TEST_F(PrintTest, PrintItDrawsTheShownPictureScaledFromHalfAnInch) {
     EXPECT_NEAR(red.height(), 48 * scale, 2);
 }
 
-TEST_F(PrintTest, PrintSelectedClipsPrintsEachWithCommentsAndLeavesTheEditorAlone) {
+// The box of the pixels of page with roughly colour.
+QRect colourBox(const QImage& page, const QColor& colour) {
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor px = page.pixelColor(x, y);
+            if (std::abs(px.red() - colour.red()) < 40 &&
+                std::abs(px.green() - colour.green()) < 40 &&
+                std::abs(px.blue() - colour.blue()) < 40)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+// The text of each page of a PDF.
+QStringList pdfPageTexts(const QString& pdf) {
+    QStringList pages = pdfText(pdf).split(QChar(0x0c));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+TEST_F(PrintTest, PrintSelectedClipsPrintsThemAllInOneJobAndLeavesTheEditorAlone) {
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::blue);
     store("20260101100000001", "Text", "selected body", QStringLiteral("a remark\nmore"));
@@ -240,6 +269,7 @@ TEST_F(PrintTest, PrintSelectedClipsPrintsEachWithCommentsAndLeavesTheEditorAlon
     w->mnuPrintSelected->trigger();
     EXPECT_EQ(print->printJobs(), 0);
     EXPECT_TRUE(messages.shown().isEmpty());
+    EXPECT_FALSE(QFile::exists(pdf));
 
     dialogAnswer = true;
     selectClips({"20260101100000002", "20260101100000001"});
@@ -248,15 +278,24 @@ TEST_F(PrintTest, PrintSelectedClipsPrintsEachWithCommentsAndLeavesTheEditorAlon
     EXPECT_EQ(dialogs, 2);
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.shown()[0].text, kPrintCommentsQuestion);
-    // Each clip its own job; the list order puts the text clip last.
-    EXPECT_EQ(print->printJobs(), 2);
-    const QString text = pdfText(pdf);
-    EXPECT_TRUE(text.contains(QStringLiteral("selected body"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Comments:")));
-    EXPECT_TRUE(text.contains(QStringLiteral("a remark")));
-    EXPECT_TRUE(text.contains(QStringLiteral("more")));
-    EXPECT_FALSE(text.contains(QStringLiteral("pic remark")));
-    EXPECT_FALSE(text.contains(kPrintTitle));
+    // One job, one file: the picture with its comments on page 1 (the list puts it first),
+    // the text with its comments on page 2.
+    EXPECT_EQ(print->printJobs(), 1);
+    const QStringList pages = pdfPageTexts(pdf);
+    ASSERT_EQ(pages.size(), 2) << pdfText(pdf).toStdString();
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("pic remark")));
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("selected body")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("selected body")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Comments:")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("a remark")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("more")));
+    EXPECT_FALSE(pdfText(pdf).contains(kPrintTitle));
+    const int dpi = 72;
+    const QRect blue =
+        colourBox(pdfPage(pdf, dpi, profile.tmpDir() + QStringLiteral("/sel")), QColor(0, 0, 255));
+    ASSERT_FALSE(blue.isEmpty());
+    EXPECT_NEAR(blue.left(), dpi, 2);
+    EXPECT_NEAR(blue.top(), dpi, 2);
     // The editor shows what it showed, with no comment block.
     EXPECT_FALSE(w->EditView->toPlainText().contains(QStringLiteral("Comments:")));
 
@@ -265,11 +304,123 @@ TEST_F(PrintTest, PrintSelectedClipsPrintsEachWithCommentsAndLeavesTheEditorAlon
     const QString before = w->EditView->toPlainText();
     messages.answerYesNo(false);
     w->mnuPrintSelected->trigger();
-    EXPECT_EQ(print->printJobs(), 3);
+    EXPECT_EQ(print->printJobs(), 2);
     const QString plain = pdfText(pdf);
     EXPECT_TRUE(plain.contains(QStringLiteral("selected body")));
     EXPECT_FALSE(plain.contains(QStringLiteral("Comments:")));
+    EXPECT_EQ(pdfPages(pdf), 1);
     EXPECT_EQ(w->EditView->toPlainText(), before);
+}
+
+// Events run between the printed clips; a capture then puts its row on top and shows it. The
+// clips printed are the ones selected, each printed as what it is.
+TEST_F(PrintTest, PrintSelectedClipsIsNotMisledByACaptureBetweenClips) {
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    store("20260101100000001", "Bitmap", bmpOf(image));
+    store("20260101100000002", "Text", "newest text");
+    w->FillClipList();
+    selectClips({"20260101100000002", "20260101100000001"});
+    messages.answerYesNo(false);
+    int captures = 0;
+    QTimer::singleShot(0, w.get(), [&] {
+        ++captures;
+        w->EditCache.setText(QStringLiteral("copied while printing"));
+        w->clipCreator().AddClip(QStringLiteral("copied"), QStringLiteral("21"), false, {},
+                                 test::kStartCategory, {}, QStringLiteral("Text"),
+                                 QStringLiteral("Editor"));
+    });
+    w->mnuPrintSelected->trigger();
+    ASSERT_EQ(captures, 1);
+    // The rows moved down under the captured clip's.
+    ASSERT_EQ(w->clipList->row(0).caption, QStringLiteral("copied"));
+    const QStringList pages = pdfPageTexts(pdf);
+    ASSERT_EQ(pages.size(), 2) << pdfText(pdf).toStdString();
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("newest text")));
+    EXPECT_FALSE(pdfText(pdf).contains(QStringLiteral("copied")));
+    // Page 2 is the picture.
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+             QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"),
+             QStringLiteral("-singlefile"), pdf, profile.tmpDir() + QStringLiteral("/p2")});
+    p.waitForFinished(30000);
+    EXPECT_FALSE(colourBox(QImage(profile.tmpDir() + QStringLiteral("/p2.png")), QColor(0, 0, 255))
+                     .isEmpty());
+}
+
+// "&Print ..." and the viewer's "Print Clip" ask the print dialog first.
+TEST_F(PrintTest, PrintAsksThePrintDialogAndTheViewerButtonPrintsToo) {
+    store("20260101100000001", "Text", "{\\rtf1\\ansi the shown clip}");
+    w->FillClipList();
+    selectClips({"20260101100000001"});
+    QAction* button = w->editBar()->tbEVPrint;
+    ASSERT_TRUE(button->isEnabled());
+    for (QAction* command : {w->mnuPrint, button}) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        QFile::remove(pdf);
+        dialogs = 0;
+        dialogAnswer = false;
+        command->trigger();
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_FALSE(QFile::exists(pdf));
+        dialogAnswer = true;
+        command->trigger();
+        EXPECT_EQ(dialogs, 2);
+        EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("the shown clip")));
+    }
+    EXPECT_EQ(messages.messages(), QStringList());
+}
+
+// The platform's print dialog itself, driven as a user would: "Print to File (PDF)" with a
+// file name, then Print. Every selected clip is in that one file.
+TEST_F(PrintTest, ThePrintDialogPrintsTheSelectedClipsToOnePdfFile) {
+    store("20260101100000001", "Text", "{\\rtf1\\ansi first of three}");
+    store("20260101100000002", "Text", "{\\rtf1\\ansi second of three}");
+    store("20260101100000003", "Text", "third of three");
+    w->FillClipList();
+    selectClips({"20260101100000001", "20260101100000002", "20260101100000003"});
+    // A print feature as the window makes it, with the platform's dialog.
+    ClipPrintCommands platform(*w, messages);
+    const QString file = profile.tmpDir() + QStringLiteral("/chosen.pdf");
+    QStringList offered;
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog || answered)
+            return;
+        answered = true;
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (!printers || !name) {
+            dialog->reject();
+            return;
+        }
+        for (int i = 0; i < printers->count(); ++i)
+            offered << printers->itemText(i);
+        const int pdfItem = printers->count() - 1; // the file is the last choice
+        printers->setCurrentIndex(pdfItem);
+        name->setText(file);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        if (QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr)
+            ok->click();
+        else
+            dialog->accept();
+    });
+    poll.start();
+    messages.answerYesNo(false);
+    platform.PrintSelectedClick();
+    poll.stop();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(offered.filter(QStringLiteral("PDF")).size() == 1)
+        << offered.join('|').toStdString();
+    const QString text = pdfText(file);
+    for (const char* clip : {"first of three", "second of three", "third of three"})
+        EXPECT_TRUE(text.contains(QLatin1String(clip))) << clip << "\n" << text.toStdString();
+    EXPECT_EQ(pdfPages(file), 3);
+    EXPECT_EQ(platform.printJobs(), 1);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -23,14 +24,32 @@
 namespace scrapwell {
 namespace {
 
+// Built twice: as it is, and with Qt scaling the screen by SCRAPWELL_TEST_SCALE (device pixels
+// per logical pixel), where the screen is the same and the application's pixels are larger.
+#ifdef SCRAPWELL_TEST_SCALE
+constexpr int kScale = SCRAPWELL_TEST_SCALE;
+#define SCREEN_CAPTURE_X11 ScreenCaptureScaledX11
+#else
+constexpr int kScale = 1;
+#define SCREEN_CAPTURE_X11 ScreenCaptureX11
+#endif
+
+// Screen places in the X server's pixels, as the application sees them.
+QPoint logical(int x, int y) {
+    return QPoint(x / kScale, y / kScale);
+}
+QRect logical(const QRect& r) {
+    return QRect(logical(r.x(), r.y()), r.size() / kScale);
+}
+
 // The main window on the session's own clipboard and windows, and a block of one colour.
-class ScreenCaptureX11 : public ::testing::Test {
+class SCREEN_CAPTURE_X11 : public ::testing::Test {
 protected:
     void showMainWindow() {
         w = std::make_unique<TfrmMain>(
             MainWindowServices{settings, messages, {}, {}, nullptr, nullptr, nullptr, &launcher});
         ASSERT_FALSE(w->StartupFailed);
-        w->setGeometry(20, 40, 600, 500);
+        w->setGeometry(logical(QRect(20, 40, 600, 500)));
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     }
@@ -40,7 +59,7 @@ protected:
         QPalette palette = block.palette();
         palette.setColor(QPalette::Window, colour);
         block.setPalette(palette);
-        block.setGeometry(geometry);
+        block.setGeometry(logical(geometry));
         block.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&block));
         QTest::qWait(300);
@@ -54,7 +73,7 @@ protected:
     QWidget block;
 };
 
-TEST_F(ScreenCaptureX11, CaptureScreenStoresOneBitmapClipOfTheScreen) {
+TEST_F(SCREEN_CAPTURE_X11, CaptureScreenStoresOneBitmapClipOfTheScreen) {
     ASSERT_NO_FATAL_FAILURE(showMainWindow());
     const QColor colour(30, 200, 90);
     // Partly under the main window, which is in front.
@@ -62,8 +81,9 @@ TEST_F(ScreenCaptureX11, CaptureScreenStoresOneBitmapClipOfTheScreen) {
     w->raise();
     w->activateWindow();
     QTest::qWait(300);
+    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), kScale);
     ASSERT_NE(QGuiApplication::primaryScreen()
-                  ->grabWindow(0, 550, 300, 1, 1)
+                  ->grabWindow(0, 550 / kScale, 300 / kScale, 1, 1)
                   .toImage()
                   .pixelColor(0, 0)
                   .rgb(),
@@ -89,7 +109,8 @@ TEST_F(ScreenCaptureX11, CaptureScreenStoresOneBitmapClipOfTheScreen) {
     w->stores().ClipData.ReadItem(data);
     ImageCache image;
     ASSERT_TRUE(image.loadBmp(QByteArray::fromStdString(data)));
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    // Every pixel of the screen.
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size() * kScale;
     EXPECT_EQ(QSize(image.width(), image.height()), screen);
     // The part the main window covered as well: it went below first.
     for (const QPoint at :
@@ -103,21 +124,7 @@ TEST_F(ScreenCaptureX11, CaptureScreenStoresOneBitmapClipOfTheScreen) {
     w->close();
 }
 
-TEST(ScreenCaptureArea, DraggedAreaIncludesBothCornersInEitherDirection) {
-    const struct {
-        QPoint press, release;
-        QRect area;
-    } cases[] = {
-        {{10, 20}, {110, 70}, QRect(10, 20, 101, 51)},
-        {{110, 70}, {10, 20}, QRect(10, 20, 101, 51)},
-        {{110, 20}, {10, 70}, QRect(10, 20, 101, 51)},
-        {{5, 5}, {5, 5}, QRect(5, 5, 1, 1)},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(draggedArea(c.press, c.release), c.area);
-}
-
-TEST_F(ScreenCaptureX11, CaptureScreenAreaStoresTheDraggedRectangleOrNothingOnEscape) {
+TEST_F(SCREEN_CAPTURE_X11, CaptureScreenAreaStoresTheDraggedRectangleOrNothingOnEscape) {
     ASSERT_NO_FATAL_FAILURE(showMainWindow());
     const QColor colour(200, 40, 160);
     ASSERT_NO_FATAL_FAILURE(showBlock(colour, QRect(800, 200, 300, 250)));
@@ -145,9 +152,9 @@ TEST_F(ScreenCaptureX11, CaptureScreenAreaStoresTheDraggedRectangleOrNothingOnEs
     ASSERT_TRUE(QTest::qWaitFor([&] { return commands->areaOverlay() != nullptr; }, 3000));
     overlay = commands->areaOverlay();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
-    QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(1050, 400));
-    QTest::mouseMove(overlay, QPoint(900, 300));
-    QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(850, 250));
+    QTest::mousePress(overlay, Qt::LeftButton, {}, logical(1050, 400));
+    QTest::mouseMove(overlay, logical(900, 300));
+    QTest::mouseRelease(overlay, Qt::LeftButton, {}, logical(850, 250));
     EXPECT_TRUE(QTest::qWaitFor([&] { return details.ItemCount() > before; }, 5000));
     QTest::qWait(700);
     ASSERT_EQ(details.ItemCount(), before + 1) << messages.messages().join('|').toStdString();
@@ -159,15 +166,85 @@ TEST_F(ScreenCaptureX11, CaptureScreenAreaStoresTheDraggedRectangleOrNothingOnEs
     w->stores().ClipData.ReadItem(data);
     ImageCache image;
     ASSERT_TRUE(image.loadBmp(QByteArray::fromStdString(data)));
-    EXPECT_EQ(QSize(image.width(), image.height()), QSize(201, 151));
-    for (const QPoint at : {QPoint(0, 0), QPoint(100, 75), QPoint(200, 150)})
+    // The dragged rectangle in the screen's pixels: both corners included, each logical
+    // pixel kScale × kScale of them.
+    const QSize size = draggedArea(logical(1050, 400), logical(850, 250)).size() * kScale;
+    EXPECT_EQ(QSize(image.width(), image.height()), size);
+    for (const QPoint at : {QPoint(0, 0), QPoint(size.width() / 2, size.height() / 2),
+                            QPoint(size.width() - 1, size.height() - 1)})
         EXPECT_EQ(image.image().pixelColor(at).rgb(), colour.rgb()) << at.x() << "," << at.y();
     w->close();
 }
+
+// Closing the overlay through the window manager (Alt+F4) cancels like Escape: nothing is
+// stored, the window comes back, and the area capture opens again.
+TEST_F(SCREEN_CAPTURE_X11, ClosingTheOverlayThroughTheWindowManagerCancelsTheAreaCapture) {
+    ASSERT_NO_FATAL_FAILURE(showMainWindow());
+    auto* commands = w->findChild<ScreenCaptureCommands*>();
+    ASSERT_NE(commands, nullptr);
+    qdb::TQDB& details = w->stores().Details;
+    const int before = details.ItemCount();
+    w->mnuCaptureArea->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commands->areaOverlay() != nullptr; }, 3000));
+    TfrmCaptureArea* overlay = commands->areaOverlay();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(overlay));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                {QStringLiteral("key"), QStringLiteral("alt+F4")}),
+              0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commands->areaOverlay() == nullptr; }, 3000));
+    QTest::qWait(1200);
+    EXPECT_EQ(details.ItemCount(), before);
+    EXPECT_FALSE(w->isMinimized());
+
+    w->mnuCaptureArea->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return commands->areaOverlay() != nullptr; }, 3000));
+    if (TfrmCaptureArea* again = commands->areaOverlay()) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(again));
+        QTest::keyClick(again, Qt::Key_Escape);
+        QTest::qWait(800);
+    }
+    w->close();
+}
+
+#ifndef SCRAPWELL_TEST_SCALE
+// The rectangles, once.
+TEST(ScreenCaptureArea, DraggedAreaIncludesBothCornersInEitherDirection) {
+    const struct {
+        QPoint press, release;
+        QRect area;
+    } cases[] = {
+        {{10, 20}, {110, 70}, QRect(10, 20, 101, 51)},
+        {{110, 70}, {10, 20}, QRect(10, 20, 101, 51)},
+        {{110, 20}, {10, 70}, QRect(10, 20, 101, 51)},
+        {{5, 5}, {5, 5}, QRect(5, 5, 1, 1)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(draggedArea(c.press, c.release), c.area);
+}
+
+TEST(ScreenCaptureArea, LogicalAreaBecomesTheDevicePixelsItCovers) {
+    const struct {
+        QRect area;
+        qreal ratio;
+        QRect device;
+    } cases[] = {
+        {QRect(10, 20, 101, 51), 1, QRect(10, 20, 101, 51)},
+        {QRect(10, 20, 101, 51), 2, QRect(20, 40, 202, 102)},
+        {QRect(0, 0, 3, 3), 1.5, QRect(0, 0, 5, 5)},  // 4.5 rounds up
+        {QRect(1, 1, 2, 2), 1.5, QRect(2, 2, 3, 3)},  // 1.5 .. 4.5
+        {QRect(3, 5, 1, 1), 1.25, QRect(4, 6, 1, 2)}, // 3.75 .. 5, 6.25 .. 7.5
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(devicePixelArea(c.area, c.ratio), c.device) << c.ratio;
+}
+#endif
 
 } // namespace
 } // namespace scrapwell
 
 int main(int argc, char** argv) {
+#ifdef SCRAPWELL_TEST_SCALE
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(SCRAPWELL_TEST_SCALE));
+#endif
     return scrapwell::test::runTestsInXSession<QApplication>(argc, argv);
 }

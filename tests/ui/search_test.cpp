@@ -1,12 +1,14 @@
 // Searching clips, find and replace within the clip and case conversion, against the main
 // window's real stores and widgets.
 
+#include "content/showntext.h"
 #include "model/detailrecord.h"
 #include "model/note.h"
 #include "platform/fake/fakeurllauncher.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
 #include "shownwindow.h"
+#include "store/qdb.h"
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
 #include "ui/clipsearch.h"
@@ -39,6 +41,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string_view>
 
@@ -181,6 +184,22 @@ protected:
         EXPECT_TRUE(w->mnuSearch->isEnabled());
         w->mnuSearch->trigger();
         return commands->findDialog();
+    }
+    // The stored text of a clip as the editor shows it.
+    QString storedText(const char* key) {
+        DataStores& s = w->stores();
+        std::string data;
+        if (!s.ClipData.LocateKey(key))
+            return QStringLiteral("<no content>");
+        s.ClipData.ReadItem(data);
+        return clipShownText(QByteArray::fromStdString(data));
+    }
+    // A copied text arrives as the capture stores it (with the page's HTML in its comments
+    // when html is given): its row goes on top and is shown.
+    void captureText(const QString& text, const QString& html = {}) {
+        w->EditCache.setText(text);
+        w->clipCreator().AddClip(text, QString::number(text.size()), false, html, kCategory, {},
+                                 QStringLiteral("Text"), QStringLiteral("Editor"));
     }
     int shownMessages(const QString& text) {
         int n = 0;
@@ -456,6 +475,182 @@ TEST_F(SearchTest, FindAndReplaceWithinTheClip) {
     replace->btnReplaceAll->click();
     EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("y x x x"));
     EXPECT_FALSE(commands->ReplaceRunning);
+
+    // A capture showing its clip while replace-all runs ends it there: the clip replaced in
+    // keeps what was replaced, the captured clip is left as it came.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(commands->replaceTextDialog(), nullptr);
+    store("20260101100000002", "Text", "x x x x");
+    w->FillClipList();
+    select("20260101100000002");
+    w->mnuReplaceWithin->trigger();
+    replace = commands->replaceTextDialog();
+    ASSERT_NE(replace, nullptr);
+    replace->findText->setText(QStringLiteral("x"));
+    replace->replaceText->setText(QStringLiteral("y"));
+    c = w->EditView->textCursor();
+    c.setPosition(0);
+    c.setPosition(1, QTextCursor::KeepAnchor);
+    w->EditView->setTextCursor(c);
+    QTimer::singleShot(0, w.get(), [this] { captureText(QStringLiteral("x marks the spot")); });
+    replace->btnReplaceAll->click();
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("x marks the spot"));
+    EXPECT_EQ(storedText("20260101100000002"), QStringLiteral("y x x x"));
+}
+
+// Text is stored as rich text: showing such a clip puts the caret at the top, so the first
+// find and the first replace-all start there.
+TEST_F(SearchTest, FindAndReplaceStartAtTheTopOfAShownRichTextClip) {
+    const QByteArray rtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 cat dog {\\b cat} "
+                         "bird\\par cat}");
+    store("20260101100000001", "Text", rtf);
+    store("20260101100000002", "Text", rtf);
+    w->FillClipList();
+    select("20260101100000001");
+    ASSERT_EQ(w->EditView->toPlainText(), QStringLiteral("cat dog cat bird\ncat"));
+    EXPECT_EQ(w->EditView->textCursor().position(), 0);
+
+    w->mnuFindWithin->trigger();
+    TfrmFindText* find = commands->findTextDialog();
+    ASSERT_NE(find, nullptr);
+    find->findText->setText(QStringLiteral("cat"));
+    find->btnFindNext->click();
+    EXPECT_EQ(shownMessages(kEndOfDocumentMessage), 0);
+    EXPECT_EQ(w->EditView->textCursor().selectionStart(), 0);
+    EXPECT_EQ(w->EditView->textCursor().selectedText(), QStringLiteral("cat"));
+    find->close();
+
+    select("20260101100000002");
+    w->mnuReplaceWithin->trigger();
+    TfrmFindText* replace = commands->replaceTextDialog();
+    ASSERT_NE(replace, nullptr);
+    replace->findText->setText(QStringLiteral("cat"));
+    replace->replaceText->setText(QStringLiteral("cow"));
+    replace->btnReplaceAll->click();
+    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("cow dog cow bird\ncow"));
+    EXPECT_EQ(shownMessages(kEndOfDocumentMessage), 1);
+}
+
+// A command that changes the shown text edits the clip, wherever the focus is: the edit
+// reaches the store when a capture shows its new clip or the clip is shown again.
+TEST_F(SearchTest, EditsMadeByCommandsAreKeptWhenTheShownTextIsReplaced) {
+    const auto replaceWith = [this](bool all) {
+        w->mnuReplaceWithin->trigger();
+        TfrmFindText* replace = commands->replaceTextDialog();
+        ASSERT_NE(replace, nullptr);
+        // The focus is in the dialog while it replaces.
+        QApplication::setActiveWindow(replace);
+        replace->findText->setFocus();
+        QApplication::processEvents();
+        ASSERT_FALSE(w->EditView->hasFocus());
+        replace->findText->setText(QStringLiteral("cat"));
+        replace->replaceText->setText(QStringLiteral("cow"));
+        (all ? replace->btnReplaceAll : replace->btnReplace)->click();
+    };
+    const struct {
+        const char* command;
+        std::function<void()> edit;
+        QString edited;
+    } commandsCases[] = {
+        {"Replace All", [&] { replaceWith(true); }, QStringLiteral("cow dog cow")},
+        // The first press finds the first match, the second replaces it.
+        {"Replace",
+         [&] {
+             replaceWith(false);
+             replaceWith(false);
+         },
+         QStringLiteral("cow dog cat")},
+        {"Upper Case", [this] { w->mnuUpperCase->trigger(); }, QStringLiteral("CAT DOG CAT")},
+    };
+    const struct {
+        const char* event;
+        bool capture; // else the "Clip" tab is clicked, which shows the clip again
+    } events[] = {{"capture", true}, {"Clip tab", false}};
+    int n = 0;
+    for (const auto& c : commandsCases)
+        for (const auto& e : events) {
+            SCOPED_TRACE(std::string(c.command) + " / " + e.event);
+            const QByteArray key = "2026010110000000" + QByteArray::number(++n);
+            store(key.constData(), "Text", "{\\rtf1\\ansi cat dog cat}");
+            w->FillClipList();
+            select(key.constData());
+            w->lstDetails->setFocus();
+            c.edit();
+            ASSERT_EQ(w->EditView->toPlainText(), c.edited);
+            // The replace dialog, where it was used, keeps the focus.
+            if (commands->replaceTextDialog())
+                EXPECT_FALSE(w->EditView->hasFocus());
+            if (e.capture) {
+                captureText(QStringLiteral("copied meanwhile"));
+                EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("copied meanwhile"));
+            } else {
+                w->tc1->setCurrentIndex(int(ViewerTab::Comments));
+                w->tc1Change(true);
+                w->tc1->setCurrentIndex(int(ViewerTab::Clip));
+                w->tc1Change(true);
+                EXPECT_EQ(w->EditView->toPlainText(), c.edited);
+            }
+            EXPECT_EQ(storedText(key.constData()), c.edited);
+            if (auto* replace = commands->replaceTextDialog()) {
+                replace->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            QApplication::setActiveWindow(w.get());
+        }
+}
+
+// Events run between the records a search visits; a capture then adds the newest clip and
+// makes it current in every store, or clips go away. The search visits each clip it began with
+// once, those still there.
+TEST_F(SearchTest, WhatEventsDoWhileTheSearchLetsThemRunDoesNotMisleadIt) {
+    const auto key = [](int i) { return QStringLiteral("2026010110000000%1").arg(i); };
+    const auto removeClip = [this](const QString& k) {
+        DataStores& s = w->stores();
+        for (qdb::TQDB* store : {&s.Details, &s.ClipData, &s.NoteData})
+            if (store->LocateKey(k.toStdString()))
+                store->RemoveItem();
+    };
+    const struct {
+        const char* event;
+        bool capture; // else the clip visited last and one still ahead are deleted
+    } events[] = {{"capture", true}, {"deletion", false}};
+    const struct {
+        SearchField field;
+        const char* text;
+    } cases[] = {{SearchField::Text, "match"},
+                 {SearchField::Name, "clip "},
+                 {SearchField::Comments, "remark"}};
+    for (const auto& e : events)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(e.event) + " / " + c.text);
+            for (int i = 1; i <= 6; ++i)
+                if (!w->stores().Details.LocateKey(key(i).toStdString()))
+                    store(qPrintable(key(i)), "Text", "match", kOther, {}, {},
+                          QStringLiteral("remark"));
+            bool done = false;
+            DataStores& s = w->stores();
+            const ClipSearchResult r = searchClips(
+                s.Details, s.ClipData, s.NoteData,
+                {QString::fromLatin1(c.text), c.field, false, kOther}, [&](int, std::size_t found) {
+                    // Once the two newest clips are found.
+                    if (found == 2 && !done) {
+                        done = true;
+                        if (e.capture) {
+                            captureText(QStringLiteral("copied meanwhile"),
+                                        QStringLiteral("<p>copied meanwhile</p>"));
+                        } else {
+                            removeClip(key(5));
+                            removeClip(key(3));
+                        }
+                    }
+                    return true;
+                });
+            const QStringList expected =
+                e.capture ? QStringList{key(6), key(5), key(4), key(3), key(2), key(1)}
+                          : QStringList{key(6), key(5), key(4), key(2), key(1)};
+            EXPECT_EQ(keys(r.rows), expected) << keys(r.rows).join(u' ').toStdString();
+            EXPECT_FALSE(r.stopped);
+        }
 }
 
 TEST_F(SearchTest, ReplaceDialogStartsWithTheSelectedText) {

@@ -166,6 +166,28 @@ TEST_F(ViewerTest, EveryClipTypeShowsInItsPaneWithItsComments) {
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 
+// Each clip shows in its own formats from the top: a plain text clip takes nothing of the
+// rich text shown before it, wherever the caret was.
+TEST_F(ViewerTest, AShownClipStartsAtTheTopWithNothingOfThePreviousClipsFormat) {
+    fill({{"20260101120000001", "Text", "plain after bold", {}},
+          {"20260101120000002", "Text", "{\\rtf1\\ansi {\\b all bold}}", {}}});
+    for (const bool caretAtEnd : {false, true}) {
+        SCOPED_TRACE(caretAtEnd);
+        select("20260101120000002");
+        ASSERT_EQ(w->EditView->toPlainText(), QStringLiteral("all bold"));
+        EXPECT_EQ(w->EditView->textCursor().position(), 0);
+        if (caretAtEnd)
+            w->EditView->moveCursor(QTextCursor::End);
+        select("20260101120000001");
+        ASSERT_EQ(w->EditView->toPlainText(), QStringLiteral("plain after bold"));
+        EXPECT_EQ(w->EditView->textCursor().position(), 0);
+        QTextCursor probe(w->EditView->document());
+        probe.setPosition(3);
+        EXPECT_NE(probe.charFormat().fontWeight(), QFont::Bold);
+        EXPECT_FALSE(w->editBar()->BoldButton->isChecked());
+    }
+}
+
 TEST_F(ViewerTest, MissingClipDataIsReportedAndTheCommentsStillLoad) {
     fill({{"20260101120000001", "Text", QByteArray(), QStringLiteral("only a note")}});
     select("20260101120000001");
