@@ -468,10 +468,73 @@ private:
         return edges;
     }
 
+    static const char* borderStyleWord(int style) {
+        switch (style) {
+        case QTextFrameFormat::BorderStyle_Dotted:
+            return "brdrdot";
+        case QTextFrameFormat::BorderStyle_Dashed:
+            return "brdrdash";
+        case QTextFrameFormat::BorderStyle_Double:
+            return "brdrdb";
+        case QTextFrameFormat::BorderStyle_DotDash:
+            return "brdrdashd";
+        case QTextFrameFormat::BorderStyle_DotDotDash:
+            return "brdrdashdd";
+        case QTextFrameFormat::BorderStyle_Groove:
+            return "brdrengrave";
+        case QTextFrameFormat::BorderStyle_Ridge:
+            return "brdremboss";
+        case QTextFrameFormat::BorderStyle_Inset:
+            return "brdrinset";
+        case QTextFrameFormat::BorderStyle_Outset:
+            return "brdroutset";
+        default:
+            return "brdrs";
+        }
+    }
+
+    // A cell's own borders side by side; a cell without any takes the table's border.
+    void writeCellBorders(const QTextTableCellFormat& cf, const QTextTableFormat& tf) {
+        static constexpr const char* kSide[] = {"clbrdrl", "clbrdrt", "clbrdrr", "clbrdrb"};
+        static constexpr QTextFormat::Property kWidth[] = {
+            QTextFormat::TableCellLeftBorder, QTextFormat::TableCellTopBorder,
+            QTextFormat::TableCellRightBorder, QTextFormat::TableCellBottomBorder};
+        static constexpr QTextFormat::Property kStyle[] = {
+            QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellTopBorderStyle,
+            QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellBottomBorderStyle};
+        static constexpr QTextFormat::Property kBrush[] = {
+            QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellTopBorderBrush,
+            QTextFormat::TableCellRightBorderBrush, QTextFormat::TableCellBottomBorderBrush};
+        const bool own = std::any_of(std::begin(kWidth), std::end(kWidth),
+                                     [&](QTextFormat::Property p) { return cf.hasProperty(p); });
+        if (!own) {
+            if (tf.border() <= 0 || tf.borderStyle() == QTextFrameFormat::BorderStyle_None)
+                return;
+            for (const char* side : kSide) {
+                word(side);
+                word("brdrw", std::clamp(twips(tf.border()), 1, 75));
+                word("brdrs");
+            }
+            return;
+        }
+        for (int i = 0; i < 4; ++i) {
+            const qreal width = cf.doubleProperty(kWidth[i]);
+            const int style =
+                cf.hasProperty(kStyle[i]) ? cf.intProperty(kStyle[i]) : int(tf.borderStyle());
+            if (width <= 0 || style == QTextFrameFormat::BorderStyle_None)
+                continue;
+            word(kSide[i]);
+            word("brdrw", std::clamp(twips(width), 1, 75));
+            word(borderStyleWord(style));
+            const QBrush brush = cf.brushProperty(kBrush[i]);
+            if (cf.hasProperty(kBrush[i]) && brush.style() != Qt::NoBrush)
+                word("brdrcf", colorIndex(brush.color()));
+        }
+    }
+
     void writeTable(QTextTable* table) {
         std::vector<int> edges = columnEdges(table);
         QTextTableFormat tf = table->format();
-        bool borders = tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None;
         int gap = std::max(0, twips(tf.cellPadding()));
         for (int r = 0; r < table->rows(); ++r) {
             raw("\\trowd");
@@ -485,13 +548,7 @@ private:
                 if (cell.format().hasProperty(QTextFormat::BackgroundBrush) &&
                     bg.style() != Qt::NoBrush)
                     word("clcbpat", colorIndex(bg.color()));
-                if (borders) {
-                    for (const char* side : {"clbrdrl", "clbrdrt", "clbrdrr", "clbrdrb"}) {
-                        word(side);
-                        word("brdrw", std::clamp(twips(tf.border()), 1, 75));
-                        word("brdrs");
-                    }
-                }
+                writeCellBorders(cell.format().toTableCellFormat(), tf);
                 int last = std::min(table->columns(), cell.column() + cell.columnSpan()) - 1;
                 word("cellx", edges[std::max(last, c)]);
                 c = std::max(last, c) + 1;

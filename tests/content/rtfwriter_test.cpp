@@ -329,6 +329,51 @@ TEST(RtfWriter, TableBordersAndCellShading) {
         << rtf;
 }
 
+// Each side of a cell as the cell has it; a table without lines writes none.
+TEST(RtfWriter, CellBordersSideBySide) {
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextTableFormat tf;
+    tf.setBorder(0);
+    tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 100),
+                                  QTextLength(QTextLength::FixedLength, 100),
+                                  QTextLength(QTextLength::FixedLength, 100)});
+    QTextTable* table = c.insertTable(1, 3, tf);
+    QTextTableCellFormat all;
+    all.setBorder(2);
+    all.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    all.setBorderBrush(QColor(255, 0, 0));
+    table->cellAt(0, 0).setFormat(all);
+    QTextTableCellFormat bottom;
+    bottom.setBorder(0);
+    bottom.setBottomBorder(1);
+    bottom.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Double);
+    table->cellAt(0, 1).setFormat(bottom);
+    const std::string body = bodyOf(doc);
+    EXPECT_NE(body.find("\\trleft0\\clbrdrl\\brdrw30\\brdrs\\brdrcf1\\clbrdrt\\brdrw30\\brdrs"
+                        "\\brdrcf1\\clbrdrr\\brdrw30\\brdrs\\brdrcf1\\clbrdrb\\brdrw30\\brdrs"
+                        "\\brdrcf1\\cellx1500\\clbrdrb\\brdrw15\\brdrdb\\cellx3000\\cellx4500\r\n"),
+              std::string::npos)
+        << body;
+
+    // The reader gets the same lines back.
+    QTextDocument back;
+    ASSERT_TRUE(readRtf(writeRtf(doc), back));
+    QTextTable* t = nullptr;
+    for (QTextBlock b = back.begin(); b.isValid() && !t; b = b.next())
+        t = QTextCursor(b).currentTable();
+    ASSERT_NE(t, nullptr);
+    const QTextTableCellFormat a = t->cellAt(0, 0).format().toTableCellFormat();
+    EXPECT_EQ(a.leftBorder(), 2);
+    EXPECT_EQ(a.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+    EXPECT_EQ(a.rightBorderBrush().color(), QColor(255, 0, 0));
+    const QTextTableCellFormat b = t->cellAt(0, 1).format().toTableCellFormat();
+    EXPECT_EQ(b.leftBorder(), 0);
+    EXPECT_EQ(b.bottomBorder(), 1);
+    EXPECT_EQ(b.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Double);
+    EXPECT_FALSE(t->cellAt(0, 2).format().hasProperty(QTextFormat::TableCellLeftBorder));
+}
+
 TEST(RtfWriter, ImageFromResourceAsPng) {
     QTextDocument doc;
     QImage img(4, 3, QImage::Format_RGB32);
