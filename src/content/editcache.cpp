@@ -145,6 +145,8 @@ QString EditCache::plainText() const {
     QTextTableCell prevCell;
     bool first = true;
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
+        if (isTableLeadBlock(b))
+            continue;
         QTextTable* table = QTextCursor(b).currentTable();
         QTextTableCell cell = table ? table->cellAt(b.position()) : QTextTableCell();
         if (!first) {

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -25,6 +26,8 @@ namespace scrapwell {
 namespace {
 
 using rtf::CodePageDecoder;
+
+constexpr int kTableLeadProperty = QTextFormat::UserProperty + 0x7254;
 
 // Deeper groups still parse, but share the state of the deepest tracked one.
 constexpr int kMaxDepth = 256;
@@ -1165,6 +1168,13 @@ void Reader::prepareCell() {
         inTable_ = true;
         table_ = PendingTable{};
         table_.rows.push_back({std::vector<Cell>(1), {}, false});
+        if (!pendingPar_ && cursor_.atStart() && cursor_.block().length() == 1) {
+            // The document starts with the table: the paragraph before it is only there
+            // because a document has one.
+            QTextBlockFormat lead = cursor_.blockFormat();
+            lead.setProperty(kTableLeadProperty, true);
+            cursor_.setBlockFormat(lead);
+        }
         pendingPar_ = false; // the table starts a block of its own
     } else if (rowDone_) {
         const qsizetype rows = qsizetype(table_.rows.size()) + 1;
@@ -1937,6 +1947,12 @@ void appendShownText(QString& out, QStringView text) {
         plain = i + 1;
     }
     out.append(text.mid(plain));
+}
+
+bool isTableLeadBlock(const QTextBlock& block) {
+    return block.isValid() && block.position() == 0 && block.length() == 1 &&
+           block.blockFormat().boolProperty(kTableLeadProperty) && block.next().isValid() &&
+           QTextCursor(block.next()).currentTable() != nullptr;
 }
 
 bool isRtf(const QByteArray& data) {

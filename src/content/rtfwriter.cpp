@@ -1,6 +1,7 @@
 #include "content/rtfwriter.h"
 
 #include "common/encoding.h"
+#include "content/rtfreader.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -434,6 +435,8 @@ private:
                 else
                     writeFrame(child, inTable);
             } else if (QTextBlock b = it.currentBlock(); b.isValid()) {
+                if (frame == doc_.rootFrame() && isTableLeadBlock(b))
+                    continue;
                 writeBlock(b, inTable, false);
             }
         }
