@@ -97,7 +97,8 @@ struct CharState {
 
 class RtfWriter {
 public:
-    explicit RtfWriter(const QTextDocument& doc) : doc_(doc) {}
+    RtfWriter(const QTextDocument& doc, bool lastEmptyParagraph)
+        : doc_(doc), lastEmptyParagraph_(lastEmptyParagraph) {}
 
     QByteArray run() {
         writeFrame(doc_.rootFrame());
@@ -435,11 +436,17 @@ private:
                 else
                     writeFrame(child, inTable);
             } else if (QTextBlock b = it.currentBlock(); b.isValid()) {
-                if (frame == doc_.rootFrame() && isTableLeadBlock(b))
+                if (frame == doc_.rootFrame() && (isTableLeadBlock(b) || leftOut(b)))
                     continue;
                 writeBlock(b, inTable, false);
             }
         }
+    }
+
+    // The last paragraph when it is empty only ends the text's final line.
+    bool leftOut(const QTextBlock& b) const {
+        return !lastEmptyParagraph_ && b.length() == 1 && b == doc_.lastBlock() &&
+               b != doc_.firstBlock();
     }
 
     std::vector<int> columnEdges(QTextTable* table) {
@@ -605,6 +612,7 @@ private:
     }
 
     const QTextDocument& doc_;
+    const bool lastEmptyParagraph_;
     QByteArray body_;
     bool delimit_ = true;
     std::vector<QString> fonts_;
@@ -630,7 +638,11 @@ QString fromWindows1252(QByteArrayView bytes) {
 }
 
 QByteArray writeRtf(const QTextDocument& doc) {
-    return RtfWriter(doc).run();
+    return RtfWriter(doc, true).run();
+}
+
+QByteArray writeClipboardRtf(const QTextDocument& doc) {
+    return RtfWriter(doc, false).run();
 }
 
 // What RtfWriter writes for such a document: one font and colour, set once in the first
@@ -653,8 +665,7 @@ QByteArray writePlainTextRtf(QStringView text, const QString& family, qreal poin
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size()) {
-            const char16_t c = text[i].unicode();
-            if (c != u'\n' && c != QChar::ParagraphSeparator && c != 0xFDD0 && c != 0xFDD1)
+            if (!endsParagraph(text[i].unicode()))
                 continue;
         }
         appendEscaped(out, text.sliced(start, i - start), delimit);
