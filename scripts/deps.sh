@@ -14,6 +14,7 @@ packages=(
   hunspell-en-gb
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev libicu-dev libreoffice-writer-nogui
+  libreoffice-calc-nogui
   xvfb xauth xdotool xclip openbox trayer x11-utils python3-aiosmtpd imagemagick poppler-utils
   # the accessibility bus, where the caret of other programs is read and the screen-reader
   # test reads the main window
