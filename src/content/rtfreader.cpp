@@ -1,5 +1,6 @@
 #include "content/rtfreader.h"
 
+#include "content/cellborders.h"
 #include "content/rtfcodepage.h"
 
 #include <QBuffer>
@@ -266,10 +267,6 @@ const KeywordMap& keywords() {
             {"clmgf", {kCellMerge, 3}},
             {"clmrg", {kCellMerge, 4}},
             {"clcbpat", {kClcbpat}},
-            {"clbrdrl", {kClbrdr, 0}},
-            {"clbrdrt", {kClbrdr, 1}},
-            {"clbrdrr", {kClbrdr, 2}},
-            {"clbrdrb", {kClbrdr, 3}},
             {"brdrw", {kBrdrw}},
             {"brdrcf", {kBrdrcf}},
             {"nestcell", {kNestcell}},
@@ -300,25 +297,21 @@ const KeywordMap& keywords() {
             m[name] = {kUlStyle, QTextCharFormat::DashDotDotLine};
         for (const char* name : {"ulwave", "ulhwave", "ululdbwave"})
             m[name] = {kUlStyle, QTextCharFormat::WaveUnderline};
-        // Border styles as QTextFrameFormat::BorderStyle; the rest of Word's draw solid.
+        for (int side = 0; side < 4; ++side)
+            m[kCellSides[size_t(side)].rtf] = {kClbrdr, side};
+        // Border styles as QTextFrameFormat::BorderStyle; Word's others draw solid or double.
+        for (int style = 0; style < int(kBorderStyleWords.size()); ++style)
+            m[kBorderStyleWords[size_t(style)]] = {kBrdrStyle, style};
         for (const char* name :
-             {"brdrs", "brdrth", "brdrsh", "brdrhair", "brdrwavy", "brdrdashdotstr", "brdrframe"})
+             {"brdrth", "brdrsh", "brdrhair", "brdrwavy", "brdrdashdotstr", "brdrframe"})
             m[name] = {kBrdrStyle, QTextFrameFormat::BorderStyle_Solid};
-        for (const char* name : {"brdrnone", "brdrnil", "brdrtbl"})
+        for (const char* name : {"brdrnil", "brdrtbl"})
             m[name] = {kBrdrStyle, QTextFrameFormat::BorderStyle_None};
-        for (const char* name : {"brdrdb", "brdrtriple", "brdrwavydb", "brdrthtnsg", "brdrtnthsg",
-                                 "brdrtnthtnsg", "brdrthtnmg", "brdrtnthmg", "brdrtnthtnmg",
-                                 "brdrthtnlg", "brdrtnthlg", "brdrtnthtnlg"})
+        for (const char* name :
+             {"brdrtriple", "brdrwavydb", "brdrthtnsg", "brdrtnthsg", "brdrtnthtnsg", "brdrthtnmg",
+              "brdrtnthmg", "brdrtnthtnmg", "brdrthtnlg", "brdrtnthlg", "brdrtnthtnlg"})
             m[name] = {kBrdrStyle, QTextFrameFormat::BorderStyle_Double};
-        m["brdrdot"] = {kBrdrStyle, QTextFrameFormat::BorderStyle_Dotted};
-        m["brdrdash"] = {kBrdrStyle, QTextFrameFormat::BorderStyle_Dashed};
         m["brdrdashsm"] = {kBrdrStyle, QTextFrameFormat::BorderStyle_Dashed};
-        m["brdrdashd"] = {kBrdrStyle, QTextFrameFormat::BorderStyle_DotDash};
-        m["brdrdashdd"] = {kBrdrStyle, QTextFrameFormat::BorderStyle_DotDotDash};
-        m["brdrengrave"] = {kBrdrStyle, QTextFrameFormat::BorderStyle_Groove};
-        m["brdremboss"] = {kBrdrStyle, QTextFrameFormat::BorderStyle_Ridge};
-        m["brdrinset"] = {kBrdrStyle, QTextFrameFormat::BorderStyle_Inset};
-        m["brdroutset"] = {kBrdrStyle, QTextFrameFormat::BorderStyle_Outset};
         for (const char* name : {"trbrdrl", "trbrdrt", "trbrdrr", "trbrdrb", "trbrdrh", "trbrdrv",
                                  "brdrt", "brdrb", "brdrl", "brdrr", "brdrbtw", "brdrbar", "box",
                                  "chbrdr", "pgbrdrt", "pgbrdrb", "pgbrdrl", "pgbrdrr"})
@@ -1411,22 +1404,14 @@ void Reader::formatCell(QTextTableCell& cell, const CellDef& def) {
     QTextTableCellFormat cf = cell.format().toTableCellFormat();
     if (bg)
         cf.setBackground(bg->color);
-    static constexpr QTextFormat::Property kWidth[] = {
-        QTextFormat::TableCellLeftBorder, QTextFormat::TableCellTopBorder,
-        QTextFormat::TableCellRightBorder, QTextFormat::TableCellBottomBorder};
-    static constexpr QTextFormat::Property kStyle[] = {
-        QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellTopBorderStyle,
-        QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellBottomBorderStyle};
-    static constexpr QTextFormat::Property kBrush[] = {
-        QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellTopBorderBrush,
-        QTextFormat::TableCellRightBorderBrush, QTextFormat::TableCellBottomBorderBrush};
     for (size_t side = 0; side < 4 && bordered; ++side) {
         const Border& b = def.borders[side];
+        const CellSide& p = kCellSides[side];
         const bool shown = b.style != QTextFrameFormat::BorderStyle_None;
-        cf.setProperty(kWidth[side], shown ? b.twips / kTwipsPerPixel : 0.0);
-        cf.setProperty(kStyle[side], int(b.style));
+        cf.setProperty(p.width, shown ? b.twips / kTwipsPerPixel : 0.0);
+        cf.setProperty(p.style, int(b.style));
         if (const Color* c = color(b.color); c && shown)
-            cf.setProperty(kBrush[side], QBrush(c->color));
+            cf.setProperty(p.brush, QBrush(c->color));
     }
     cell.setFormat(cf);
 }

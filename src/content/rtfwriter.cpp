@@ -1,6 +1,7 @@
 #include "content/rtfwriter.h"
 
 #include "common/encoding.h"
+#include "content/cellborders.h"
 #include "content/rtfreader.h"
 
 #include <QBuffer>
@@ -478,66 +479,32 @@ private:
         return edges;
     }
 
-    static const char* borderStyleWord(int style) {
-        switch (style) {
-        case QTextFrameFormat::BorderStyle_Dotted:
-            return "brdrdot";
-        case QTextFrameFormat::BorderStyle_Dashed:
-            return "brdrdash";
-        case QTextFrameFormat::BorderStyle_Double:
-            return "brdrdb";
-        case QTextFrameFormat::BorderStyle_DotDash:
-            return "brdrdashd";
-        case QTextFrameFormat::BorderStyle_DotDotDash:
-            return "brdrdashdd";
-        case QTextFrameFormat::BorderStyle_Groove:
-            return "brdrengrave";
-        case QTextFrameFormat::BorderStyle_Ridge:
-            return "brdremboss";
-        case QTextFrameFormat::BorderStyle_Inset:
-            return "brdrinset";
-        case QTextFrameFormat::BorderStyle_Outset:
-            return "brdroutset";
-        default:
-            return "brdrs";
-        }
-    }
-
     // A cell's own borders side by side; a cell without any takes the table's border.
     void writeCellBorders(const QTextTableCellFormat& cf, const QTextTableFormat& tf) {
-        static constexpr const char* kSide[] = {"clbrdrl", "clbrdrt", "clbrdrr", "clbrdrb"};
-        static constexpr QTextFormat::Property kWidth[] = {
-            QTextFormat::TableCellLeftBorder, QTextFormat::TableCellTopBorder,
-            QTextFormat::TableCellRightBorder, QTextFormat::TableCellBottomBorder};
-        static constexpr QTextFormat::Property kStyle[] = {
-            QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellTopBorderStyle,
-            QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellBottomBorderStyle};
-        static constexpr QTextFormat::Property kBrush[] = {
-            QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellTopBorderBrush,
-            QTextFormat::TableCellRightBorderBrush, QTextFormat::TableCellBottomBorderBrush};
-        const bool own = std::any_of(std::begin(kWidth), std::end(kWidth),
-                                     [&](QTextFormat::Property p) { return cf.hasProperty(p); });
+        const bool own = std::any_of(kCellSides.begin(), kCellSides.end(),
+                                     [&](const CellSide& p) { return cf.hasProperty(p.width); });
         if (!own) {
             if (tf.border() <= 0 || tf.borderStyle() == QTextFrameFormat::BorderStyle_None)
                 return;
-            for (const char* side : kSide) {
-                word(side);
+            for (const CellSide& p : kCellSides) {
+                word(p.rtf);
                 word("brdrw", std::clamp(twips(tf.border()), 1, 75));
                 word("brdrs");
             }
             return;
         }
-        for (int i = 0; i < 4; ++i) {
-            const qreal width = cf.doubleProperty(kWidth[i]);
+        for (const CellSide& p : kCellSides) {
+            const qreal width = cf.doubleProperty(p.width);
             const int style =
-                cf.hasProperty(kStyle[i]) ? cf.intProperty(kStyle[i]) : int(tf.borderStyle());
-            if (width <= 0 || style == QTextFrameFormat::BorderStyle_None)
+                cf.hasProperty(p.style) ? cf.intProperty(p.style) : int(tf.borderStyle());
+            if (width <= 0 || style <= QTextFrameFormat::BorderStyle_None ||
+                size_t(style) >= kBorderStyleWords.size())
                 continue;
-            word(kSide[i]);
+            word(p.rtf);
             word("brdrw", std::clamp(twips(width), 1, 75));
-            word(borderStyleWord(style));
-            const QBrush brush = cf.brushProperty(kBrush[i]);
-            if (cf.hasProperty(kBrush[i]) && brush.style() != Qt::NoBrush)
+            word(kBorderStyleWords[size_t(style)]);
+            const QBrush brush = cf.brushProperty(p.brush);
+            if (cf.hasProperty(p.brush) && brush.style() != Qt::NoBrush)
                 word("brdrcf", colorIndex(brush.color()));
         }
     }

@@ -1,3 +1,4 @@
+#include "content/cellborders.h"
 #include "content/rtfreader.h"
 
 #include <QBuffer>
@@ -577,29 +578,20 @@ std::string bordersOf(QTextTable* t, int r, int c) {
     static const char* const kStyles[] = {"none",   "dotted",   "dashed",       "solid",
                                           "double", "dot-dash", "dot-dot-dash", "groove",
                                           "ridge",  "inset",    "outset"};
-    const QTextFormat::Property sides[4][3] = {
-        {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
-         QTextFormat::TableCellLeftBorderBrush},
-        {QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
-         QTextFormat::TableCellTopBorderBrush},
-        {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
-         QTextFormat::TableCellRightBorderBrush},
-        {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
-         QTextFormat::TableCellBottomBorderBrush}};
     std::string out;
-    for (const auto& [width, style, brush] : sides) {
+    for (const CellSide& side : kCellSides) {
         if (!out.empty())
             out += " | ";
-        const bool own = cf.hasProperty(width);
-        const qreal w = own ? cf.doubleProperty(width) : tf.border();
-        const int s = own ? cf.intProperty(style) : int(tf.borderStyle());
+        const bool own = cf.hasProperty(side.width);
+        const qreal w = own ? cf.doubleProperty(side.width) : tf.border();
+        const int s = own ? cf.intProperty(side.style) : int(tf.borderStyle());
         if (w <= 0 || s == QTextFrameFormat::BorderStyle_None) {
             out += "-";
             continue;
         }
         out.append(std::to_string(std::lround(w * 15))).append(" ").append(kStyles[s]);
-        if (own && cf.hasProperty(brush))
-            out.append(" ").append(cf.brushProperty(brush).color().name().toStdString());
+        if (own && cf.hasProperty(side.brush))
+            out.append(" ").append(cf.brushProperty(side.brush).color().name().toStdString());
     }
     return out;
 }

@@ -22,6 +22,11 @@ QTextCharFormat baseFormat(const QString& family = "Arial", qreal points = 10) {
     return f;
 }
 
+// Columns of 100 pixels each.
+QList<QTextLength> fixedColumns(int n) {
+    return QList<QTextLength>(n, QTextLength(QTextLength::FixedLength, 100));
+}
+
 // A document holding one paragraph of text in Arial 10.
 void fillPlain(QTextDocument& doc, const QString& text) {
     QTextCursor c(&doc);
@@ -294,9 +299,7 @@ TEST(RtfWriter, MergedCellsCoverTheirColumns) {
     QTextCursor c(&doc);
     QTextTableFormat tf;
     tf.setBorder(0);
-    tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 100),
-                                  QTextLength(QTextLength::FixedLength, 100),
-                                  QTextLength(QTextLength::FixedLength, 100)});
+    tf.setColumnWidthConstraints(fixedColumns(3));
     QTextTable* table = c.insertTable(2, 3, tf);
     table->mergeCells(0, 0, 1, 2); // first row: one cell over two columns
     table->mergeCells(0, 2, 2, 1); // last column: one cell over two rows
@@ -335,9 +338,7 @@ TEST(RtfWriter, CellBordersSideBySide) {
     QTextCursor c(&doc);
     QTextTableFormat tf;
     tf.setBorder(0);
-    tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 100),
-                                  QTextLength(QTextLength::FixedLength, 100),
-                                  QTextLength(QTextLength::FixedLength, 100)});
+    tf.setColumnWidthConstraints(fixedColumns(3));
     QTextTable* table = c.insertTable(1, 3, tf);
     QTextTableCellFormat all;
     all.setBorder(2);
