@@ -22,9 +22,13 @@ QTextCharFormat baseFormat(const QString& family = "Arial", qreal points = 10) {
     return f;
 }
 
-// Columns of 100 pixels each.
-QList<QTextLength> fixedColumns(int n) {
-    return QList<QTextLength>(n, QTextLength(QTextLength::FixedLength, 100));
+// A table without lines and with columns of 100 pixels, at the start of doc.
+QTextTable* tableWithoutLines(QTextDocument& doc, int rows, int columns) {
+    QTextTableFormat tf;
+    tf.setBorder(0);
+    tf.setColumnWidthConstraints(
+        QList<QTextLength>(columns, QTextLength(QTextLength::FixedLength, 100)));
+    return QTextCursor(&doc).insertTable(rows, columns, tf);
 }
 
 // A document holding one paragraph of text in Arial 10.
@@ -296,11 +300,7 @@ TEST(RtfWriter, TableRowsAndCells) {
 
 TEST(RtfWriter, MergedCellsCoverTheirColumns) {
     QTextDocument doc;
-    QTextCursor c(&doc);
-    QTextTableFormat tf;
-    tf.setBorder(0);
-    tf.setColumnWidthConstraints(fixedColumns(3));
-    QTextTable* table = c.insertTable(2, 3, tf);
+    QTextTable* table = tableWithoutLines(doc, 2, 3);
     table->mergeCells(0, 0, 1, 2); // first row: one cell over two columns
     table->mergeCells(0, 2, 2, 1); // last column: one cell over two rows
     table->cellAt(0, 0).firstCursorPosition().insertText("wide");
@@ -335,11 +335,7 @@ TEST(RtfWriter, TableBordersAndCellShading) {
 // Each side of a cell as the cell has it; a table without lines writes none.
 TEST(RtfWriter, CellBordersSideBySide) {
     QTextDocument doc;
-    QTextCursor c(&doc);
-    QTextTableFormat tf;
-    tf.setBorder(0);
-    tf.setColumnWidthConstraints(fixedColumns(3));
-    QTextTable* table = c.insertTable(1, 3, tf);
+    QTextTable* table = tableWithoutLines(doc, 1, 3);
     QTextTableCellFormat all;
     all.setBorder(2);
     all.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
