@@ -14,6 +14,7 @@ packages=(
   hunspell-en-gb
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev libicu-dev libreoffice-writer-nogui
+  libreoffice-calc-nogui
   xvfb xauth xdotool xclip openbox trayer x11-utils python3-aiosmtpd imagemagick poppler-utils
   # terminals the paste tests paste into: xterm and a VTE terminal
   xterm lxterminal

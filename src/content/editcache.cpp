@@ -145,6 +145,8 @@ QString EditCache::plainText() const {
     QTextTableCell prevCell;
     bool first = true;
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
+        if (isTableLeadBlock(b))
+            continue;
         QTextTable* table = QTextCursor(b).currentTable();
         QTextTableCell cell = table ? table->cellAt(b.position()) : QTextTableCell();
         if (!first) {
@@ -198,13 +200,37 @@ QString EditCache::html() const {
     return document().toHtml();
 }
 
+QByteArray EditCache::clipboardRtf() const {
+    if (!plainValid_ || plainFamily_.isEmpty() || !plainColor_.isValid())
+        return writeClipboardRtf(document());
+    QStringView text = plain_;
+    if (!text.isEmpty() && endsParagraph(text.back().unicode()))
+        text.chop(1);
+    return writePlainTextRtf(text, plainFamily_, plainSize_, plainColor_);
+}
+
+QString EditCache::clipboardHtml() const {
+    const QTextDocument& doc = document();
+    const QTextBlock last = doc.lastBlock();
+    // The exporter itself leaves out an empty paragraph after a table.
+    if (last.length() > 1 || last == doc.firstBlock() ||
+        QTextCursor(last.previous()).currentTable())
+        return doc.toHtml();
+    std::unique_ptr<QTextDocument> copy(doc.clone());
+    QTextCursor end(copy.get());
+    end.movePosition(QTextCursor::End);
+    end.deletePreviousChar();
+    return copy->toHtml();
+}
+
 std::unique_ptr<QMimeData> EditCache::createMimeData() const {
     auto mime = std::make_unique<QMimeData>();
     QString text = plainText();
     text.replace(kCrLf, QStringLiteral("\n"));
     mime->setText(text);
-    mime->setHtml(html());
-    QByteArray r = rtf();
+    // The rich forms end where the text does: a final line break starts no paragraph there.
+    mime->setHtml(clipboardHtml());
+    QByteArray r = clipboardRtf();
     mime->setData(QStringLiteral("text/rtf"), r);
     mime->setData(QStringLiteral("application/rtf"), r);
     return mime;

@@ -64,7 +64,8 @@ public:
     QByteArray rtf() const;
     QString html() const;
     // The whole content as the clipboard gets it: plain text (lines ended by LF, as Linux
-    // applications expect), RTF and HTML.
+    // applications expect), RTF and HTML. The rich forms leave out a last empty paragraph, the
+    // one a final line break of the text starts.
     std::unique_ptr<QMimeData> createMimeData() const;
 
     // Builds the document of text given by setText first. The document may change through
@@ -73,6 +74,8 @@ public:
     const QTextDocument& document() const;
 
 private:
+    QByteArray clipboardRtf() const;
+    QString clipboardHtml() const;
     void resetDocument();
     void buildDocument() const;
     void dropPlain();

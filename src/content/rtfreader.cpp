@@ -1,10 +1,12 @@
 #include "content/rtfreader.h"
 
+#include "content/cellborders.h"
 #include "content/rtfcodepage.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -25,6 +27,8 @@ namespace scrapwell {
 namespace {
 
 using rtf::CodePageDecoder;
+
+constexpr int kTableLeadProperty = QTextFormat::UserProperty + 0x7254;
 
 // Deeper groups still parse, but share the state of the deepest tracked one.
 constexpr int kMaxDepth = 256;
@@ -139,6 +143,11 @@ enum Kw : uint8_t {
     kCellx,
     kCellMerge,
     kClcbpat,
+    kClbrdr,    // a side of the cell being defined: 0 left, 1 top, 2 right, 3 bottom
+    kBrdrOther, // borders of paragraphs, rows and pages: not kept
+    kBrdrStyle,
+    kBrdrw,
+    kBrdrcf,
     kNestcell,
     kNestrow,
     kBlip,
@@ -258,6 +267,8 @@ const KeywordMap& keywords() {
             {"clmgf", {kCellMerge, 3}},
             {"clmrg", {kCellMerge, 4}},
             {"clcbpat", {kClcbpat}},
+            {"brdrw", {kBrdrw}},
+            {"brdrcf", {kBrdrcf}},
             {"nestcell", {kNestcell}},
             {"nestrow", {kNestrow}},
             {"pngblip", {kBlip, 1}},
@@ -286,6 +297,25 @@ const KeywordMap& keywords() {
             m[name] = {kUlStyle, QTextCharFormat::DashDotDotLine};
         for (const char* name : {"ulwave", "ulhwave", "ululdbwave"})
             m[name] = {kUlStyle, QTextCharFormat::WaveUnderline};
+        for (int side = 0; side < 4; ++side)
+            m[kCellSides[size_t(side)].rtf] = {kClbrdr, side};
+        // Border styles as QTextFrameFormat::BorderStyle; Word's others draw solid or double.
+        for (int style = 0; style < int(kBorderStyleWords.size()); ++style)
+            m[kBorderStyleWords[size_t(style)]] = {kBrdrStyle, style};
+        for (const char* name :
+             {"brdrth", "brdrsh", "brdrhair", "brdrwavy", "brdrdashdotstr", "brdrframe"})
+            m[name] = {kBrdrStyle, QTextFrameFormat::BorderStyle_Solid};
+        for (const char* name : {"brdrnil", "brdrtbl"})
+            m[name] = {kBrdrStyle, QTextFrameFormat::BorderStyle_None};
+        for (const char* name :
+             {"brdrtriple", "brdrwavydb", "brdrthtnsg", "brdrtnthsg", "brdrtnthtnsg", "brdrthtnmg",
+              "brdrtnthmg", "brdrtnthtnmg", "brdrthtnlg", "brdrtnthlg", "brdrtnthtnlg"})
+            m[name] = {kBrdrStyle, QTextFrameFormat::BorderStyle_Double};
+        m["brdrdashsm"] = {kBrdrStyle, QTextFrameFormat::BorderStyle_Dashed};
+        for (const char* name : {"trbrdrl", "trbrdrt", "trbrdrr", "trbrdrb", "trbrdrh", "trbrdrv",
+                                 "brdrt", "brdrb", "brdrl", "brdrr", "brdrbtw", "brdrbar", "box",
+                                 "chbrdr", "pgbrdrt", "pgbrdrb", "pgbrdrl", "pgbrdrr"})
+            m[name] = {kBrdrOther};
         // Destinations whose content never shows in the text.
         for (const char* name : {"stylesheet",
                                  "info",
@@ -581,10 +611,17 @@ private:
         QTextFormat format;
     };
     using Cell = std::vector<Op>;
-    // A cell of the row definition: its right edge in twips, shading, merge marks.
+    // A side of a cell: a border shows when it has a style other than none.
+    struct Border {
+        int twips = 15;
+        int color = -1;
+        uint8_t style = QTextFrameFormat::BorderStyle_None;
+    };
+    // A cell of the row definition: its right edge in twips, shading, borders, merge marks.
     struct CellDef {
         int right = 0;
         int bg = -1;
+        std::array<Border, 4> borders; // left, top, right, bottom
         uint8_t vmerge = 0;  // 1 first of a vertical merge, 2 continues the cell above
         bool hmerge = false; // continues the cell to the left
     };
@@ -597,12 +634,14 @@ private:
         std::vector<PendingRow> rows;
         int columns = 0;
     };
+    void formatCell(QTextTableCell& cell, const CellDef& def);
     bool inTable_ = false;
     PendingTable table_;
     Cell& cellOps() { return table_.rows.back().cells.back(); }
     bool cellDone_ = false, rowDone_ = false;
     std::vector<CellDef> cellDefs_;
     CellDef nextDef_;
+    int borderSide_ = -1; // the side of nextDef_ the border words describe; -1 none
     int merges_ = 0;
     qsizetype committedCells_ = 0;
     const qsizetype maxCells_;
@@ -1122,6 +1161,13 @@ void Reader::prepareCell() {
         inTable_ = true;
         table_ = PendingTable{};
         table_.rows.push_back({std::vector<Cell>(1), {}, false});
+        if (!pendingPar_ && cursor_.atStart() && cursor_.block().length() == 1) {
+            // The document starts with the table: the paragraph before it is only there
+            // because a document has one.
+            QTextBlockFormat lead = cursor_.blockFormat();
+            lead.setProperty(kTableLeadProperty, true);
+            cursor_.setBlockFormat(lead);
+        }
         pendingPar_ = false; // the table starts a block of its own
     } else if (rowDone_) {
         const qsizetype rows = qsizetype(table_.rows.size()) + 1;
@@ -1250,9 +1296,12 @@ void Reader::exitTable() {
         }
     }
 
+    // The lines are the cells' own, as the row definitions give them: a table without any has
+    // none.
     QTextTableFormat fmt;
-    fmt.setBorder(1);
-    fmt.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    fmt.setBorder(0);
+    fmt.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    fmt.setBorderCollapse(true);
     fmt.setCellPadding(2);
     fmt.setCellSpacing(0);
     std::vector<int> rights;
@@ -1321,12 +1370,8 @@ void Reader::exitTable() {
             }
             QTextCursor cur = cell.firstCursorPosition();
             replay(cur, row.cells[i]);
-            if (i < row.defs.size() && row.defs[i].bg >= 0 &&
-                size_t(row.defs[i].bg) < colors_.size() && colors_[size_t(row.defs[i].bg)].valid) {
-                QTextTableCellFormat cf = cell.format().toTableCellFormat();
-                cf.setBackground(colors_[size_t(row.defs[i].bg)].color);
-                cell.setFormat(cf);
-            }
+            if (i < row.defs.size())
+                formatCell(cell, row.defs[i]);
             if (p.rowSpan > 1 || p.colSpan > 1)
                 spans.emplace_back(r, int(i));
         }
@@ -1341,6 +1386,34 @@ void Reader::exitTable() {
     }
     cursor_ = table->lastCursorPosition();
     cursor_.movePosition(QTextCursor::NextBlock);
+}
+
+// Shading and borders of the cell's definition.
+void Reader::formatCell(QTextTableCell& cell, const CellDef& def) {
+    auto color = [this](int index) -> const Color* {
+        if (index < 0 || size_t(index) >= colors_.size() || !colors_[size_t(index)].valid)
+            return nullptr;
+        return &colors_[size_t(index)];
+    };
+    const Color* bg = color(def.bg);
+    const bool bordered = std::any_of(def.borders.begin(), def.borders.end(), [](const Border& b) {
+        return b.style != QTextFrameFormat::BorderStyle_None;
+    });
+    if (!bg && !bordered)
+        return;
+    QTextTableCellFormat cf = cell.format().toTableCellFormat();
+    if (bg)
+        cf.setBackground(bg->color);
+    for (size_t side = 0; side < 4 && bordered; ++side) {
+        const Border& b = def.borders[side];
+        const CellSide& p = kCellSides[side];
+        const bool shown = b.style != QTextFrameFormat::BorderStyle_None;
+        cf.setProperty(p.width, shown ? b.twips / kTwipsPerPixel : 0.0);
+        cf.setProperty(p.style, int(b.style));
+        if (const Color* c = color(b.color); c && shown)
+            cf.setProperty(p.brush, QBrush(c->color));
+    }
+    cell.setFormat(cf);
 }
 
 void Reader::cellBreak() {
@@ -1788,12 +1861,33 @@ void Reader::applyKeyword(KwInfo info, bool hasParam, int param) {
     case kTrowd:
         cellDefs_.clear();
         nextDef_ = CellDef{};
+        borderSide_ = -1;
         return;
     case kCellx:
         nextDef_.right = clampTwips(param);
         if (cellDefs_.size() < size_t(kMaxColumns))
             cellDefs_.push_back(nextDef_);
         nextDef_ = CellDef{};
+        borderSide_ = -1;
+        return;
+    case kClbrdr:
+        borderSide_ = info.value;
+        nextDef_.borders[size_t(borderSide_)] = Border{};
+        return;
+    case kBrdrOther:
+        borderSide_ = -1;
+        return;
+    case kBrdrStyle:
+        if (borderSide_ >= 0)
+            nextDef_.borders[size_t(borderSide_)].style = uint8_t(info.value);
+        return;
+    case kBrdrw:
+        if (borderSide_ >= 0)
+            nextDef_.borders[size_t(borderSide_)].twips = std::clamp(param, 1, 255);
+        return;
+    case kBrdrcf:
+        if (borderSide_ >= 0)
+            nextDef_.borders[size_t(borderSide_)].color = param;
         return;
     case kCellMerge:
         if (info.value <= 2)
@@ -1838,6 +1932,12 @@ void appendShownText(QString& out, QStringView text) {
         plain = i + 1;
     }
     out.append(text.mid(plain));
+}
+
+bool isTableLeadBlock(const QTextBlock& block) {
+    return block.isValid() && block.position() == 0 && block.length() == 1 &&
+           block.blockFormat().boolProperty(kTableLeadProperty) && block.next().isValid() &&
+           QTextCursor(block.next()).currentTable() != nullptr;
 }
 
 bool isRtf(const QByteArray& data) {

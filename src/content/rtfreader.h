@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+class QTextBlock;
 class QTextDocument;
 
 namespace scrapwell {
@@ -18,6 +19,11 @@ bool isRtf(const QByteArray& data);
 // Never crashes, hangs or takes memory out of proportion to the input.
 // Pictures become image resources of doc named "rtfimage:N".
 bool readRtf(const QByteArray& rtf, QTextDocument& doc);
+
+// A document keeps a paragraph before a table that starts it. This is that empty paragraph
+// when readRtf put it there for RTF that starts with the table: no text of the clip, so it is
+// neither written nor given as text.
+bool isTableLeadBlock(const QTextBlock& block);
 
 // The plain text of the document readRtf would make (QTextDocument::toPlainText), read
 // without building it. Nothing when the input is not RTF, or holds a table or a picture,

@@ -1,6 +1,8 @@
 #include "content/rtfwriter.h"
 
 #include "common/encoding.h"
+#include "content/cellborders.h"
+#include "content/rtfreader.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -96,7 +98,8 @@ struct CharState {
 
 class RtfWriter {
 public:
-    explicit RtfWriter(const QTextDocument& doc) : doc_(doc) {}
+    RtfWriter(const QTextDocument& doc, bool lastEmptyParagraph)
+        : doc_(doc), lastEmptyParagraph_(lastEmptyParagraph) {}
 
     QByteArray run() {
         writeFrame(doc_.rootFrame());
@@ -434,9 +437,17 @@ private:
                 else
                     writeFrame(child, inTable);
             } else if (QTextBlock b = it.currentBlock(); b.isValid()) {
+                if (frame == doc_.rootFrame() && (isTableLeadBlock(b) || leftOut(b)))
+                    continue;
                 writeBlock(b, inTable, false);
             }
         }
+    }
+
+    // The last paragraph when it is empty only ends the text's final line.
+    bool leftOut(const QTextBlock& b) const {
+        return !lastEmptyParagraph_ && b.length() == 1 && b == doc_.lastBlock() &&
+               b != doc_.firstBlock();
     }
 
     std::vector<int> columnEdges(QTextTable* table) {
@@ -468,10 +479,39 @@ private:
         return edges;
     }
 
+    // A cell's own borders side by side; a cell without any takes the table's border.
+    void writeCellBorders(const QTextTableCellFormat& cf, const QTextTableFormat& tf) {
+        const bool own = std::any_of(kCellSides.begin(), kCellSides.end(),
+                                     [&](const CellSide& p) { return cf.hasProperty(p.width); });
+        if (!own) {
+            if (tf.border() <= 0 || tf.borderStyle() == QTextFrameFormat::BorderStyle_None)
+                return;
+            for (const CellSide& p : kCellSides) {
+                word(p.rtf);
+                word("brdrw", std::clamp(twips(tf.border()), 1, 75));
+                word("brdrs");
+            }
+            return;
+        }
+        for (const CellSide& p : kCellSides) {
+            const qreal width = cf.doubleProperty(p.width);
+            const int style =
+                cf.hasProperty(p.style) ? cf.intProperty(p.style) : int(tf.borderStyle());
+            if (width <= 0 || style <= QTextFrameFormat::BorderStyle_None ||
+                size_t(style) >= kBorderStyleWords.size())
+                continue;
+            word(p.rtf);
+            word("brdrw", std::clamp(twips(width), 1, 75));
+            word(kBorderStyleWords[size_t(style)]);
+            const QBrush brush = cf.brushProperty(p.brush);
+            if (cf.hasProperty(p.brush) && brush.style() != Qt::NoBrush)
+                word("brdrcf", colorIndex(brush.color()));
+        }
+    }
+
     void writeTable(QTextTable* table) {
         std::vector<int> edges = columnEdges(table);
         QTextTableFormat tf = table->format();
-        bool borders = tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None;
         int gap = std::max(0, twips(tf.cellPadding()));
         for (int r = 0; r < table->rows(); ++r) {
             raw("\\trowd");
@@ -485,13 +525,7 @@ private:
                 if (cell.format().hasProperty(QTextFormat::BackgroundBrush) &&
                     bg.style() != Qt::NoBrush)
                     word("clcbpat", colorIndex(bg.color()));
-                if (borders) {
-                    for (const char* side : {"clbrdrl", "clbrdrt", "clbrdrr", "clbrdrb"}) {
-                        word(side);
-                        word("brdrw", std::clamp(twips(tf.border()), 1, 75));
-                        word("brdrs");
-                    }
-                }
+                writeCellBorders(cell.format().toTableCellFormat(), tf);
                 int last = std::min(table->columns(), cell.column() + cell.columnSpan()) - 1;
                 word("cellx", edges[std::max(last, c)]);
                 c = std::max(last, c) + 1;
@@ -545,6 +579,7 @@ private:
     }
 
     const QTextDocument& doc_;
+    const bool lastEmptyParagraph_;
     QByteArray body_;
     bool delimit_ = true;
     std::vector<QString> fonts_;
@@ -570,7 +605,11 @@ QString fromWindows1252(QByteArrayView bytes) {
 }
 
 QByteArray writeRtf(const QTextDocument& doc) {
-    return RtfWriter(doc).run();
+    return RtfWriter(doc, true).run();
+}
+
+QByteArray writeClipboardRtf(const QTextDocument& doc) {
+    return RtfWriter(doc, false).run();
 }
 
 // What RtfWriter writes for such a document: one font and colour, set once in the first
@@ -593,8 +632,7 @@ QByteArray writePlainTextRtf(QStringView text, const QString& family, qreal poin
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size()) {
-            const char16_t c = text[i].unicode();
-            if (c != u'\n' && c != QChar::ParagraphSeparator && c != 0xFDD0 && c != 0xFDD1)
+            if (!endsParagraph(text[i].unicode()))
                 continue;
         }
         appendEscaped(out, text.sliced(start, i - start), delimit);

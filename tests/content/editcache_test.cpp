@@ -1,6 +1,7 @@
 #include "content/editcache.h"
 #include "content/rtfwriter.h"
 
+#include <QFile>
 #include <QImage>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -135,6 +136,7 @@ TEST_P(PlainTextWithoutDocument, GivesTheDocumentsBytes) {
         const QString text = cache.plainText();
         const QStringList lines = cache.lines();
         const qsizetype size = cache.size();
+        const QByteArray pasted = cache.createMimeData()->data("text/rtf");
         cache.setMode(EditCache::Mode::Plain);
         const QByteArray plain = cache.serialise();
         // A later change of the default font must not reach text given before.
@@ -150,6 +152,7 @@ TEST_P(PlainTextWithoutDocument, GivesTheDocumentsBytes) {
         EXPECT_EQ(lines, cache.lines());
         EXPECT_EQ(size, cache.size());
         EXPECT_EQ(rtf, writeRtf(doc));
+        EXPECT_EQ(pasted, cache.createMimeData()->data("text/rtf"));
     }
 }
 
@@ -322,6 +325,85 @@ TEST(EditCache, MimeDataCarriesTextRtfAndHtml) {
     EXPECT_TRUE(mime->hasHtml());
     EXPECT_TRUE(mime->html().contains("second &lt;b&gt;")) << mime->html().toStdString();
     EXPECT_EQ(cache.html(), mime->html());
+}
+
+QByteArray fixture(const QString& name) {
+    QFile f(QStringLiteral(SCRAPWELL_TEST_DATA "/rtf/") + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return f.readAll();
+}
+
+// Paragraphs of RTF: its paragraph marks, as the reader counts them.
+qsizetype rtfParagraphs(const QByteArray& rtf) {
+    return QString::fromLatin1(rtf).count(QRegularExpression(R"(\\par(?![a-z]))"));
+}
+
+// A paste gets as many paragraphs as the text has lines: a final line break ends the last
+// line and starts no empty paragraph after it.
+TEST(EditCache, PastedRichTextHasAParagraphALine) {
+    const struct {
+        const char* text;
+        qsizetype paragraphs;
+    } cases[] = {{"A\r\nB\r\n", 2}, {"A\r\nB", 2}, {"A\r\n\r\nB\r\n", 3},
+                 {"A", 1},          {"\r\n", 1},   {"", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EditCache cache;
+        cache.setMode(EditCache::Mode::Rich);
+        cache.setPlainText(QString::fromLatin1(c.text), "Arial", 10);
+        const QByteArray stored = cache.serialise();
+        for (const bool fromDocument : {false, true}) {
+            SCOPED_TRACE(fromDocument ? "from the document" : "from the text");
+            if (fromDocument)
+                cache.document();
+            std::unique_ptr<QMimeData> mime = cache.createMimeData();
+            EXPECT_EQ(mime->text(), QString::fromLatin1(c.text).replace("\r\n", "\n"));
+            EXPECT_EQ(rtfParagraphs(mime->data("text/rtf")), c.paragraphs)
+                << mime->data("text/rtf").toStdString();
+            EXPECT_EQ(mime->html().count("<p "), c.paragraphs) << mime->html().toStdString();
+            // the stored clip keeps its final line break
+            EXPECT_EQ(cache.serialise(), stored);
+        }
+        EditCache back;
+        back.load(stored);
+        EXPECT_EQ(back.plainText(), QString::fromLatin1(c.text));
+    }
+}
+
+// Calc's and Writer's RTF of a range or a table that starts the copy: no blank line before it in
+// the text, the stored document or the paste, however often the clip is stored and loaded.
+TEST(EditCache, CopyStartingWithATableHasNoParagraphBeforeIt) {
+    const struct {
+        const char* fixture;
+        const char* text;
+    } cases[] = {{"calc_range.rtf", "Name\tQty\tNote\r\napple\t3\tred\r\n"},
+                 {"writer_borderless.rtf", "A1\tB1\r\nA2\tB2\r\nafter"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        EditCache cache;
+        cache.setMode(EditCache::Mode::Rich);
+        ASSERT_TRUE(cache.pasteRichText(fixture(c.fixture)));
+        QByteArray stored = cache.serialise();
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            EXPECT_EQ(cache.plainText(), c.text);
+            const QByteArray body = stored.mid(stored.indexOf("\\viewkind4\\uc1"));
+            EXPECT_TRUE(body.startsWith("\\viewkind4\\uc1\\trowd")) << stored.toStdString();
+            std::unique_ptr<QMimeData> mime = cache.createMimeData();
+            EXPECT_EQ(mime->text(), QString::fromLatin1(c.text).replace("\r\n", "\n"));
+            EXPECT_TRUE(mime->data("text/rtf").contains("\\viewkind4\\uc1\\trowd"));
+            EXPECT_LT(mime->html().indexOf("<table"), mime->html().indexOf("<p "));
+            cache.load(stored);
+            stored = cache.serialise();
+        }
+    }
+    // An empty paragraph the source had before the table stays.
+    EditCache cache;
+    cache.setMode(EditCache::Mode::Rich);
+    cache.pasteRichText("{\\rtf1\\ansi\\par\\trowd\\cellx900\\pard\\intbl x\\cell\\row\\pard y}");
+    EXPECT_EQ(cache.plainText(), "\r\nx\r\ny");
+    cache.load(cache.serialise());
+    EXPECT_EQ(cache.plainText(), "\r\nx\r\ny");
 }
 
 TEST(EditCache, AppendJoinsOldAndNewText) {

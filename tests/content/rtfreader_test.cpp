@@ -1,3 +1,4 @@
+#include "content/cellborders.h"
 #include "content/rtfreader.h"
 
 #include <QBuffer>
@@ -567,6 +568,97 @@ TEST(RtfReader, TwoTablesSeparatedByText) {
     EXPECT_EQ(doc.find("mid").currentTable(), nullptr);
     ASSERT_NE(doc.find("y").currentTable(), nullptr);
     EXPECT_NE(doc.find("y").currentTable(), doc.find("x").currentTable());
+}
+
+// The lines a cell shows, "left | top | right | bottom": "-" for none, else the width in twips,
+// the style and a colour when one is given. A cell without lines of its own shows the table's.
+std::string bordersOf(QTextTable* t, int r, int c) {
+    const QTextTableCellFormat cf = t->cellAt(r, c).format().toTableCellFormat();
+    const QTextTableFormat tf = t->format();
+    static const char* const kStyles[] = {"none",   "dotted",   "dashed",       "solid",
+                                          "double", "dot-dash", "dot-dot-dash", "groove",
+                                          "ridge",  "inset",    "outset"};
+    std::string out;
+    for (const CellSide& side : kCellSides) {
+        if (!out.empty())
+            out += " | ";
+        const bool own = cf.hasProperty(side.width);
+        const qreal w = own ? cf.doubleProperty(side.width) : tf.border();
+        const int s = own ? cf.intProperty(side.style) : int(tf.borderStyle());
+        if (w <= 0 || s == QTextFrameFormat::BorderStyle_None) {
+            out += "-";
+            continue;
+        }
+        out.append(std::to_string(std::lround(w * 15))).append(" ").append(kStyles[s]);
+        if (own && cf.hasProperty(side.brush))
+            out.append(" ").append(cf.brushProperty(side.brush).color().name().toStdString());
+    }
+    return out;
+}
+
+struct BorderCase {
+    const char* name;
+    const char* fixture;
+    std::vector<std::vector<std::string>> cells; // row by row
+};
+
+void PrintTo(const BorderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TableBorders : public ::testing::TestWithParam<BorderCase> {};
+
+// Tables from LibreOffice: Calc writes no lines for a range, Writer writes each cell's sides.
+TEST_P(TableBorders, KeepTheLinesTheSourceHad) {
+    QTextDocument doc;
+    read(fixture(GetParam().fixture), doc);
+    QTextTable* t = firstTable(doc);
+    ASSERT_NE(t, nullptr);
+    const auto& cells = GetParam().cells;
+    ASSERT_EQ(t->rows(), int(cells.size()));
+    for (int r = 0; r < t->rows(); ++r) {
+        ASSERT_EQ(t->columns(), int(cells[size_t(r)].size()));
+        for (int c = 0; c < t->columns(); ++c)
+            EXPECT_EQ(bordersOf(t, r, c), cells[size_t(r)][size_t(c)]) << r << "," << c;
+    }
+}
+
+const std::string kNone = "- | - | - | -";
+const std::string kThin = "10 solid #000000 | 10 solid #000000 | 10 solid #000000 | "
+                          "10 solid #000000";
+
+INSTANTIATE_TEST_SUITE_P(
+    RtfReader, TableBorders,
+    ::testing::Values(
+        BorderCase{"CalcRange", "calc_range.rtf", {{kNone, kNone, kNone}, {kNone, kNone, kNone}}},
+        BorderCase{"WriterBorderless", "writer_borderless.rtf", {{kNone, kNone}, {kNone, kNone}}},
+        BorderCase{"WriterBordered",
+                   "writer_bordered.rtf",
+                   {{kThin, "- | - | - | 30 solid #ff0000"}, {kThin, kThin}}},
+        BorderCase{"WriterDoubleLines",
+                   "table.rtf",
+                   {{"5 double #808080 | 5 double #808080 | 5 double #808080 | 1 double #808080",
+                     "1 double #808080 | 5 double #808080 | 5 double #808080 | 1 double #808080",
+                     "1 double #808080 | 5 double #808080 | 5 double #808080 | 1 double #808080"},
+                    {"5 double #808080 | - | 5 double #808080 | 5 double #808080",
+                     "1 double #808080 | - | 5 double #808080 | 5 double #808080",
+                     "1 double #808080 | - | 5 double #808080 | 5 double #808080"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Border words belong to the cell side named last; paragraph and row borders are not the cells'.
+TEST(RtfReader, CellBorderWordsAndTheirOwners) {
+    QTextDocument doc;
+    read(R"({\rtf1\ansi{\colortbl;\red0\green0\blue255;})"
+         R"(\trowd\trbrdrt\brdrs\brdrw40\clbrdrb\brdrw20\brdrdot\brdrcf1\clbrdrl\brdrnone)"
+         R"(\cellx1000\clbrdrt\brdrw10\cellx2000\clbrdrr\brdrdash\cellx3000)"
+         R"(\pard\intbl\brdrt\brdrs\brdrw60 a\cell b\cell c\cell\row})",
+         doc);
+    QTextTable* t = firstTable(doc);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->format().border(), 0);
+    EXPECT_EQ(bordersOf(t, 0, 0), "- | - | - | 20 dotted #0000ff");
+    EXPECT_EQ(bordersOf(t, 0, 1), kNone); // a width without a style draws nothing
+    EXPECT_EQ(bordersOf(t, 0, 2), "- | - | 15 dashed | -");
 }
 
 // --- Pictures ----------------------------------------------------------------------------------

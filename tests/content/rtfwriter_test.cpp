@@ -22,6 +22,15 @@ QTextCharFormat baseFormat(const QString& family = "Arial", qreal points = 10) {
     return f;
 }
 
+// A table without lines and with columns of 100 pixels, at the start of doc.
+QTextTable* tableWithoutLines(QTextDocument& doc, int rows, int columns) {
+    QTextTableFormat tf;
+    tf.setBorder(0);
+    tf.setColumnWidthConstraints(
+        QList<QTextLength>(columns, QTextLength(QTextLength::FixedLength, 100)));
+    return QTextCursor(&doc).insertTable(rows, columns, tf);
+}
+
 // A document holding one paragraph of text in Arial 10.
 void fillPlain(QTextDocument& doc, const QString& text) {
     QTextCursor c(&doc);
@@ -291,13 +300,7 @@ TEST(RtfWriter, TableRowsAndCells) {
 
 TEST(RtfWriter, MergedCellsCoverTheirColumns) {
     QTextDocument doc;
-    QTextCursor c(&doc);
-    QTextTableFormat tf;
-    tf.setBorder(0);
-    tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 100),
-                                  QTextLength(QTextLength::FixedLength, 100),
-                                  QTextLength(QTextLength::FixedLength, 100)});
-    QTextTable* table = c.insertTable(2, 3, tf);
+    QTextTable* table = tableWithoutLines(doc, 2, 3);
     table->mergeCells(0, 0, 1, 2); // first row: one cell over two columns
     table->mergeCells(0, 2, 2, 1); // last column: one cell over two rows
     table->cellAt(0, 0).firstCursorPosition().insertText("wide");
@@ -327,6 +330,45 @@ TEST(RtfWriter, TableBordersAndCellShading) {
                        "\\clbrdrr\\brdrw30\\brdrs\\clbrdrb\\brdrw30\\brdrs\\cellx1500"),
               std::string::npos)
         << rtf;
+}
+
+// Each side of a cell as the cell has it; a table without lines writes none.
+TEST(RtfWriter, CellBordersSideBySide) {
+    QTextDocument doc;
+    QTextTable* table = tableWithoutLines(doc, 1, 3);
+    QTextTableCellFormat all;
+    all.setBorder(2);
+    all.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    all.setBorderBrush(QColor(255, 0, 0));
+    table->cellAt(0, 0).setFormat(all);
+    QTextTableCellFormat bottom;
+    bottom.setBorder(0);
+    bottom.setBottomBorder(1);
+    bottom.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Double);
+    table->cellAt(0, 1).setFormat(bottom);
+    const std::string body = bodyOf(doc);
+    EXPECT_NE(body.find("\\trleft0\\clbrdrl\\brdrw30\\brdrs\\brdrcf1\\clbrdrt\\brdrw30\\brdrs"
+                        "\\brdrcf1\\clbrdrr\\brdrw30\\brdrs\\brdrcf1\\clbrdrb\\brdrw30\\brdrs"
+                        "\\brdrcf1\\cellx1500\\clbrdrb\\brdrw15\\brdrdb\\cellx3000\\cellx4500\r\n"),
+              std::string::npos)
+        << body;
+
+    // The reader gets the same lines back.
+    QTextDocument back;
+    ASSERT_TRUE(readRtf(writeRtf(doc), back));
+    QTextTable* t = nullptr;
+    for (QTextBlock b = back.begin(); b.isValid() && !t; b = b.next())
+        t = QTextCursor(b).currentTable();
+    ASSERT_NE(t, nullptr);
+    const QTextTableCellFormat a = t->cellAt(0, 0).format().toTableCellFormat();
+    EXPECT_EQ(a.leftBorder(), 2);
+    EXPECT_EQ(a.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+    EXPECT_EQ(a.rightBorderBrush().color(), QColor(255, 0, 0));
+    const QTextTableCellFormat b = t->cellAt(0, 1).format().toTableCellFormat();
+    EXPECT_EQ(b.leftBorder(), 0);
+    EXPECT_EQ(b.bottomBorder(), 1);
+    EXPECT_EQ(b.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Double);
+    EXPECT_FALSE(t->cellAt(0, 2).format().hasProperty(QTextFormat::TableCellLeftBorder));
 }
 
 TEST(RtfWriter, ImageFromResourceAsPng) {

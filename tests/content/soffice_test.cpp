@@ -1,10 +1,12 @@
 // Opens written RTF in LibreOffice Writer and checks what it reads: the text of every
 // document, and formatting, tables, pictures and links through its flat document format.
+#include "content/editcache.h"
 #include "content/rtfwriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -114,6 +116,22 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Runs soffice headless with its profile under home; env adds to the environment.
+void runSoffice(const QString& home, const QStringList& args, const QProcessEnvironment& env = {}) {
+    QProcess p;
+    QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+    all.insert("HOME", home);
+    for (const QString& name : env.keys())
+        all.insert(name, env.value(name));
+    p.setProcessEnvironment(all);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("soffice", QStringList{"--headless", "--norestore"} + args);
+    ASSERT_TRUE(p.waitForStarted(30000))
+        << "soffice did not start: " << p.errorString().toStdString();
+    ASSERT_TRUE(p.waitForFinished(240000)) << "soffice did not finish";
+    ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+}
+
 // Converts every written document once to text and once to HTML, for all tests.
 class LibreOffice : public ::testing::Test {
 protected:
@@ -145,18 +163,8 @@ protected:
     static void TearDownTestSuite() { dir_.reset(); }
 
     static void convert(const QString& filter, const QStringList& files) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", dir_->filePath("home"));
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start("soffice", QStringList{"--headless", "--norestore", "--convert-to", filter,
-                                       "--outdir", dir_->filePath("out")} +
-                               files);
-        ASSERT_TRUE(p.waitForStarted(30000))
-            << "soffice did not start: " << p.errorString().toStdString();
-        ASSERT_TRUE(p.waitForFinished(240000)) << "soffice did not finish";
-        ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+        runSoffice(dir_->filePath("home"),
+                   QStringList{"--convert-to", filter, "--outdir", dir_->filePath("out")} + files);
     }
 
     static QString text(const QString& name) {
@@ -277,6 +285,246 @@ TEST_F(LibreOffice, ReadsHyperlink) {
         "<text:a [^>]*xlink:href=\"https://example.com/page\\?a=1&amp;b=2\"[^>]*>"
         "(<[^>]*>)*the page<")))
         << o.toStdString();
+}
+
+// --- Tables that come from LibreOffice and go back to it ---------------------------------------
+
+constexpr const char* kOdfNamespaces =
+    R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+    R"(xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
+    R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+    R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
+    R"(xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.3")";
+
+QString writerCell(const char* style, const char* text) {
+    return QString("<table:table-cell table:style-name=\"%1\"><text:p>%2</text:p>"
+                   "</table:table-cell>")
+        .arg(style, text);
+}
+
+// A Writer document whose table has the cell styles given row by row; before and after are
+// paragraphs around it (none when empty).
+QByteArray writerDocument(const char* before, const std::vector<std::vector<const char*>>& styles,
+                          const char* after) {
+    QString rows;
+    int n = 0;
+    for (const auto& row : styles) {
+        rows += "<table:table-row>";
+        for (const char* style : row) {
+            ++n;
+            rows += writerCell(style, QString("c%1").arg(n).toLatin1().constData());
+        }
+        rows += "</table:table-row>";
+    }
+    auto paragraph = [](const char* text) {
+        return *text ? QString("<text:p>%1</text:p>").arg(text) : QString();
+    };
+    return QString(R"(<?xml version="1.0" encoding="UTF-8"?><office:document %1 )"
+                   R"(office:mimetype="application/vnd.oasis.opendocument.text">)"
+                   R"(<office:automatic-styles>)"
+                   R"(<style:style style:name="T" style:family="table">)"
+                   R"(<style:table-properties style:width="6in" table:align="left"/></style:style>)"
+                   R"(<style:style style:name="None" style:family="table-cell">)"
+                   R"(<style:table-cell-properties fo:border="none"/></style:style>)"
+                   R"(<style:style style:name="Thin" style:family="table-cell">)"
+                   R"(<style:table-cell-properties fo:border="0.5pt solid #000000"/></style:style>)"
+                   R"(<style:style style:name="RedBottom" style:family="table-cell">)"
+                   R"(<style:table-cell-properties fo:border-left="none" fo:border-top="none" )"
+                   R"(fo:border-right="none" fo:border-bottom="1.5pt solid #ff0000"/>)"
+                   R"(</style:style></office:automatic-styles><office:body><office:text>%2)"
+                   R"(<table:table table:name="T1" table:style-name="T">)"
+                   R"(<table:table-column table:number-columns-repeated="%3"/>%4</table:table>)"
+                   R"(%5</office:text></office:body></office:document>)")
+        .arg(kOdfNamespaces, paragraph(before), QString::number(styles.front().size()), rows,
+             paragraph(after))
+        .toUtf8();
+}
+
+QByteArray calcDocument() {
+    return QString(R"(<?xml version="1.0" encoding="UTF-8"?><office:document %1 )"
+                   R"(office:mimetype="application/vnd.oasis.opendocument.spreadsheet">)"
+                   R"(<office:body><office:spreadsheet><table:table table:name="Sheet1">)"
+                   R"(<table:table-column table:number-columns-repeated="3"/>)"
+                   R"(<table:table-row>)"
+                   R"(<table:table-cell office:value-type="string"><text:p>Name</text:p>)"
+                   R"(</table:table-cell><table:table-cell office:value-type="string">)"
+                   R"(<text:p>Qty</text:p></table:table-cell>)"
+                   R"(<table:table-cell office:value-type="string"><text:p>Note</text:p>)"
+                   R"(</table:table-cell></table:table-row><table:table-row>)"
+                   R"(<table:table-cell office:value-type="string"><text:p>apple</text:p>)"
+                   R"(</table:table-cell><table:table-cell office:value-type="float" )"
+                   R"(office:value="3"><text:p>3</text:p></table:table-cell>)"
+                   R"(<table:table-cell office:value-type="string"><text:p>red</text:p>)"
+                   R"(</table:table-cell></table:table-row></table:table>)"
+                   R"(</office:spreadsheet></office:body></office:document>)")
+        .arg(kOdfNamespaces)
+        .toUtf8();
+}
+
+// Copies a range of the spreadsheet SW_IN names and saves the RTF the copy offers to SW_OUT:
+// what Calc puts on the clipboard.
+constexpr const char* kCopyMacro = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">
+<script:module xmlns:script="http://openoffice.org/2000/script" script:name="Module1" script:language="StarBasic">
+Sub CopyRtf
+  Dim props(0) As New com.sun.star.beans.PropertyValue
+  props(0).Name = &quot;Hidden&quot;
+  props(0).Value = True
+  doc = StarDesktop.loadComponentFromURL(ConvertToURL(Environ(&quot;SW_IN&quot;)), &quot;_blank&quot;, 0, props())
+  ctrl = doc.getCurrentController()
+  ctrl.select(doc.Sheets.getByIndex(0).getCellRangeByName(Environ(&quot;SW_RANGE&quot;)))
+  t = ctrl.getTransferable()
+  For Each f In t.getTransferDataFlavors()
+    If Left(f.MimeType, 8) = &quot;text/rtf&quot; Then
+      sfa = CreateUnoService(&quot;com.sun.star.ucb.SimpleFileAccess&quot;)
+      out = sfa.openFileWrite(ConvertToURL(Environ(&quot;SW_OUT&quot;)))
+      out.writeBytes(t.getTransferData(f))
+      out.closeOutput()
+      Exit For
+    End If
+  Next
+  doc.close(True)
+End Sub
+</script:module>
+)";
+
+bool writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+// Real RTF from Writer and Calc goes through the clip buffer as a copy would (pasted, stored,
+// loaded, put back on the clipboard), and Writer and Calc read what is put back.
+class LibreOfficeTables : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(dir_->isValid());
+        const QDir dir(dir_->path());
+        for (const char* sub : {"home", "src", "back"})
+            ASSERT_TRUE(dir.mkpath(sub));
+        const QString home = dir.filePath("home");
+        ASSERT_TRUE(writeFile(dir.filePath("borderless.fodt"),
+                              writerDocument("", {{"None", "None"}, {"None", "None"}}, "after")));
+        ASSERT_TRUE(writeFile(
+            dir.filePath("bordered.fodt"),
+            writerDocument("before", {{"Thin", "RedBottom"}, {"Thin", "Thin"}}, "after")));
+        ASSERT_TRUE(writeFile(dir.filePath("calc.fods"), calcDocument()));
+        // Writer's RTF of a whole document, as Writer also copies a table.
+        runSoffice(home, {"--convert-to", "rtf", "--outdir", dir.filePath("src"),
+                          dir.filePath("borderless.fodt"), dir.filePath("bordered.fodt")});
+        // The first run made the profile; its macro library now gets the copying macro.
+        const QString basic = home + "/.config/libreoffice/4/user/basic/Standard";
+        ASSERT_TRUE(QDir(basic).exists());
+        ASSERT_TRUE(writeFile(basic + "/Module1.xba", kCopyMacro));
+        QProcessEnvironment env;
+        env.insert("SW_IN", dir.filePath("calc.fods"));
+        env.insert("SW_RANGE", "A1:C2");
+        env.insert("SW_OUT", dir.filePath("src/calc.rtf"));
+        runSoffice(home, {"macro:///Standard.Module1.CopyRtf"}, env);
+
+        QStringList source, back;
+        for (const char* name : {"borderless", "bordered", "calc"}) {
+            const QByteArray rtf = readAll(dir.filePath(QString("src/%1.rtf").arg(name)));
+            ASSERT_TRUE(rtf.startsWith("{\\rtf")) << name;
+            EditCache capture;
+            capture.setMode(EditCache::Mode::Rich);
+            capture.pasteRichText(rtf);
+            EditCache putBack;
+            putBack.load(capture.serialise());
+            const QString path = dir.filePath(QString("back/%1.rtf").arg(name));
+            ASSERT_TRUE(writeFile(path, putBack.createMimeData()->data("text/rtf")));
+            source << dir.filePath(QString("src/%1.rtf").arg(name));
+            back << path;
+        }
+        EditCache text;
+        text.setMode(EditCache::Mode::Rich);
+        text.setPlainText("A\r\nB\r\n", "Arial", 10);
+        back << dir.filePath("back/text.rtf");
+        ASSERT_TRUE(writeFile(back.last(), text.createMimeData()->data("text/rtf")));
+
+        runSoffice(home, QStringList{"--convert-to", "fodt", "--outdir", dir.filePath("src-fodt")} +
+                             source);
+        runSoffice(home,
+                   QStringList{"--convert-to", "fodt", "--outdir", dir.filePath("back-fodt")} +
+                       back);
+        // Calc reads the range back as a paste into a sheet would.
+        runSoffice(home, {"--infilter=Rich Text Format (StarCalc)", "--convert-to", "csv",
+                          "--outdir", dir.filePath("back-csv"), dir.filePath("back/calc.rtf")});
+    }
+
+    static void TearDownTestSuite() { dir_.reset(); }
+
+    static QString fodt(const QString& which, const QString& name) {
+        return QString::fromUtf8(readAll(dir_->filePath(which + "-fodt/" + name + ".fodt")));
+    }
+
+    // The lines of each table cell in order, as Writer read them: its fo:border properties.
+    static QStringList cellBorders(const QString& odt) {
+        std::map<QString, QString> styles;
+        QRegularExpression style(
+            "<style:style style:name=\"([^\"]+)\" style:family=\"table-cell\">\\s*"
+            "<style:table-cell-properties([^>]*)>");
+        QRegularExpression border("fo:border[-a-z]*=\"[^\"]*\"");
+        for (auto m = style.globalMatch(odt); m.hasNext();) {
+            const QRegularExpressionMatch s = m.next();
+            QStringList sides;
+            for (auto b = border.globalMatch(s.captured(2)); b.hasNext();)
+                sides << b.next().captured();
+            styles[s.captured(1)] = sides.join(' ');
+        }
+        QStringList cells;
+        QRegularExpression cell("<table:table-cell table:style-name=\"([^\"]+)\"");
+        for (auto m = cell.globalMatch(odt); m.hasNext();)
+            cells << styles[m.next().captured(1)];
+        return cells;
+    }
+
+    // The body of the text: what follows the declarations up to its end.
+    static QString body(const QString& odt) {
+        const qsizetype start = odt.indexOf("</text:sequence-decls>");
+        const qsizetype end = odt.indexOf("</office:text>");
+        if (start < 0 || end < start)
+            return {};
+        return odt.mid(start + 22, end - start - 22).trimmed();
+    }
+
+    static std::unique_ptr<QTemporaryDir> dir_;
+};
+
+std::unique_ptr<QTemporaryDir> LibreOfficeTables::dir_;
+
+TEST_F(LibreOfficeTables, KeepTheLinesTheSourceHad) {
+    const QString none = "fo:border=\"none\"";
+    const QString thin = "fo:border=\"0.5pt solid #000000\"";
+    const QString redBottom = "fo:border-left=\"none\" fo:border-right=\"none\" "
+                              "fo:border-top=\"none\" fo:border-bottom=\"1.5pt solid #ff0000\"";
+    const std::map<QString, QStringList> expected = {
+        {"borderless", {none, none, none, none}},
+        {"bordered", {thin, redBottom, thin, thin}},
+        {"calc", {none, none, none, none, none, none}}};
+    for (const auto& [name, cells] : expected) {
+        SCOPED_TRACE(name.toStdString());
+        const std::string want = cells.join('\n').toStdString();
+        EXPECT_EQ(cellBorders(fodt("src", name)).join('\n').toStdString(), want);
+        EXPECT_EQ(cellBorders(fodt("back", name)).join('\n').toStdString(), want);
+    }
+}
+
+TEST_F(LibreOfficeTables, NoParagraphBeforeATableThatStartsTheCopy) {
+    for (const char* name : {"borderless", "calc"}) {
+        SCOPED_TRACE(name);
+        const QString odt = fodt("back", name);
+        EXPECT_TRUE(body(odt).startsWith("<table:table ")) << body(odt).left(300).toStdString();
+    }
+    EXPECT_TRUE(body(fodt("back", "bordered")).startsWith("<text:p"));
+    const QString csv = QString::fromUtf8(readAll(dir_->filePath("back-csv/calc.csv")));
+    EXPECT_TRUE(csv.startsWith("Name,Qty,Note\napple,3,red")) << csv.toStdString();
+}
+
+TEST_F(LibreOfficeTables, TextEndingInALineBreakPastesItsLines) {
+    const QString text = body(fodt("back", "text"));
+    EXPECT_EQ(text.count("<text:p"), 2) << text.toStdString();
 }
 
 } // namespace
