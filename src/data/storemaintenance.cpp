@@ -296,6 +296,9 @@ void StoreMaintenance::closeQuery(bool backup, int numBaks) {
 
 bool StoreMaintenance::packOnClose() {
     for (StoreId id : kClosePackOrder) {
+        // A store opened read-only holds no change and refuses to be rewritten.
+        if (stores_.store(id).ReadOnly())
+            continue;
         try {
             stores_.store(id).PackStore();
         } catch (const std::exception&) {
