@@ -84,7 +84,7 @@ TEST_P(X11ReadOnlyDataTest, WarnsOnceAtStartAndASignalClosesWithoutWaitingForAny
     }
     if (GetParam() == ReadOnlyBy::Mount) {
         const int error = mount.make(profile.dataDir());
-        if (error == EPERM)
+        if (error == EPERM || error == EACCES)
             GTEST_SKIP() << "no permission to mount a file system here";
         ASSERT_EQ(error, 0) << std::strerror(error);
     } else {
