@@ -4,6 +4,7 @@
 #include "ui/main.h"
 
 #include "app/application.h"
+#include "app/sessionmessages.h"
 #include "app/splash.h"
 #include "app/startup.h"
 #include "common/appfiles.h"
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
 
     QSettingsBackend settings;
     setSettingsBackend(&settings);
-    QtUserMessages messages;
+    QtUserMessages desktopMessages;
+    SessionMessages messages(desktopMessages);
     app.setErrorMessages(&messages);
 
     auto frmMain = createMainWindow(MainWindowServices{settings, messages, {}, {}, nullptr},
@@ -68,13 +70,19 @@ int main(int argc, char** argv) {
     if (frmMain->StartupFailed) {
         status = 1;
     } else {
-        const auto closeAndQuit = [&frmMain] {
+        // Nobody waits to answer a box at the session's end or for a service manager: from
+        // such a close on, messages go to the standard error output.
+        const auto closeAndQuit = [&frmMain, &messages] {
+            messages.endUnattended();
             frmMain->closeOrderly();
             QCoreApplication::quit();
         };
         QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, closeAndQuit);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                         [&frmMain](QSessionManager&) { frmMain->closeOrderly(); });
+                         [&frmMain, &messages](QSessionManager&) {
+                             messages.endUnattended();
+                             frmMain->closeOrderly();
+                         });
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
                          [&frmMain] { frmMain->closeOrderly(); });
         watcher.start();

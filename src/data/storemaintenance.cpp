@@ -318,6 +318,9 @@ bool StoreMaintenance::packOnClose() {
     };
     bool ok = true;
     for (StoreId id : kClosePackOrder) {
+        // A store opened read-only holds no change and refuses to be rewritten.
+        if (stores_.store(id).ReadOnly())
+            continue;
         try {
             if (keepAsItWas(stores_.store(id)))
                 stores_.store(id).PackStore();

@@ -18,6 +18,12 @@ public:
     // A message with an OK button. An empty caption means the application title.
     virtual void showMessage(const QString& text, MessageIcon icon = MessageIcon::None,
                              const QString& caption = {}) = 0;
+    // A message that waits for nobody: shown while the run goes on (a close can come while it
+    // shows). By default as showMessage.
+    virtual void showNotice(const QString& text, MessageIcon icon = MessageIcon::None,
+                            const QString& caption = {}) {
+        showMessage(text, icon, caption);
+    }
     // Yes and No buttons; true for Yes.
     virtual bool askYesNo(const QString& text, const QString& caption = {},
                           MessageIcon icon = MessageIcon::Question) = 0;

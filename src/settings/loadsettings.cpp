@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <climits>
 #include <sys/stat.h>
 
@@ -98,6 +99,8 @@ DataDirResult loadDataDir(SettingsBackend& backend, const LoadSettingsOptions& o
 
 LoadedSettings LoadSettings(SettingsBackend& backend, SettingsApplier* applier,
                             const LoadSettingsOptions& options) {
+    // The defaults written back reach the file in one save.
+    SettingsSave save(backend);
     LoadedSettings v;
     v.numClips = readInt(backend, "NumClips", 10, true);
     v.numBaks = readInt(backend, "NumBaks", 3, true);
@@ -198,7 +201,19 @@ WindowLayout readWindowLayout(SettingsBackend& backend) {
     return layout;
 }
 
+WindowPlacement fitToScreen(const WindowPlacement& wanted, const QRect& area) {
+    if (area.isEmpty())
+        return wanted;
+    WindowPlacement fitted;
+    fitted.width = std::clamp(wanted.width, 1, area.width());
+    fitted.height = std::clamp(wanted.height, 1, area.height());
+    fitted.left = std::clamp(wanted.left, area.left(), area.left() + area.width() - fitted.width);
+    fitted.top = std::clamp(wanted.top, area.top(), area.top() + area.height() - fitted.height);
+    return fitted;
+}
+
 void writeWindowLayout(SettingsBackend& backend, const WindowLayout& layout) {
+    SettingsSave save(backend);
     if (layout.top)
         backend.writeString(s("Top"), QString::number(*layout.top));
     if (layout.left)

@@ -4,6 +4,7 @@
 
 #include "settings/settingsbackend.h"
 
+#include <QRect>
 #include <QString>
 #include <array>
 #include <functional>
@@ -137,6 +138,18 @@ struct WindowLayout {
 };
 
 WindowLayout readWindowLayout(SettingsBackend& backend);
+
+// Where the window goes: its top-left corner and the size of its client area.
+struct WindowPlacement {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+// The placement fitted to the available area of a screen: no larger than the area and inside
+// it, so that no stored value (a damaged file, a screen that is gone) makes a window nobody
+// sees or one of gigabytes. An empty area (no screen known) changes nothing.
+WindowPlacement fitToScreen(const WindowPlacement& wanted, const QRect& area);
 // Writes "Top", "Left" (when known), "Height", "Width", "HSplit", "VSplit", "Col0".."Col5".
 void writeWindowLayout(SettingsBackend& backend, const WindowLayout& layout);
 

@@ -168,6 +168,8 @@ std::optional<QString> missingNumber(const OptionsForm& f) {
 }
 
 void writeOptionsForm(SettingsBackend& settings, const OptionsForm& f, bool writeDataDir) {
+    // The dialog's values reach the file in one save.
+    SettingsSave save(settings);
     const auto write = [&settings](const char* name, const QString& text) {
         settings.writeString(QString::fromLatin1(name), text);
     };

@@ -44,11 +44,24 @@ void prepareOwnerOnlyFile(const QString& fileName) {
 
 } // namespace
 
+QSettingsBackend::QSettingsBackend() = default;
+
 QSettingsBackend::QSettingsBackend(const QString& iniFileName) : iniFileName_(iniFileName) {}
 
+QSettingsBackend::QSettingsBackend(QSettingsBackend&&) noexcept = default;
+
+QSettingsBackend::~QSettingsBackend() {
+    save();
+}
+
+QSettings& QSettingsBackend::settings() {
+    if (!settings_)
+        settings_ = openSettings(iniFileName_);
+    return *settings_;
+}
+
 QString QSettingsBackend::readString(const QString& name) {
-    const auto settings = openSettings(iniFileName_);
-    const QVariant value = settings->value(name);
+    const QVariant value = settings().value(name);
     // Only string values count; a list, a byte array or any other type reads as missing.
     if (value.typeId() != QMetaType::QString)
         return {};
@@ -56,23 +69,39 @@ QString QSettingsBackend::readString(const QString& name) {
 }
 
 void QSettingsBackend::writeString(const QString& name, const QString& text) {
-    auto settings = openSettings(iniFileName_);
-    prepareOwnerOnlyFile(settings->fileName());
-    settings->setValue(name, text);
-    settings->sync();
+    settings().setValue(name, text);
+    unsaved_ = true;
+    if (saveDepth_ == 0)
+        save();
 }
 
 bool QSettingsBackend::contains(const QString& name) {
-    return openSettings(iniFileName_)->contains(name);
+    return settings().contains(name);
+}
+
+void QSettingsBackend::endSave() {
+    if (saveDepth_ > 0 && --saveDepth_ == 0)
+        save();
+}
+
+void QSettingsBackend::save() {
+    if (!unsaved_ || !settings_)
+        return;
+    unsaved_ = false;
+    prepareOwnerOnlyFile(settings_->fileName());
+    settings_->sync();
+    saveFailed_ = settings_->status() == QSettings::AccessError;
+    // What could not be stored is not kept either: later reads give what the file holds.
+    if (saveFailed_)
+        settings_.reset();
 }
 
 bool QSettingsBackend::flush() {
-    const auto settings = openSettings(iniFileName_);
-    settings->sync();
-    if (settings->status() != QSettings::NoError)
+    save();
+    if (saveFailed_)
         return false;
     // QSettings replaces the file by rename: the file and then its folder go to the disk.
-    const QFileInfo file(settings->fileName());
+    const QFileInfo file(settings().fileName());
     for (const QString& path : {file.absoluteFilePath(), file.absolutePath()}) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)

@@ -4,6 +4,9 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class QSettings;
 
 namespace scrapwell {
 
@@ -19,24 +22,53 @@ public:
     virtual bool contains(const QString& name) = 0;
     // Makes the values written so far survive a crash or a power loss; false when it failed.
     virtual bool flush() = 0;
+    // Writes between beginSave() and the matching endSave() are stored together, in one save
+    // at the end; outside such a pair every write is stored at once. Pairs may nest.
+    virtual void beginSave() {}
+    virtual void endSave() {}
+};
+
+// The writes of one scope stored together (see SettingsBackend::beginSave).
+class SettingsSave {
+public:
+    explicit SettingsSave(SettingsBackend& backend) : backend_(backend) { backend_.beginSave(); }
+    ~SettingsSave() { backend_.endSave(); }
+    SettingsSave(const SettingsSave&) = delete;
+    SettingsSave& operator=(const SettingsSave&) = delete;
+
+private:
+    SettingsBackend& backend_;
 };
 
 // QSettings("VELDRA", "Scrapwell"), native format, group "Settings": an INI file under the
-// user's XDG configuration folder on Linux. Every call opens the settings anew, so nothing is
-// cached between calls and another process's changes are seen.
+// user's XDG configuration folder on Linux. The file is read once, at the first call, and kept
+// for the life of the backend: one running copy per user writes it (a second copy ends before
+// reading settings), so what it holds is what the file holds. A save writes the whole file; it
+// keeps the values another program changed meanwhile, unless this copy changed them too.
 class QSettingsBackend : public SettingsBackend {
 public:
-    QSettingsBackend() = default;
+    QSettingsBackend();
     // Settings in the given INI file instead of the native location.
     explicit QSettingsBackend(const QString& iniFileName);
+    QSettingsBackend(QSettingsBackend&&) noexcept;
+    ~QSettingsBackend() override;
 
     QString readString(const QString& name) override;
     void writeString(const QString& name, const QString& text) override;
     bool contains(const QString& name) override;
     bool flush() override;
+    void beginSave() override { ++saveDepth_; }
+    void endSave() override;
 
 private:
+    QSettings& settings();
+    void save();
+
     QString iniFileName_;
+    std::unique_ptr<QSettings> settings_;
+    int saveDepth_ = 0;
+    bool unsaved_ = false;
+    bool saveFailed_ = false; // the last save did not reach the file
 };
 
 // Values in memory, with a log of every write in order.

@@ -204,6 +204,9 @@ void TfrmMain::applyLinkColour(int urlColor) {
 }
 
 void TfrmMain::applyCapture(bool on) {
+    // The settings loaded again after the Options dialog do not switch it on over data that
+    // cannot be written.
+    on = on && !dataReadOnly_;
     mnuCapOn->setChecked(on);
     if (capture_)
         capture_->setCaptureOn(on);

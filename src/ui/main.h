@@ -90,6 +90,12 @@ RuleContext ruleContextOf(DataStores& stores, SettingsBackend& settings,
                           const RulesSwitch& rulesSwitch);
 
 inline const QString kApplicationTitle = QStringLiteral("Scrapwell");
+// Shown once at start when stores of the data directory cannot be written; %1 the folder,
+// %2 the files.
+inline const QString kReadOnlyDataMessage = QStringLiteral(
+    "Scrapwell cannot write to its data folder %1 (%2 read-only). Capture is off and no change "
+    "is saved until Scrapwell is started again with a writable data folder; the clips already "
+    "there can be viewed and copied.");
 inline const QString kDataDirMissingMessage =
     QStringLiteral("Error - Data directory does not exist. Check Tools/Options/Advanced.");
 inline const QString kNoDefaultCategoryMessage =
@@ -367,6 +373,8 @@ public:
     // a termination signal or the end of the session), and hides the window.
     void closeOrderly();
     bool closed() const { return closeDone_; }
+    // Stores of the data directory opened read-only: capture stays off for the run.
+    bool dataReadOnly() const { return dataReadOnly_; }
 
     bool FullPaneOn = false;
 
@@ -614,6 +622,8 @@ private:
     void splashProgress(int percentage);
     void startupFailed();
     bool openStores();
+    // Capture off and the warning, when stores were opened read-only.
+    void checkReadOnlyData();
     void LoadWindowLayout();
     // The room for the panes changed (window resized, toolbars added, moved or resized):
     // the layout takes the window's measures and the panes are placed again.
@@ -668,6 +678,7 @@ private:
     int splitter1Grab_ = 0;
     std::unique_ptr<UrlLauncher> urlLauncher_;
     bool closeDone_ = false;
+    bool dataReadOnly_ = false;
     // The viewer and editor. viewer_ filters the panes' events and holds the edit bar and the
     // viewer's connections; it is destroyed before the panes, so no late event of theirs reaches
     // a window being torn down.

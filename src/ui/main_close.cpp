@@ -36,7 +36,9 @@ bool TfrmMain::FormCloseQuery() {
         if (FullPaneOn)
             FullPane();
         writeWindowLayout(services_.settings, currentLayout());
-        maintenance_->closeQuery(settings_.backup, settings_.numBaks);
+        // Data that could not be written has not changed since the last backup: a new one
+        // (which saves the stores first) would fail, or push an older one out of the rotation.
+        maintenance_->closeQuery(settings_.backup && !dataReadOnly_, settings_.numBaks);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <QTreeWidget>
 #include <exception>
 
@@ -42,6 +43,7 @@ void TfrmMain::FormCreate() {
 
     if (!openStores())
         return;
+    checkReadOnlyData();
 
     try {
         CopyingClip = false;
@@ -52,7 +54,9 @@ void TfrmMain::FormCreate() {
             RePosition(paneLayout().hSplitTop());
         }
         splashProgress(10);
-        purgeAtStart();
+        // Purging would change stores that cannot be written; it runs at the next start.
+        if (!dataReadOnly_)
+            purgeAtStart();
         splashProgress(80);
         LoadCategoryTree();
         startCapture();
@@ -96,6 +100,29 @@ bool TfrmMain::openStores() {
     clipCreator_->setCommentsPrompt(services_.commentsPrompt ? services_.commentsPrompt
                                                              : &commentsPrompt_);
     return true;
+}
+
+void TfrmMain::checkReadOnlyData() {
+    QStringList readOnly;
+    for (const StoreFile& f : kStoreFiles)
+        if (stores_->store(f.id).ReadOnly())
+            readOnly.append(QString::fromLatin1(f.fileName));
+    dataReadOnly_ = !readOnly.isEmpty();
+    if (!dataReadOnly_)
+        return;
+    // Every clip would fail at the stores with a message of its own: no capture this run. The
+    // stored "CaptureOff" stays as the user set it, for the next run.
+    applyCapture(false);
+    mnuCapOn->setEnabled(false);
+    const QString text = kReadOnlyDataMessage.arg(QDir::toNativeSeparators(stores_->dataDir()),
+                                                  readOnly.join(QStringLiteral(", ")));
+    qWarning("%s", qUtf8Printable(text));
+    // A box that waits for nobody: the start goes on, and a termination signal can end the run
+    // while it shows. Posted, so that it comes up over the window rather than under it.
+    QTimer::singleShot(0, this, [this, text] {
+        if (!closed())
+            services_.messages.showNotice(text, MessageIcon::Warning);
+    });
 }
 
 void TfrmMain::startupFailed() {

@@ -11,9 +11,11 @@
 #include "ui/mainlayout.h"
 #include "ui/splitterbar.h"
 
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -28,10 +30,18 @@ namespace scrapwell {
 
 void TfrmMain::LoadWindowLayout() {
     const WindowLayout layout = readWindowLayout(services_.settings);
-    resize(layout.width, layout.height);
     // Without "Top" the window keeps its top; without "Left" it takes the left edge it had
-    // when start-up began.
-    move(layout.left.value_or(startLeft_), layout.top.value_or(y()));
+    // when start-up began. It fits on the screen it is shown on; what it gets is what the
+    // close writes back.
+    const WindowPlacement wanted{layout.left.value_or(startLeft_), layout.top.value_or(y()),
+                                 layout.width, layout.height};
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(wanted.left, wanted.top));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const WindowPlacement placed =
+        fitToScreen(wanted, screen ? screen->availableGeometry() : QRect());
+    resize(placed.width, placed.height);
+    move(placed.left, placed.top);
     for (int c = 0; c < 6; ++c)
         lstDetails->setColumnWidth(c, layout.columns[std::size_t(c)]);
     layout_.applyLoaded(layout.vSplit, layout.hSplit);

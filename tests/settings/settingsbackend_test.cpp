@@ -1,3 +1,4 @@
+#include "fileevents.h"
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
 
@@ -108,15 +109,62 @@ TEST_F(QSettingsBackendTest, NumberValueLoadsAsMissingAndIsRewrittenAsText) {
     EXPECT_EQ(raw.value("Settings/MagicPaste").toString(), "0");
 }
 
-TEST_F(QSettingsBackendTest, ReadsChangesMadeByAnotherWriterWithoutCaching) {
+// One line of 50 MB (a value pasted by mistake, a runaway script) must not make every read and
+// write of a setting cost a pass over the file: it is read once for the session, and each save
+// writes it once.
+TEST_F(QSettingsBackendTest, AHugeFileIsReadOncePerSessionAndWrittenOncePerSave) {
+    const QByteArray huge(50 * 1024 * 1024, 'x');
+    writeIni("[Settings]\nDataDir=" + QFile::encodeName(home.path()) +
+             "\nNumClips=12\nJunk=" + huge + "\nTop=3\n");
+    test::FileEvents file(configHome + "/VELDRA", "Scrapwell.conf");
+    ASSERT_TRUE(file.watching());
+
     QSettingsBackend backend;
-    backend.writeString("DefCat", "000001000000Scrapwell");
+    // The start: the settings read before the main window, then LoadSettings.
+    EXPECT_EQ(backend.readString("SplashScreen"), QString());
+    EXPECT_EQ(backend.readString("DataDir"), home.path());
+    const LoadedSettings loaded = LoadSettings(backend, nullptr);
+    EXPECT_EQ(loaded.numClips, 12);
+    const WindowLayout layout = readWindowLayout(backend);
+    EXPECT_EQ(layout.top, 3);
+    // Reading it all parsed the file once; writing the missing defaults back saved it once.
+    EXPECT_EQ(file.opens(), 1);
+    EXPECT_EQ(file.saves(), 1);
+
+    file.reset();
+    WindowLayout closing = layout;
+    closing.width = 700;
+    writeWindowLayout(backend, closing);
+    // At most one more read: the one that keeps what another program wrote meanwhile.
+    EXPECT_LE(file.opens(), 1);
+    EXPECT_EQ(file.saves(), 1);
+
+    // Every value survives as the string it was, the huge one too.
+    QSettings raw(iniPath(), QSettings::IniFormat);
+    raw.beginGroup("Settings");
+    EXPECT_EQ(raw.value("Junk").toByteArray().size(), huge.size());
+    EXPECT_EQ(raw.value("NumClips").toString(), "12");
+    EXPECT_EQ(raw.value("NumBaks").toString(), "3");
+    EXPECT_EQ(raw.value("Width").toString(), "700");
+    EXPECT_EQ(raw.value("CaptureOff").typeId(), QMetaType::QString);
+}
+
+// The file is read once per session; a save still keeps what another program (an editor, a
+// script) wrote meanwhile, except for the values this copy wrote itself.
+TEST_F(QSettingsBackendTest, ASaveKeepsWhatAnotherProgramWroteMeanwhile) {
+    writeIni("[Settings]\nDefCat=000001000000Scrapwell\nNumClips=10\n");
+    QSettingsBackend backend;
     EXPECT_EQ(backend.readString("DefCat"), "000001000000Scrapwell");
-    {
-        QSettings other(QStringLiteral("VELDRA"), QStringLiteral("Scrapwell"));
-        other.setValue("Settings/DefCat", QString("000002000000Work"));
-    }
-    EXPECT_EQ(backend.readString("DefCat"), "000002000000Work");
+    // Another program rewrites the file: the size changes, so the change is seen whatever the
+    // resolution of the file's time stamps.
+    writeIni("[Settings]\nDefCat=000002000000Work\nNumClips=12\nEmail=a@example.org\n");
+
+    backend.writeString("NumClips", "25");
+    QSettings raw(iniPath(), QSettings::IniFormat);
+    raw.beginGroup("Settings");
+    EXPECT_EQ(raw.value("NumClips").toString(), "25");
+    EXPECT_EQ(raw.value("DefCat").toString(), "000002000000Work");
+    EXPECT_EQ(raw.value("Email").toString(), "a@example.org");
 }
 
 TEST_F(QSettingsBackendTest, AnUnwritableLocationIsIgnoredOnWriteAndReadsEmpty) {

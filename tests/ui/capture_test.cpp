@@ -15,7 +15,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -122,6 +126,51 @@ TEST_F(MainWindowCaptureTest, CaptureMenuItemSwitchesAndIsRemembered) {
         names.append(clip.name);
     EXPECT_TRUE(names.contains("on again"));
     EXPECT_FALSE(names.contains("not while off"));
+}
+
+// A data folder whose stores cannot be written (here by their own test: no write permission
+// for the owner): one warning at start, capture off for the run, and nothing at the close.
+TEST_F(MainWindowCaptureTest, ReadOnlyDataWarnsOnceCapturesNothingAndClosesWithoutAMessage) {
+    {
+        auto w = start();
+        w->close();
+    }
+    QMap<QString, QByteArray> before;
+    for (const QFileInfo& f : QDir(profile.dataDir()).entryInfoList({"*.qdb"}, QDir::Files)) {
+        before.insert(f.fileName(), test::fileBytes(f.filePath()));
+        ASSERT_TRUE(QFile::setPermissions(f.filePath(), QFile::ReadOwner | QFile::ReadGroup));
+    }
+    ASSERT_EQ(before.size(), 6);
+    messages.clear();
+
+    auto w = start();
+    w->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->dataReadOnly());
+    ASSERT_EQ(messages.messages().size(), 1) << messages.messages().join('|').toStdString();
+    const ScriptedUserMessages::Shown warning = messages.shown().front();
+    EXPECT_EQ(warning.icon, MessageIcon::Warning);
+    EXPECT_TRUE(warning.text.contains(profile.dataDir())) << warning.text.toStdString();
+    EXPECT_TRUE(warning.text.contains("Capture is off")) << warning.text.toStdString();
+    EXPECT_FALSE(w->mnuCapOn->isChecked());
+    EXPECT_FALSE(w->mnuCapOn->isEnabled());
+    EXPECT_FALSE(w->capture()->captureOn());
+
+    const int rows = w->clipList->rowCount();
+    copyText("copied while read-only");
+    copyText("and again");
+    EXPECT_EQ(w->clipList->rowCount(), rows);
+    // The settings loaded again after the Options dialog do not switch it back on.
+    w->applyCapture(true);
+    EXPECT_FALSE(w->capture()->captureOn());
+    w->close();
+    w.reset();
+    EXPECT_EQ(messages.messages().size(), 1) << messages.messages().join('|').toStdString();
+    // The user's own choice stays for the next run.
+    EXPECT_EQ(settings.readString("CaptureOff"), "0");
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(test::fileBytes(profile.dataFile(it.key())), it.value())
+            << it.key().toStdString();
 }
 
 TEST_F(MainWindowCaptureTest, NothingIsCapturedOnceTheCloseBegan) {

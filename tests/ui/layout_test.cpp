@@ -2,6 +2,7 @@
 // window, then the command set, the hints, full-pane view and the splitter drag on the real
 // window.
 
+#include "fileevents.h"
 #include "icontheme.h"
 #include "platform/fake/fakeurllauncher.h"
 #include "scriptedmessages.h"
@@ -14,11 +15,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabBar>
@@ -634,6 +639,86 @@ TEST_F(MainWindowLayoutTest, NoLayoutValuesOpen640By480AtTheStartingLeftEdge) {
     EXPECT_EQ(setting("Width"), "640");
     EXPECT_EQ(setting("HSplit"), "190");
     EXPECT_EQ(setting("Col5"), "200");
+}
+
+// A damaged or hand-edited file: the window takes what the screen can show, and the close
+// writes back what the window had, not the stored values.
+TEST_F(MainWindowLayoutTest, HugeOrOffScreenValuesFitTheScreenAndWhatIsUsedIsWritten) {
+    { auto first = start(); }
+    settings.writeString(QStringLiteral("Height"), QStringLiteral("2147483647"));
+    settings.writeString(QStringLiteral("Width"), QStringLiteral("2147483647"));
+    settings.writeString(QStringLiteral("Top"), QStringLiteral("-2147483648"));
+    settings.writeString(QStringLiteral("Left"), QStringLiteral("2147483647"));
+    auto w = start();
+    w->show();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_FALSE(area.isEmpty());
+    EXPECT_LE(w->width(), area.width());
+    EXPECT_LE(w->height(), area.height());
+    EXPECT_GT(w->width(), 0);
+    EXPECT_TRUE(area.contains(w->pos())) << w->x() << ',' << w->y();
+    const QSize used = w->size();
+    const QPoint at = w->pos();
+    w->close();
+    EXPECT_EQ(setting("Width"), QString::number(used.width()));
+    EXPECT_EQ(setting("Height"), QString::number(used.height()));
+    EXPECT_EQ(setting("Left"), QString::number(at.x()));
+    EXPECT_EQ(setting("Top"), QString::number(at.y()));
+}
+
+// A settings file with a line of 50 MB: the start and the close read it once and save it once
+// each, however many settings they read and write.
+TEST_F(MainWindowLayoutTest, AHugeSettingsFileIsReadOnceAndSavedOncePerStartAndClose) {
+    { auto first = start(); }
+    {
+        QFile ini(profile.iniFile());
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("[Junk]\nLine=" + QByteArray(50 * 1024 * 1024, 'x') + "\n");
+    }
+    // A fresh session, as at the next start.
+    QSettingsBackend session;
+    test::FileEvents file(QFileInfo(profile.iniFile()).path(), QStringLiteral("Scrapwell.conf"));
+    ASSERT_TRUE(file.watching());
+    MainWindowServices services{session, messages, {}, {}, nullptr};
+    services.urlLauncher = &launcher;
+    auto w = std::make_unique<TfrmMain>(services);
+    ASSERT_FALSE(w->StartupFailed);
+    w->show();
+    EXPECT_EQ(file.opens(), 1);
+    EXPECT_LE(file.saves(), 1);
+    file.reset();
+    w->close();
+    w.reset();
+    EXPECT_EQ(file.saves(), 1);
+    EXPECT_LE(file.opens(), 1);
+    EXPECT_EQ(
+        QSettings(profile.iniFile(), QSettings::IniFormat).value("Junk/Line").toByteArray().size(),
+        50 * 1024 * 1024);
+}
+
+TEST(WindowPlacement, FitsInsideTheScreenArea) {
+    const QRect area(0, 0, 1280, 800);
+    const struct {
+        WindowPlacement wanted;
+        WindowPlacement fitted;
+    } cases[] = {
+        {{10, 20, 640, 480}, {10, 20, 640, 480}},                  // fits: unchanged
+        {{0, 0, 2147483647, 2147483647}, {0, 0, 1280, 800}},       // too large
+        {{2147483647, -2147483647, 640, 480}, {640, 0, 640, 480}}, // off the screen
+        {{1000, 700, 640, 480}, {640, 320, 640, 480}},             // partly off
+        {{5, 5, -10, 0}, {5, 5, 1, 1}},                            // no size at all
+    };
+    for (const auto& c : cases) {
+        const WindowPlacement got = fitToScreen(c.wanted, area);
+        EXPECT_EQ((QRect(got.left, got.top, got.width, got.height)),
+                  (QRect(c.fitted.left, c.fitted.top, c.fitted.width, c.fitted.height)))
+            << c.wanted.left << ',' << c.wanted.top << ' ' << c.wanted.width << 'x'
+            << c.wanted.height;
+    }
+    // A second screen to the left: negative positions are on it.
+    EXPECT_EQ(fitToScreen({-1500, 10, 800, 600}, QRect(-1920, 0, 1920, 1080)).left, -1500);
+    // No screen known: nothing to fit to.
+    EXPECT_EQ(fitToScreen({7, 8, 9000, 9000}, QRect()).width, 9000);
 }
 
 } // namespace

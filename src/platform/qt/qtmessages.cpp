@@ -38,6 +38,13 @@ void QtUserMessages::showMessage(const QString& text, MessageIcon icon, const QS
     box.exec();
 }
 
+void QtUserMessages::showNotice(const QString& text, MessageIcon icon, const QString& caption) {
+    auto* box = new QMessageBox(boxIcon(icon), titleOr(caption), text, QMessageBox::Ok, parent_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 bool QtUserMessages::askYesNo(const QString& text, const QString& caption, MessageIcon icon) {
     QMessageBox box(boxIcon(icon), titleOr(caption), text, QMessageBox::Yes | QMessageBox::No,
                     parent_);

@@ -16,6 +16,9 @@ public:
 
     void showMessage(const QString& text, MessageIcon icon = MessageIcon::None,
                      const QString& caption = {}) override;
+    // A box that is not modal and goes when closed.
+    void showNotice(const QString& text, MessageIcon icon = MessageIcon::None,
+                    const QString& caption = {}) override;
     bool askYesNo(const QString& text, const QString& caption = {},
                   MessageIcon icon = MessageIcon::Question) override;
     std::optional<QString> askText(const QString& caption, const QString& prompt,
