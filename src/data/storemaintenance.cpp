@@ -128,7 +128,11 @@ bool copyFileSafely(const QString& source, const QString& target) {
         ::unlink(tmp.c_str());
         return false;
     }
-    qdb::io::syncDir(dir);
+    // Its name may not survive a power loss: no copy is made.
+    if (!qdb::io::syncDir(dir)) {
+        ::unlink(local(target).c_str());
+        return false;
+    }
     return true;
 }
 
@@ -215,7 +219,9 @@ QString StoreMaintenance::BackupDatabase1Click(int numBaks) {
 
 QString StoreMaintenance::BackupData(int numBaks) {
     const QString dataDir = stores_.dataDir();
-    makePrivateDir(dataDir + QLatin1Char('/') + kBackupsFolderName);
+    const QString backupsFolder = dataDir + QLatin1Char('/') + kBackupsFolderName;
+    const bool backupsExisted = QFileInfo(backupsFolder).isDir();
+    makePrivateDir(backupsFolder);
     const QString stamp = now_().toString(QStringLiteral("yyyyMMddHHmmss"));
     const QString backups = QStringLiteral("/") + kBackupsFolderName + QLatin1Char('/');
     const QString f = backups + stamp;
@@ -223,7 +229,7 @@ QString StoreMaintenance::BackupData(int numBaks) {
     const bool folderExisted = QFileInfo(folder).isDir();
     // A new folder is filled under a hidden name and appears complete or not at all; a
     // backup killed half-way leaves the hidden folder, which the next start removes.
-    const QString fill = folderExisted ? f : backups + QLatin1Char('.') + stamp + kPartialSuffix;
+    QString fill = folderExisted ? f : backups + QLatin1Char('.') + stamp + kPartialSuffix;
     const QString fillFolder = dataDir + fill;
     const bool folderOk = makePrivateDir(fillFolder);
 
@@ -256,7 +262,11 @@ QString StoreMaintenance::BackupData(int numBaks) {
     }
     if (copied && !folderExisted) {
         copied = ::rename(local(fillFolder).c_str(), local(folder).c_str()) == 0;
-        qdb::io::syncDir(local(dataDir + QLatin1Char('/') + kBackupsFolderName));
+        if (copied)
+            fill = f;
+        // A backup whose names may not survive a power loss is not reported as made.
+        copied = copied && qdb::io::syncDir(local(backupsFolder)) &&
+                 (backupsExisted || qdb::io::syncDir(local(dataDir)));
     }
     if (!copied) {
         messages_.showMessage(kBackupProblemMessage, MessageIcon::Information);

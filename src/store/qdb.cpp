@@ -51,6 +51,8 @@ const char* const kMsgNoTemp = "Could not create a necessary temporary file";
 const char* const kMsgExtend = "Unable to extend the file %s";
 const char* const kMsgPassword = "The password you have provided is invalid";
 const char* const kMsgBadKey = "The key '%s' does not exist";
+const char* const kMsgBusy = "%s cannot be changed from its own progress report while an operation "
+                             "on it is under way";
 
 // The open/create failure kinds of the platform, by errno. The drive messages say which store
 // and, given op ("appending to"), what failed; the others name the file already.
@@ -304,6 +306,8 @@ struct TQDB::Impl {
     int updateCount = 0;
     std::int64_t progressStep = 1;
     TProgressOrigin progressKind = prStart;
+    int reporting = 0;       // progress callbacks running
+    int reportingMidway = 0; // of them, those reported in the middle of an operation
 
     explicit Impl(TQDB& owner) : q(owner) {}
 
@@ -351,18 +355,43 @@ struct TQDB::Impl {
     }
 
     // ---- progress ----
+    // The application lets pending events run from its progress handler, so a capture can
+    // change the store from inside a report. Midway (an index being walked or built, a file
+    // half written, a change half made) such a change is refused; at the start and at the end
+    // of an operation it is made like any other and the operation takes it in.
+    void report(int percent, bool midway) {
+        if (!q.ProgressUpdate)
+            return;
+        ++reporting;
+        reportingMidway += midway;
+        struct Done {
+            Impl& d;
+            bool midway;
+            ~Done() {
+                --d.reporting;
+                d.reportingMidway -= midway;
+            }
+        } done{*this, midway};
+        q.ProgressUpdate(q, percent, progressKind);
+    }
+    void refuseFromReport(bool closing = false) const {
+        if (reportingMidway > 0 || (closing && reporting > 0))
+            throw EQDBError(fmt(kMsgBusy, q.fileName_));
+    }
     void progressStart(std::int64_t count, TProgressOrigin kind) {
         progressStep = count / 10 + 1;
         progressKind = kind;
     }
     void progress(std::int64_t i) {
-        if (i % progressStep == 0 && q.ProgressUpdate)
-            q.ProgressUpdate(q, static_cast<int>(i * 10 / progressStep), progressKind);
+        if (i % progressStep == 0)
+            report(static_cast<int>(i * 10 / progressStep), true);
     }
-    void progressEnd() {
-        if (q.ProgressUpdate)
-            q.ProgressUpdate(q, 0, progressKind);
+    // Step 0 of a save or close, reported before the operation looks at the index.
+    void progressBegin(TProgressOrigin kind) {
+        progressKind = kind;
+        report(0, false);
     }
+    void progressEnd(bool midway = false) { report(0, midway); }
 
     // ---- positions ----
     void setPosition(std::size_t pos) {
@@ -745,7 +774,7 @@ void TQDB::Impl::loadIndex(const std::string& buf, std::int64_t dataSize) {
         q.currentKey_.clear();
     else
         q.currentKey_.assign(main.key(0));
-    progressEnd();
+    progressEnd(true);
 }
 
 // Loading keeps the first of keys that compare equal (differing in case only, with keys that
@@ -1136,8 +1165,10 @@ void TQDB::Impl::buildIndexSection(std::string& out, bool report,
     k = main.size();
     std::int64_t i = 0;
     main.forEachReverse([&](const IndexEntry& e) {
-        if (report)
-            progress(i++);
+        // Step 0 comes from the caller, before the walk starts.
+        if (report && i > 0)
+            progress(i);
+        ++i;
         --k;
         put(main, e, mainAt ? (*mainAt)[k] : e.offset);
     });
@@ -1282,6 +1313,9 @@ void TQDB::Impl::followReplacedFile() {
     if (::stat(q.fileName_.c_str(), &atPath) == 0 && ::fstat(file.get(), &held) == 0 &&
         atPath.st_dev == held.st_dev && atPath.st_ino == held.st_ino)
         return;
+    // Inside a change: nothing may change the store from this report.
+    progressKind = prSave;
+    report(0, true);
     rebuildElsewhere(overwriteTarget(), false, prSave);
 }
 
@@ -1321,6 +1355,11 @@ void TQDB::Impl::rebuildElsewhere(const std::string& target, bool packed, TProgr
 // the file away, the whole store written where the overwrite guard says.
 void TQDB::Impl::saveToOwnFile(TProgressOrigin kind) {
     refuseAfterFailedFlush();
+    // Close reports its steps itself.
+    if (kind != prFinish && (tailEnd > indexEnd || changedBehindUs())) {
+        progressBegin(kind);
+        refuseAfterFailedFlush();
+    }
     if (changedBehindUs()) {
         rebuildElsewhere(overwriteTarget(), false, kind);
         return;
@@ -1360,8 +1399,10 @@ void TQDB::Impl::close() {
         // Dropping reloads the store (its own progress), so the close reports start after it.
         if (!q.readOnly_ && !q.saveOnClose_ && uncommitted())
             dropUncommitted();
+        if (!main.empty())
+            progressBegin(prFinish);
         progressStart(static_cast<std::int64_t>(main.size()), prFinish);
-        for (std::size_t i = 0; i < main.size(); ++i)
+        for (std::size_t i = 1; i < main.size(); ++i)
             progress(static_cast<std::int64_t>(i));
         cache.clear();
         q.modified_ = false;
@@ -1413,6 +1454,8 @@ void TQDB::SetFileName(const std::string& name) {
         n = expandName(n);
     if (n == fileName_)
         return;
+    // Closing under an operation's feet: never from the store's own report.
+    d_->refuseFromReport(true);
     if (d_->assigned) {
         try {
             d_->close();
@@ -1451,6 +1494,7 @@ void TQDB::AddItemFromBuffer(const void* buffer, std::size_t length, std::string
 
 void TQDB::AddItem(std::string_view content, std::string_view rawKey) {
     Impl& d = *d_;
+    d.refuseFromReport();
     d.requireFile();
     if (d.refuseReadOnly())
         return;
@@ -1487,6 +1531,7 @@ void TQDB::AddItem(std::string_view content, std::string_view rawKey) {
 
 void TQDB::ReplaceItem(std::string_view content) {
     Impl& d = *d_;
+    d.refuseFromReport();
     d.requireFile();
     if (d.refuseEmpty() || d.refuseReadOnly() || d.refuseOutOfBounds())
         return;
@@ -1554,6 +1599,7 @@ void TQDB::ReadHiddenItem(std::string_view rawKey, std::string& out) {
 
 void TQDB::RemoveItem() {
     Impl& d = *d_;
+    d.refuseFromReport();
     d.requireFile();
     d.notify(BeforeDelete);
     if (d.refuseReadOnly() || d.refuseEmpty() || d.refuseOutOfBounds())
@@ -1666,6 +1712,7 @@ std::int64_t TQDB::CurrentItemSize() {
 
 void TQDB::FlushIndex() {
     Impl& d = *d_;
+    d.refuseFromReport();
     d.requireFile();
     if (readOnly_ || (!modified_ && !d.uncommitted()))
         return;
@@ -1677,6 +1724,7 @@ void TQDB::FlushIndex() {
 
 void TQDB::SyncStore() {
     Impl& d = *d_;
+    d.refuseFromReport();
     FlushIndex();
     if (readOnly_)
         return;
@@ -1692,6 +1740,7 @@ void TQDB::SyncStore() {
 
 void TQDB::SaveStore() {
     Impl& d = *d_;
+    d.refuseFromReport();
     d.requireFile();
     if (readOnly_)
         return;
@@ -1708,6 +1757,7 @@ void TQDB::SaveStore() {
 
 void TQDB::SaveStoreAs(const std::string& name) {
     Impl& d = *d_;
+    d.refuseFromReport();
     d.requireFile();
     if (d.refuseReadOnly())
         return;
@@ -1720,12 +1770,17 @@ void TQDB::SaveStoreAs(const std::string& name) {
     if (dot == std::string::npos || dot == 0 || dot + 1 == base.size())
         n += ".QDB";
     if (n == fileName_ && !d.changedBehindUs()) {
-        if (d.tailEnd > d.indexEnd)
+        if (d.tailEnd > d.indexEnd) {
+            d.progressBegin(prSave);
             d.fold(prSave);
+        }
         modified_ = false;
         d.progressEnd();
         return;
     }
+    // Before the store takes the new name: a change made from this report goes with it.
+    d.progressBegin(prSave);
+    d.refuseAfterFailedFlush();
     const std::string oldName = fileName_;
     fileName_ = n;
     try {
@@ -1743,6 +1798,7 @@ void TQDB::SaveStoreAs(const std::string& name) {
 
 void TQDB::PackStore() {
     Impl& d = *d_;
+    d.refuseFromReport();
     d.requireFile();
     if (d.refuseReadOnly())
         return;
@@ -1768,6 +1824,7 @@ void TQDB::PackStore() {
 
 void TQDB::CompressAll() {
     Impl& d = *d_;
+    d.refuseFromReport();
     d.requireFile();
     if (d.refuseReadOnly())
         return;

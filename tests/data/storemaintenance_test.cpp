@@ -1,5 +1,6 @@
 #include "data/storemaintenance.h"
 #include "datatestutil.h"
+#include "faultrun.h"
 #include "model/categorytree.h"
 #include "scriptedmessages.h"
 
@@ -265,6 +266,62 @@ TEST_F(MaintenanceFixture, AFailedBackupIsNotReportedAsMade) {
     EXPECT_FALSE(QFileInfo::exists(dir + "/Backups/20260131235959"));
     EXPECT_EQ(settings.readString("BakFiles"), "/Backups/20250101000001\r\n");
     unblockFile(StoreId::Rules);
+}
+
+// A flush that fails while a backup is made (a store's own save, a copy, the folder that names a
+// copy, the backup folder or the Backups folder) may lose the backup to a power loss: it is not
+// reported as made, and the folder goes.
+TEST_F(MaintenanceFixture, ABackupWhoseFlushFailsIsNotReportedAsMade) {
+    addEverywhere("committed, not folded");
+    for (const StoreFile& f : kStoreFiles)
+        stores.store(f.id).FlushIndex();
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString backups = path("Backups");
+    const auto run = [&](const qdbtest::Fault* fault, const std::string& report) {
+        return qdbtest::runWithFault(FAULT_HOOK, {BACKUP_WORKLOAD, local(dir)}, "",
+                                     local(work.path()), fault, report);
+    };
+    const std::string counts = local(work.path()) + "/counts";
+    // The store files with records that the backup's saves fold in, as before each run.
+    std::map<StoreId, QByteArray> storesBefore;
+    for (const StoreFile& f : kStoreFiles)
+        storesBefore[f.id] = fileBytes(storePath(f.id));
+    stores.closeAll();
+    const auto reset = [&] {
+        QDir(backups).removeRecursively();
+        for (const auto& [id, bytes] : storesBefore)
+            writeFileBytes(storePath(id), bytes);
+    };
+    reset();
+    const qdbtest::ChildRun clean = run(nullptr, counts);
+    ASSERT_EQ(clean.exitCode, 0) << clean.out << clean.err;
+    ASSERT_EQ(clean.out.rfind("made /Backups/", 0), 0u) << clean.out;
+    const std::map<std::string, long> calls = qdbtest::readCounts(counts);
+    ASSERT_GT(calls.at("fsync"), 3) << "copies and folders are flushed";
+    int points = 0;
+    for (const std::string kind : {"fsync", "fdatasync"}) {
+        for (long at = 1; at <= calls.at(kind); ++at) {
+            reset();
+            ++points;
+            const qdbtest::Fault fault{kind, at, "eio"};
+            SCOPED_TRACE(fault.text());
+            const qdbtest::ChildRun r = run(&fault, {});
+            EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+            EXPECT_EQ(r.out.rfind("failed\n", 0), 0u) << r.out;
+            EXPECT_NE(r.out.find(("message: " + kBackupProblemMessage).toStdString()),
+                      std::string::npos)
+                << r.out;
+            EXPECT_EQ(QDir(backups)
+                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                          .join(' ')
+                          .toStdString(),
+                      "");
+        }
+    }
+    EXPECT_GT(points, 3);
+    reset();
+    ASSERT_TRUE(stores.open(dir).ok);
 }
 
 TEST_F(MaintenanceFixture, CloseQueryBacksUpOnlyWhenAskedThenPacks) {

@@ -1,11 +1,11 @@
 // A preloaded library that makes one chosen file system call of a child process fail or die, the
 // way a disk, a full file system or a crash does. Set by the environment:
 //   SCRAPWELL_FAULT_CALL   the kind counted: write, pwrite, fdatasync, fsync, ftruncate, rename,
-//                          copy_file_range, sendfile
+//                          copy_file_range, sendfile, link
 //   SCRAPWELL_FAULT_AT     which call of that kind (1 = the first)
 //   SCRAPWELL_FAULT_MODE   eio, enospc: that call fails;
 //                          full: that call and every later write or flush fail with ENOSPC
-//                          (truncates and renames still work, as on a full file system);
+//                          (truncates, renames and links still work, as on a full file system);
 //                          kill: the process dies before the call, killafter: after it,
 //                          killmid: after writing the whole sectors of half its bytes;
 //                          powerloss: the power fails before the call (below)
@@ -38,9 +38,20 @@
 
 namespace {
 
-enum Kind { Write, Pwrite, Fdatasync, Fsync, Ftruncate, Rename, CopyFileRange, Sendfile, Kinds };
-const char* const kNames[Kinds] = {"write",     "pwrite", "fdatasync",       "fsync",
-                                   "ftruncate", "rename", "copy_file_range", "sendfile"};
+enum Kind {
+    Write,
+    Pwrite,
+    Fdatasync,
+    Fsync,
+    Ftruncate,
+    Rename,
+    CopyFileRange,
+    Sendfile,
+    Link,
+    Kinds
+};
+const char* const kNames[Kinds] = {"write",  "pwrite",          "fdatasync", "fsync", "ftruncate",
+                                   "rename", "copy_file_range", "sendfile",  "link"};
 
 enum Mode { None, Eio, Enospc, Full, Kill, KillAfter, KillMid, PowerLoss };
 
@@ -53,6 +64,7 @@ struct Real {
     ssize_t (*pwrite)(int, const void*, size_t, off_t) = next<decltype(pwrite)>("pwrite");
     int (*ftruncate)(int, off_t) = next<decltype(ftruncate)>("ftruncate");
     int (*rename)(const char*, const char*) = next<decltype(rename)>("rename");
+    int (*link)(const char*, const char*) = next<decltype(link)>("link");
     ssize_t (*copy_file_range)(int, off64_t*, int, off64_t*, size_t,
                                unsigned) = next<decltype(copy_file_range)>("copy_file_range");
     ssize_t (*sendfile)(int, int, off_t*, size_t) = next<decltype(sendfile)>("sendfile");
@@ -197,7 +209,7 @@ void setup() {
 }
 
 bool takesSpace(int kind) {
-    return kind != Ftruncate && kind != Rename;
+    return kind != Ftruncate && kind != Rename && kind != Link;
 }
 
 // What happens to this call: 0 to go on, -1 to fail with errno set. Kill modes handled by the
@@ -350,6 +362,11 @@ int ftruncate64(int fd, off64_t length) {
 
 int rename(const char* from, const char* to) {
     return hooked(Rename, [&] { return real().rename(from, to); });
+}
+
+// A new store file is linked into place.
+int link(const char* from, const char* to) {
+    return hooked(Link, [&] { return real().link(from, to); });
 }
 
 ssize_t copy_file_range(int in, off64_t* inOff, int out, off64_t* outOff, size_t len,

@@ -2,6 +2,8 @@
 #include "qdb_fixture.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <map>
 
 using namespace qdbtest;
@@ -305,6 +307,145 @@ TEST_F(ProgressTest, StepArithmetic) {
     db.SetFileName("");
     // Close counts from 0: 0, 3, ... 24.
     EXPECT_EQ(percents, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 0}));
+}
+
+using Items = std::map<std::string, std::string>;
+
+Items itemsOf(TQDB& db) {
+    Items items;
+    for (const std::string& key : keys(db)) {
+        db.LocateKey(key);
+        items[key] = read(db);
+    }
+    return items;
+}
+
+// The application lets pending events run from its progress handler, so a capture can change a
+// store from inside that store's report. At the start and at the end of a save or close the
+// change is made and the operation takes it in; in the middle of an operation it is refused
+// with a clear error. Either way the file opens afterwards and holds what the store said.
+TEST_F(ProgressTest, AChangeFromInsideAReportIsKeptOrRefusedNeverHalfMade) {
+    struct Operation {
+        const char* name;
+        std::function<void(TQDB&)> run;
+        bool closes = false;
+    };
+    const std::string other = path("other.qdb");
+    const std::vector<Operation> operations = {
+        {"SaveStore", [](TQDB& db) { db.SaveStore(); }},
+        {"SaveStoreAs another file", [&](TQDB& db) { db.SaveStoreAs(other); }},
+        {"PackStore", [](TQDB& db) { db.PackStore(); }},
+        {"CompressAll", [](TQDB& db) { db.CompressAll(); }},
+        {"ListKeys", [](TQDB& db) { keys(db); }},
+        {"close", [](TQDB& db) { db.SetFileName(""); }, true},
+    };
+    struct Change {
+        const char* name;
+        std::function<void(TQDB&)> make;
+        std::function<void(Items&)> expect;
+    };
+    const std::vector<Change> changes = {
+        {"add", [](TQDB& db) { db.AddItem("late", "late"); }, [](Items& s) { s["late"] = "late"; }},
+        {"replace",
+         [](TQDB& db) {
+             ASSERT_TRUE(db.LocateKey("k03"));
+             db.ReplaceItem("replaced");
+         },
+         [](Items& s) { s["k03"] = "replaced"; }},
+        {"remove",
+         [](TQDB& db) {
+             ASSERT_TRUE(db.LocateKey("k07"));
+             db.RemoveItem();
+         },
+         [](Items& s) { s.erase("k07"); }},
+    };
+    Items base;
+    for (int i = 0; i < 25; ++i) {
+        char key[8];
+        std::snprintf(key, sizeof key, "k%02d", i);
+        base[key] = std::string(40 + i, char('a' + i));
+    }
+    int run = 0;
+    for (const Operation& op : operations) {
+        for (const Change& change : changes) {
+            // Report k of the operation makes the change; first count the reports.
+            for (int k = 0, reports = 1; k <= reports; ++k) {
+                SCOPED_TRACE(std::string(op.name) + ", " + change.name + " at report " +
+                             std::to_string(k));
+                const std::string file = path("s" + std::to_string(++run) + ".qdb");
+                std::filesystem::remove(other);
+                TQDB db;
+                db.SetFileName(file);
+                for (const auto& [key, content] : base)
+                    db.AddItem(content, key);
+                int seen = 0, percentage = -1;
+                bool made = false;
+                std::string refused;
+                db.ProgressUpdate = [&](TQDB& store, int percent, qdb::TProgressOrigin) {
+                    if (++seen != k)
+                        return;
+                    percentage = percent;
+                    try {
+                        change.make(store);
+                        made = true;
+                    } catch (const qdb::EQDBError& e) {
+                        refused = e.what();
+                    }
+                };
+                ASSERT_NO_THROW(op.run(db));
+                if (k == 0) {
+                    reports = seen;
+                    ASSERT_GT(reports, 2);
+                }
+                Items expected = base;
+                if (made)
+                    change.expect(expected);
+                EXPECT_EQ(made || !refused.empty(), k > 0);
+                if (!refused.empty())
+                    EXPECT_NE(refused.find("cannot be changed from its own progress report"),
+                              std::string::npos)
+                        << refused;
+                // The application lets captures run at 0: the start of a save or close, and
+                // the end of every operation.
+                if (percentage == 0)
+                    EXPECT_TRUE(made) << refused;
+                std::string written = file;
+                if (!op.closes) {
+                    EXPECT_EQ(itemsOf(db), expected);
+                    written = db.FileName();
+                    db.ProgressUpdate = nullptr;
+                    ASSERT_NO_THROW(db.SetFileName(""));
+                }
+                TQDB reader;
+                reader.SetReadOnly(true);
+                ASSERT_NO_THROW(reader.SetFileName(written));
+                EXPECT_EQ(itemsOf(reader), expected);
+            }
+        }
+    }
+}
+
+// Closing or switching files from a report would pull the store from under the operation.
+TEST_F(ProgressTest, AStoreIsNotClosedFromItsOwnReport) {
+    TQDB db;
+    db.SetFileName(path("s.qdb"));
+    db.AddItem("x", "k");
+    std::vector<std::string> refusals;
+    db.ProgressUpdate = [&](TQDB& store, int, qdb::TProgressOrigin) {
+        try {
+            store.SetFileName(path("t.qdb"));
+        } catch (const qdb::EQDBError& e) {
+            refusals.emplace_back(e.what());
+        }
+    };
+    db.SaveStore();
+    EXPECT_EQ(db.FileName(), path("s.qdb"));
+    EXPECT_EQ(refusals.size(), 2u);
+    db.ProgressUpdate = nullptr;
+    db.SetFileName("");
+    TQDB reader;
+    reader.SetFileName(path("s.qdb"));
+    EXPECT_EQ(itemsOf(reader), (Items{{"k", "x"}}));
 }
 
 class PackTest : public StoreTest {};

@@ -1,8 +1,8 @@
-// The store under failing and dying system calls: each write, flush, truncate, rename and copy
-// of a change made by the qdb tool fails (EIO, ENOSPC, a disk that stays full), kills the
-// process before, in the middle of or after it, or cuts the power there. After each point the
-// file opens, every committed item reads back, the change is all or nothing, and the exit status
-// says which.
+// The store under failing and dying system calls: each write, flush, truncate, rename, link and
+// copy of a change made by the qdb tool, or of the creation of a new store, fails (EIO, ENOSPC,
+// a disk that stays full), kills the process before, in the middle of or after it, or cuts the
+// power there. After each point the file opens, every committed item reads back, the change is
+// all or nothing, and the exit status says which.
 #include "faultrun.h"
 #include "faultsupport.h"
 #include "qdb_fixture.h"
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -32,9 +33,18 @@ State readState(const std::string& file) {
     return state;
 }
 
-std::string describe(const State& s) {
+// No value: there is no file (opening it for reading would make one).
+std::optional<State> stateOf(const std::string& file) {
+    if (!std::filesystem::exists(file))
+        return std::nullopt;
+    return readState(file);
+}
+
+std::string describe(const std::optional<State>& s) {
+    if (!s)
+        return "no file";
     std::string out;
-    for (const auto& [key, content] : s)
+    for (const auto& [key, content] : *s)
         out += key + "(" + std::to_string(content.size()) + ") ";
     return out;
 }
@@ -80,11 +90,12 @@ protected:
         initial_ = readFile(store());
     }
 
-    // The store file as made, and nothing else beside it.
-    void resetStore() {
+    // The store file as made, and nothing else beside it; or nothing at all.
+    void resetStore(bool withStore = true) {
         for (const auto& e : std::filesystem::directory_iterator(dir_))
             std::filesystem::remove(e.path());
-        writeFile(store(), initial_);
+        if (withStore)
+            writeFile(store(), initial_);
     }
 
     std::string initial_;
@@ -97,6 +108,8 @@ struct Scenario {
     std::string input;
     std::function<void(State&)> change; // before -> after
     bool inPlace = true;                // no rename: the power-loss model applies
+    // No file before: the workload program opens the store, which makes an empty one.
+    bool creates = false;
 };
 
 // One fault point; with powerLossAtExit the power also fails as the process ends.
@@ -108,7 +121,7 @@ struct Point {
 std::vector<Point> pointsOf(const std::map<std::string, long>& counts, bool inPlace) {
     static const std::vector<std::string> kinds = {"write",           "pwrite",    "fdatasync",
                                                    "fsync",           "ftruncate", "rename",
-                                                   "copy_file_range", "sendfile"};
+                                                   "copy_file_range", "sendfile",  "link"};
     std::vector<Point> points;
     for (const std::string& kind : kinds) {
         const long calls = counts.count(kind) ? counts.at(kind) : 0;
@@ -151,6 +164,8 @@ TEST_F(QdbFaults, EveryFailingOrDyingCallLeavesTheChangeAllOrNothing) {
         {"rm", {"rm"}, "k1", "", [](State& s) { s.erase("k1"); }},
         {"pack", {"pack"}, "", "", [](State&) {}, false},
         {"pack --compress", {"pack", "--compress"}, "", "", [](State&) {}, false},
+        // No file, or the empty store: never a file that does not open.
+        {"create", {}, "", "", [](State& s) { s.clear(); }, true, true},
     };
     const std::string followUp = contentFor("zz", 30);
 
@@ -160,17 +175,27 @@ TEST_F(QdbFaults, EveryFailingOrDyingCallLeavesTheChangeAllOrNothing) {
             ADD_FAILURE() << where << ": " << what;
     };
     for (const Scenario& sc : scenarios) {
+        const std::optional<State> start = sc.creates ? std::nullopt : std::optional(before);
         State after = before;
         sc.change(after);
         std::vector<std::string> args = sc.args;
         args.push_back(store());
         if (!sc.key.empty())
             args.push_back(sc.key);
+        const auto run = [&](const Fault* fault, const std::string& report, bool powerLoss) {
+            if (!sc.creates)
+                return qdbRun(args, sc.input, fault, report, powerLoss);
+            std::vector<std::string> env;
+            if (powerLoss)
+                env.emplace_back("SCRAPWELL_FAULT_POWERLOSS_AT_EXIT=1");
+            return runWithFault(FAULT_HOOK, {STORE_WORKLOAD, store()}, "", tmp_, fault, report,
+                                env);
+        };
 
-        resetStore();
+        resetStore(!sc.creates);
         const std::string report = root_ + "/counts";
-        const ChildRun clean = qdbRun(args, sc.input, nullptr, report);
-        ASSERT_EQ(clean.exitCode, 0) << sc.name << ": " << clean.err;
+        const ChildRun clean = run(nullptr, report, false);
+        ASSERT_EQ(clean.exitCode, 0) << sc.name << ": " << clean.out << clean.err;
         ASSERT_EQ(readState(store()), after) << sc.name;
         const std::map<std::string, long> counts = readCounts(report);
         ASSERT_FALSE(counts.empty()) << "the fault library did not report";
@@ -179,20 +204,20 @@ TEST_F(QdbFaults, EveryFailingOrDyingCallLeavesTheChangeAllOrNothing) {
             ++points;
             const std::string where = std::string(sc.name) + ", " + point.fault.text() +
                                       (point.powerLossAtExit ? ", power lost at exit" : "");
-            resetStore();
-            const ChildRun r = qdbRun(args, sc.input, &point.fault, {}, point.powerLossAtExit);
+            resetStore(!sc.creates);
+            const ChildRun r = run(&point.fault, {}, point.powerLossAtExit);
             if (!r.killed && r.exitCode != 0 && r.exitCode != 2) {
                 problem(where, "exit status " + std::to_string(r.exitCode) + ": " + r.err);
                 continue;
             }
-            State now;
+            std::optional<State> now;
             try {
-                now = readState(store());
+                now = stateOf(store());
             } catch (const std::exception& e) {
                 problem(where, std::string("the file does not open: ") + e.what());
                 continue;
             }
-            if (now != before && now != after) {
+            if (now != start && now != after) {
                 problem(where, "neither before nor after: " + describe(now));
                 continue;
             }
@@ -200,11 +225,12 @@ TEST_F(QdbFaults, EveryFailingOrDyingCallLeavesTheChangeAllOrNothing) {
             const bool unconfirmed = r.err.find("did not confirm") != std::string::npos;
             if (r.exitCode == 0 && now != after && !(unconfirmed && point.powerLossAtExit))
                 problem(where, "success reported, the change is missing: " + r.err);
-            if (r.exitCode == 2 && now != before)
-                problem(where, "failure reported, the change stays: " + r.err);
+            if (r.exitCode == 2 && now != start)
+                problem(where, "failure reported, the change stays: " + r.out + r.err);
             // A run that ended leaves nothing beside the store; after a killed one the next
             // writer (a new process) tidies up. Either way it goes on from what the file holds.
-            const std::vector<std::string> onlyTheStore{"store.qdb"};
+            const std::vector<std::string> onlyTheStore =
+                now ? std::vector<std::string>{"store.qdb"} : std::vector<std::string>{};
             if (!r.killed && filesIn(dir_) != onlyTheStore)
                 problem(where, "files are left beside the store");
             try {
@@ -222,11 +248,11 @@ TEST_F(QdbFaults, EveryFailingOrDyingCallLeavesTheChangeAllOrNothing) {
                 problem(where, std::string("the next writer fails: ") + e.what());
                 continue;
             }
-            State expected = now;
+            State expected = now.value_or(State{});
             expected["zz"] = followUp;
             if (readState(store()) != expected)
                 problem(where, "the next writer loses items");
-            if (filesIn(dir_) != onlyTheStore)
+            if (filesIn(dir_) != std::vector<std::string>{"store.qdb"})
                 problem(where, "files are left beside the store after the next writer");
         }
     }
