@@ -408,8 +408,11 @@ struct TQDB::Impl {
             throw EQDBIndexError(corruptMsg());
     }
     // ScanItem's read-ahead: a pass over entries stored next to each other (the usual order
-    // of a store written clip by clip) reads them a block at a time. Every write forgets it.
+    // of a store written clip by clip) reads them a block at a time. Contents written as
+    // journal records have a record's header and key between them, folded or not: that much
+    // space still counts as next to each other. Every write forgets it.
     static constexpr std::int64_t kScanBlock = 65536;
+    static constexpr std::int64_t kScanSlack = journal::kHeaderSize + kMaxKeyLength;
     std::string scanBlock;
     std::int64_t scanBlockAt = 0;
     std::int64_t scanLastOffset = -1, scanLastEnd = -1;
@@ -419,7 +422,9 @@ struct TQDB::Impl {
     }
     void scanStored(const IndexEntry& e, std::string& out) {
         const std::int64_t offset = e.offset, end = std::int64_t(e.offset) + e.size;
-        const bool backward = end == scanLastOffset, forward = offset == scanLastEnd;
+        const bool backward = scanLastOffset >= end && scanLastOffset - end <= kScanSlack;
+        const bool forward =
+            scanLastEnd >= 0 && offset >= scanLastEnd && offset - scanLastEnd <= kScanSlack;
         scanLastOffset = offset;
         scanLastEnd = end;
         if (offset >= scanBlockAt && end <= scanBlockAt + std::int64_t(scanBlock.size())) {
@@ -491,6 +496,8 @@ struct TQDB::Impl {
     std::int32_t appendRecord(journal::RecordType type, std::string_view key, std::int32_t flags,
                               std::string_view content, std::int64_t* recordStart = nullptr);
     void undoRecord(std::int64_t recordStart);
+    void prepareAppend();
+    void removeKeys(const std::vector<std::string>& keys);
     void commit() {
         if (uncommitted())
             appendRecord(journal::RecordType::Commit, {}, 0, {});
@@ -1028,15 +1035,21 @@ void TQDB::Impl::checkUnchanged() {
         throwFileError(EBUSY, q.fileName_);
 }
 
-// Appends one record; returns the data-section offset of its content.
-std::int32_t TQDB::Impl::appendRecord(journal::RecordType type, std::string_view key,
-                                      std::int32_t flags, std::string_view content,
-                                      std::int64_t* recordStart) {
+// What every append checks first: the lock, the file unchanged, and before the first record of
+// a commit, the file still the one its name leads to.
+void TQDB::Impl::prepareAppend() {
     refuseAfterFailedFlush();
     ensureWritable();
     checkUnchanged();
     if (tailEnd == committedEnd)
         followReplacedFile();
+}
+
+// Appends one record; returns the data-section offset of its content.
+std::int32_t TQDB::Impl::appendRecord(journal::RecordType type, std::string_view key,
+                                      std::int32_t flags, std::string_view content,
+                                      std::int64_t* recordStart) {
+    prepareAppend();
     // A store that keeps its changes at close (SaveOnClose) keeps them at a crash too: each
     // record commits itself. Without SaveOnClose only FlushIndex commits, and closing drops the
     // rest.
@@ -1068,6 +1081,56 @@ std::int32_t TQDB::Impl::appendRecord(journal::RecordType type, std::string_view
     if (recordStart != nullptr)
         *recordStart = start;
     return static_cast<std::int32_t>(contentPos - kDataStart);
+}
+
+// Removes the main items of these keys with Remove records appended about 1 MiB at a time:
+// a pass that removes many items costs a write per batch, not per item. Each record commits
+// as RemoveItem's does; the items of a batch leave the index once its write is made.
+void TQDB::Impl::removeKeys(const std::vector<std::string>& keys) {
+    constexpr std::size_t kBatchBytes = 1 << 20;
+    std::string batch;
+    std::vector<std::string_view> batchKeys;
+    const bool commits = q.saveOnClose_;
+    const auto write = [&] {
+        prepareAppend();
+        const std::int64_t start = tailEnd;
+        const std::int64_t end = start + std::int64_t(batch.size());
+        if (end - kDataStart > INT32_MAX)
+            throw EQDBFileError(fmt(kMsgExtend, q.fileName_));
+        forgetScan();
+        if (!io::pwriteAll(file.get(), batch.data(), batch.size(), start)) {
+            const int err = errno;
+            (void)::ftruncate(file.get(), start);
+            refreshStamp();
+            throwFileError(err, q.fileName_, "appending to");
+        }
+        tailEnd = end;
+        if (commits)
+            committedEnd = end;
+        unsynced = true;
+        refreshStamp();
+        for (const std::string_view key : batchKeys) {
+            const auto [pos, found] = main.find(key);
+            if (found) {
+                cache.drop(key);
+                main.erase(pos);
+            }
+        }
+        batch.clear();
+        batchKeys.clear();
+    };
+    for (const std::string& raw : keys) {
+        const std::string_view key = normalizeKey(raw);
+        if (!main.find(key).second)
+            continue;
+        batch += journal::encodeHeader(journal::RecordType::Remove, commits, key, 0, {});
+        batch.append(key);
+        batchKeys.push_back(key);
+        if (batch.size() >= kBatchBytes)
+            write();
+    }
+    if (!batch.empty())
+        write();
 }
 
 // Takes back the record just appended (its index change could not be made).
@@ -1572,6 +1635,41 @@ void TQDB::RemoveItem() {
     d.notify(OnDeleted);
     d.updateFlags();
     d.notify(AfterDelete);
+}
+
+int TQDB::RemoveKeys(const std::vector<std::string>& keys) {
+    Impl& d = *d_;
+    d.requireFile();
+    if (d.refuseReadOnly() || d.main.empty())
+        return 0;
+    d.notify(BeforeDelete);
+    const std::string current = currentKey_;
+    const std::size_t before = d.main.size();
+    // Batches written before an error are gone as well.
+    const auto settle = [&] {
+        if (d.main.size() == before)
+            return;
+        modified_ = true;
+        // The current item stays current; when it went, the one before its place does.
+        if (d.main.empty()) {
+            position_ = 0;
+            currentKey_.clear();
+        } else {
+            const auto [pos, found] = d.main.find(current);
+            d.setPosition(found || pos == 0 ? std::min(pos, d.main.size() - 1) : pos - 1);
+        }
+        d.notify(OnDeleted);
+        d.updateFlags();
+        d.notify(AfterDelete);
+    };
+    try {
+        d.removeKeys(keys);
+    } catch (...) {
+        settle();
+        throw;
+    }
+    settle();
+    return static_cast<int>(before - d.main.size());
 }
 
 bool TQDB::LocateKey(std::string_view rawKey) {
