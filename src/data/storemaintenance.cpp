@@ -294,6 +294,10 @@ void StoreMaintenance::closeQuery(bool backup, int numBaks) {
     packOnClose();
 }
 
+bool gapsWorthPacking(const qdb::TQDB& store) {
+    return store.FileAssigned() && store.GapBytes() * kClosePackGapShare > store.DataLength();
+}
+
 bool StoreMaintenance::packOnClose() {
     // A store holding bytes that nothing in its file accounts for, or keys its index lists
     // twice, may hold the only copy of a clip that a damaged index lost: its file is kept as
@@ -318,6 +322,10 @@ bool StoreMaintenance::packOnClose() {
     };
     bool ok = true;
     for (StoreId id : kClosePackOrder) {
+        // A store below the threshold is folded when it closes: a fold writes the new index
+        // and leaves its gaps, which every reader of the layout passes over.
+        if (!gapsWorthPacking(stores_.store(id)))
+            continue;
         try {
             if (keepAsItWas(stores_.store(id)))
                 stores_.store(id).PackStore();
