@@ -85,7 +85,7 @@ public:
         const QDateTime first(QDate(2025, 3, 1), QTime(9, 0));
         for (int i = 0; i < kClips; ++i) {
             const QDateTime when = first.addSecs(61 * i);
-            const std::string key = makeClipKey(when, 5000000 + 61000 * i).toStdString();
+            const std::string key = makeClipKey(when, quint32(5000000 + i)).toStdString();
             const QByteArray content = (QString::number(i) + text).toUtf8();
             const QByteArray record = serializeDetailRecord(
                 {QStringLiteral("000001000000Scrapwell"), QStringLiteral("Clip %1").arg(i),
