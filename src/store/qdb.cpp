@@ -420,17 +420,17 @@ struct TQDB::Impl {
         scanBlock.clear();
         scanLastOffset = scanLastEnd = -1;
     }
-    void scanStored(const IndexEntry& e, std::string& out) {
+    // Whether the read-ahead block holds the entry's stored bytes, read ahead now when the
+    // entry lies next to the one scanned before.
+    bool scanBlockHolds(const IndexEntry& e) {
         const std::int64_t offset = e.offset, end = std::int64_t(e.offset) + e.size;
         const bool backward = scanLastOffset >= end && scanLastOffset - end <= kScanSlack;
         const bool forward =
             scanLastEnd >= 0 && offset >= scanLastEnd && offset - scanLastEnd <= kScanSlack;
         scanLastOffset = offset;
         scanLastEnd = end;
-        if (offset >= scanBlockAt && end <= scanBlockAt + std::int64_t(scanBlock.size())) {
-            out.assign(scanBlock, std::size_t(offset - scanBlockAt), std::size_t(e.size));
-            return;
-        }
+        if (offset >= scanBlockAt && end <= scanBlockAt + std::int64_t(scanBlock.size()))
+            return true;
         const std::int64_t dataLen = dataLength();
         if ((backward || forward) && e.size > 0 && e.size < kScanBlock && end <= dataLen) {
             const std::int64_t from =
@@ -439,13 +439,24 @@ struct TQDB::Impl {
             scanBlock.resize(std::size_t(to - from));
             if (io::preadAll(file.get(), scanBlock.data(), scanBlock.size(), kDataStart + from)) {
                 scanBlockAt = from;
-                out.assign(scanBlock, std::size_t(offset - from), std::size_t(e.size));
-                return;
+                return true;
             }
             scanBlock.clear();
         }
-        readStored(e, out);
+        return false;
     }
+    std::string_view inScanBlock(const IndexEntry& e) const {
+        return std::string_view(scanBlock).substr(std::size_t(e.offset - scanBlockAt),
+                                                  std::size_t(e.size));
+    }
+    void scanStored(const IndexEntry& e, std::string& out) {
+        if (scanBlockHolds(e))
+            out.assign(inScanBlock(e));
+        else
+            readStored(e, out);
+    }
+    // ScanView's content when it is not in the read-ahead block as it is.
+    std::string scanned;
     // An entry's content from its stored bytes, which `read` fetches (with read-ahead or not).
     template <class Read> void contentOf(const IndexEntry& e, std::string& out, Read read) const {
         if ((e.flags & kFlagCompressed) == 0) {
@@ -1604,6 +1615,18 @@ void TQDB::ScanItem(std::string& out) {
         return;
     }
     d.scanContent(d.main.at(static_cast<std::size_t>(position_)), out);
+}
+
+std::string_view TQDB::ScanView() {
+    Impl& d = *d_;
+    d.requireFile();
+    if (d.refuseEmpty() || d.refuseOutOfBounds())
+        return {};
+    const IndexEntry& e = d.main.at(static_cast<std::size_t>(position_));
+    if ((e.flags & kFlagCompressed) == 0 && d.scanBlockHolds(e))
+        return d.inScanBlock(e);
+    d.scanContent(e, d.scanned);
+    return d.scanned;
 }
 
 void TQDB::ReadHiddenItem(std::string_view rawKey, std::string& out) {

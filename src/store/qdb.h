@@ -126,6 +126,9 @@ public:
     // ReadItem for a pass over many items: the content is read from the store and not offered
     // to the cache, which would only lose the items in use to items read once.
     void ScanItem(std::string& out);
+    // ScanItem without a copy: the content where the store holds it, valid until the next call
+    // on this store.
+    std::string_view ScanView();
     void RemoveItem();
     // RemoveItem for each of these keys the store holds (others are passed over), a batch of
     // records per write: for passes that remove many items. BeforeDelete, OnDeleted and

@@ -152,6 +152,7 @@ TEST_F(CacheTest, ScanningReadsContentsWithoutTouchingTheCache) {
         ASSERT_TRUE(db.LocateKey(key));
         db.ScanItem(out);
         EXPECT_EQ(out, content) << key;
+        EXPECT_EQ(db.ScanView(), content) << key;
     }
     EXPECT_EQ(db.CacheCount(), count);
     EXPECT_EQ(db.CacheRequests(), requests);
@@ -176,6 +177,7 @@ TEST_F(CacheTest, ScanningSeesEveryWriteInBetween) {
         for (int n = 0; n < db.ItemCount(); ++n) {
             db.ScanItem(out);
             EXPECT_EQ(out, contents[db.CurrentKey()]) << db.CurrentKey();
+            EXPECT_EQ(db.ScanView(), contents[db.CurrentKey()]) << db.CurrentKey();
             backward ? db.MovePrior() : db.MoveNext();
         }
     };
