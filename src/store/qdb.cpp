@@ -508,6 +508,7 @@ struct TQDB::Impl {
                               std::string_view content, std::int64_t* recordStart = nullptr);
     void undoRecord(std::int64_t recordStart);
     void prepareAppend();
+    std::int64_t appendBytes(std::string_view bytes, std::string_view more, bool commits);
     void removeKeys(const std::vector<std::string>& keys);
     void commit() {
         if (uncommitted())
@@ -1067,18 +1068,28 @@ std::int32_t TQDB::Impl::appendRecord(journal::RecordType type, std::string_view
     const bool commits = type == journal::RecordType::Commit || q.saveOnClose_;
     std::string head = journal::encodeHeader(type, commits, key, flags, content);
     head.append(key);
-    const std::int64_t start = tailEnd;
-    const std::int64_t contentPos = start + std::int64_t(head.size());
-    const std::int64_t end = contentPos + std::int64_t(content.size());
-    if (end - kDataStart > INT32_MAX)
-        throw EQDBFileError(fmt(kMsgExtend, q.fileName_));
-    forgetScan();
+    const std::int64_t contentPos = tailEnd + std::int64_t(head.size());
     // Small contents go in one write with their header.
     const bool together = content.size() <= 65536;
     if (together)
         head.append(content);
-    if (!io::pwriteAll(file.get(), head.data(), head.size(), start) ||
-        (!together && !io::pwriteAll(file.get(), content.data(), content.size(), contentPos))) {
+    const std::int64_t start = appendBytes(head, together ? std::string_view() : content, commits);
+    if (recordStart != nullptr)
+        *recordStart = start;
+    return static_cast<std::int32_t>(contentPos - kDataStart);
+}
+
+// Writes bytes, then more (a large content in a write of its own), at the end of the journal;
+// what a failed write left is cut off again. Returns where they start.
+std::int64_t TQDB::Impl::appendBytes(std::string_view bytes, std::string_view more, bool commits) {
+    const std::int64_t start = tailEnd;
+    const std::int64_t end = start + std::int64_t(bytes.size() + more.size());
+    if (end - kDataStart > INT32_MAX)
+        throw EQDBFileError(fmt(kMsgExtend, q.fileName_));
+    forgetScan();
+    if (!io::pwriteAll(file.get(), bytes.data(), bytes.size(), start) ||
+        (!more.empty() && !io::pwriteAll(file.get(), more.data(), more.size(),
+                                         start + std::int64_t(bytes.size())))) {
         const int err = errno;
         (void)::ftruncate(file.get(), start);
         refreshStamp();
@@ -1089,9 +1100,7 @@ std::int32_t TQDB::Impl::appendRecord(journal::RecordType type, std::string_view
         committedEnd = end;
     unsynced = true;
     refreshStamp();
-    if (recordStart != nullptr)
-        *recordStart = start;
-    return static_cast<std::int32_t>(contentPos - kDataStart);
+    return start;
 }
 
 // Removes the main items of these keys with Remove records appended about 1 MiB at a time:
@@ -1104,22 +1113,7 @@ void TQDB::Impl::removeKeys(const std::vector<std::string>& keys) {
     const bool commits = q.saveOnClose_;
     const auto write = [&] {
         prepareAppend();
-        const std::int64_t start = tailEnd;
-        const std::int64_t end = start + std::int64_t(batch.size());
-        if (end - kDataStart > INT32_MAX)
-            throw EQDBFileError(fmt(kMsgExtend, q.fileName_));
-        forgetScan();
-        if (!io::pwriteAll(file.get(), batch.data(), batch.size(), start)) {
-            const int err = errno;
-            (void)::ftruncate(file.get(), start);
-            refreshStamp();
-            throwFileError(err, q.fileName_, "appending to");
-        }
-        tailEnd = end;
-        if (commits)
-            committedEnd = end;
-        unsynced = true;
-        refreshStamp();
+        appendBytes(batch, {}, commits);
         for (const std::string_view key : batchKeys) {
             const auto [pos, found] = main.find(key);
             if (found) {
