@@ -85,7 +85,7 @@ public:
                 std::memcpy(content.data() + j, &r, 8);
             }
             const QDateTime when = first.addSecs(61 * i);
-            const QByteArray key = makeClipKey(when, 5000000 + 61000 * i).toUtf8();
+            const QByteArray key = makeClipKey(when, quint32(5000000 + 61000ull * i)).toUtf8();
             const QByteArray record = serializeDetailRecord(
                 {QStringLiteral("000001000000Scrapwell"), QStringLiteral("Clip %1").arg(i),
                  QString::number(clipSize), formatDetailDate(when),

@@ -1,6 +1,7 @@
 // The start-up purge over 100,000 detail records: an "L" category and a "D" category of 50,000
 // clips each, half of each condemned (goal: at most twice the baseline). The baseline reads
-// every detail record once with ReadItem, newest first, as the purge visits them.
+// every detail record once with ReadItem, newest first, as the purge visits them. Argument 0:
+// the stores as written, every clip a journal record; 1: packed, as a close leaves them.
 #include "model/clipkey.h"
 #include "model/detailrecord.h"
 #include "rules/purge.h"
@@ -25,7 +26,7 @@ struct Folder {
     QTemporaryDir dir;
     qdb::TQDB categories, details, clipData, noteData, hotKeys;
 
-    Folder() {
+    explicit Folder(bool packed) {
         for (auto [store, name] : {std::pair{&categories, "categories.qdb"},
                                    {&details, "scrapwell.qdb"},
                                    {&clipData, "clipdata.qdb"},
@@ -53,13 +54,16 @@ struct Folder {
                 hotKeys.AddItem(std::string_view(hotkey, sizeof hotkey), key);
             }
         }
+        if (packed)
+            for (qdb::TQDB* store : {&categories, &details, &clipData, &noteData, &hotKeys})
+                store->PackStore();
     }
 };
 
 void BM_PurgeCategories100kHalfDeleted(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto folder = std::make_unique<Folder>();
+        auto folder = std::make_unique<Folder>(state.range(0) != 0);
         state.ResumeTiming();
         const PurgeResult result =
             PurgeCategories({folder->categories, folder->details, folder->clipData,
@@ -73,12 +77,16 @@ void BM_PurgeCategories100kHalfDeleted(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kClips);
 }
-BENCHMARK(BM_PurgeCategories100kHalfDeleted)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PurgeCategories100kHalfDeleted)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_BaselineReadItem100k(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto folder = std::make_unique<Folder>();
+        auto folder = std::make_unique<Folder>(state.range(0) != 0);
         state.ResumeTiming();
         std::string record;
         std::size_t bytes = 0;
@@ -96,7 +104,7 @@ void BM_BaselineReadItem100k(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kClips);
 }
-BENCHMARK(BM_BaselineReadItem100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BaselineReadItem100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

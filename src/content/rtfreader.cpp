@@ -1945,7 +1945,7 @@ bool isRtf(const QByteArray& data) {
     while (i < data.size() &&
            (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
         ++i;
-    return data.mid(i, 5) == "{\\rtf";
+    return QByteArrayView(data).sliced(i).startsWith("{\\rtf");
 }
 
 bool readRtf(const QByteArray& rtf, QTextDocument& doc) {

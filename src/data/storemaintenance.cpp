@@ -304,6 +304,10 @@ void StoreMaintenance::closeQuery(bool backup, int numBaks) {
     packOnClose();
 }
 
+bool gapsWorthPacking(const qdb::TQDB& store) {
+    return store.FileAssigned() && store.GapBytes() * kClosePackGapShare > store.DataLength();
+}
+
 bool StoreMaintenance::packOnClose() {
     // A store holding bytes that nothing in its file accounts for, or keys its index lists
     // twice, may hold the only copy of a clip that a damaged index lost: its file is kept as
@@ -328,8 +332,11 @@ bool StoreMaintenance::packOnClose() {
     };
     bool ok = true;
     for (StoreId id : kClosePackOrder) {
-        // A store opened read-only holds no change and refuses to be rewritten.
-        if (stores_.store(id).ReadOnly())
+        // A store opened read-only holds no change and refuses to be rewritten. A store below
+        // the threshold is folded when it closes: a fold writes the new index and leaves its
+        // gaps, which every reader of the layout passes over.
+        const qdb::TQDB& store = stores_.store(id);
+        if (store.ReadOnly() || !gapsWorthPacking(store))
             continue;
         try {
             if (keepAsItWas(stores_.store(id)))

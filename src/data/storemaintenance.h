@@ -50,6 +50,15 @@ public:
 void ShowStoreProgress(const QString& progressName, int percentage, bool bulkOperation,
                        StoreProgressDisplay& display);
 
+// The close packs a store only when its gaps (old indexes, removed and replaced contents,
+// journal record headers) are more than a quarter of its data section; below that the close
+// only folds it, writing its index. A fold leaves the old index as a gap, so a pack comes
+// after about a third of the store's size in folds: spread over those closes it costs about
+// three folds each, and the data section stays within 4/3 of its packed size. "&Pack Data"
+// packs whatever the gaps.
+inline constexpr int kClosePackGapShare = 4;
+bool gapsWorthPacking(const qdb::TQDB& store);
+
 class StoreMaintenance {
 public:
     StoreMaintenance(DataStores& stores, UserMessages& messages, SettingsBackend& settings);
@@ -84,8 +93,9 @@ public:
     // set, then packing of every store but the hotkeys. Not called when the stores failed to
     // open.
     void closeQuery(bool backup, int numBaks);
-    // The packing step of the close request; the first error ends it with
-    // kPackProblemMessage. Returns false after an error.
+    // The packing step of the close request: the stores whose gaps are worth it
+    // (gapsWorthPacking); the first error ends it with kPackProblemMessage. Returns false
+    // after an error.
     bool packOnClose();
     // The end of the run: closes every store; failures are shown once with
     // kCloseProblemMessage. Returns false when a store could not write its file.

@@ -71,18 +71,13 @@ QByteArrayView trimmedField(const std::string& record, DetailField field) {
     return QByteArrayView(record.data() + begin, end - begin);
 }
 
-void removeIfPresent(qdb::TQDB& store, const std::string& key) {
-    if (store.ItemCount() > 0 && store.LocateKey(key))
-        store.RemoveItem();
-}
-
 } // namespace
 
 PurgeResult PurgeCategories(const PurgeStores& stores, const QDateTime& now,
                             const PurgeProgress& progress) {
     PurgeResult result;
+    const int total = stores.details.ItemCount();
     try {
-        const int total = stores.details.ItemCount();
         if (total == 0)
             return result;
 
@@ -108,6 +103,8 @@ PurgeResult PurgeCategories(const PurgeStores& stores, const QDateTime& now,
         QHash<int, std::int64_t> thresholds;
 
         std::string record;
+        // Removed after the pass, a batch of records per write rather than a write per clip.
+        std::vector<std::string> condemnedKeys;
         int lastPercent = -1;
         stores.details.MoveLast();
         for (int pos = total - 1, visited = 0; pos >= 0; --pos, ++visited) {
@@ -116,7 +113,7 @@ PurgeResult PurgeCategories(const PurgeStores& stores, const QDateTime& now,
                 if (percent != lastPercent)
                     progress(lastPercent = percent);
             }
-            stores.details.ReadItem(record);
+            stores.details.ScanItem(record);
             QByteArrayView category = trimmedField(record, kDetailCategory);
             auto found = rules.find(category.toByteArray());
             if (found == rules.end()) {
@@ -152,23 +149,20 @@ PurgeResult PurgeCategories(const PurgeStores& stores, const QDateTime& now,
                         break;
                 }
             }
-            if (condemned) {
-                const std::string key = stores.details.CurrentKey();
-                removeIfPresent(stores.clipData, key);
-                removeIfPresent(stores.noteData, key);
-                removeIfPresent(stores.hotKeys, key);
-                // The detail record goes last; removing it makes the next older record the
-                // current one.
-                stores.details.RemoveItem();
-                ++result.deleted;
-            } else if (pos > 0) {
+            if (condemned)
+                condemnedKeys.push_back(stores.details.CurrentKey());
+            if (pos > 0)
                 stores.details.MovePrior();
-            }
         }
+        // The detail records go last.
+        for (qdb::TQDB* store : {&stores.clipData, &stores.noteData, &stores.hotKeys})
+            store->RemoveKeys(condemnedKeys);
+        result.deleted = stores.details.RemoveKeys(condemnedKeys);
         if (progress)
             progress(100);
     } catch (const qdb::EQDBError& e) {
         result.storeError = QString::fromLocal8Bit(e.what());
+        result.deleted = total - stores.details.ItemCount();
     }
     return result;
 }

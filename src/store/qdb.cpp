@@ -437,8 +437,11 @@ struct TQDB::Impl {
             throw EQDBIndexError(corruptMsg());
     }
     // ScanItem's read-ahead: a pass over entries stored next to each other (the usual order
-    // of a store written clip by clip) reads them a block at a time. Every write forgets it.
+    // of a store written clip by clip) reads them a block at a time. Contents written as
+    // journal records have a record's header and key between them, folded or not: that much
+    // space still counts as next to each other. Every write forgets it.
     static constexpr std::int64_t kScanBlock = 65536;
+    static constexpr std::int64_t kScanSlack = journal::kHeaderSize + kMaxKeyLength;
     std::string scanBlock;
     std::int64_t scanBlockAt = 0;
     std::int64_t scanLastOffset = -1, scanLastEnd = -1;
@@ -446,15 +449,17 @@ struct TQDB::Impl {
         scanBlock.clear();
         scanLastOffset = scanLastEnd = -1;
     }
-    void scanStored(const IndexEntry& e, std::string& out) {
+    // Whether the read-ahead block holds the entry's stored bytes, read ahead now when the
+    // entry lies next to the one scanned before.
+    bool scanBlockHolds(const IndexEntry& e) {
         const std::int64_t offset = e.offset, end = std::int64_t(e.offset) + e.size;
-        const bool backward = end == scanLastOffset, forward = offset == scanLastEnd;
+        const bool backward = scanLastOffset >= end && scanLastOffset - end <= kScanSlack;
+        const bool forward =
+            scanLastEnd >= 0 && offset >= scanLastEnd && offset - scanLastEnd <= kScanSlack;
         scanLastOffset = offset;
         scanLastEnd = end;
-        if (offset >= scanBlockAt && end <= scanBlockAt + std::int64_t(scanBlock.size())) {
-            out.assign(scanBlock, std::size_t(offset - scanBlockAt), std::size_t(e.size));
-            return;
-        }
+        if (offset >= scanBlockAt && end <= scanBlockAt + std::int64_t(scanBlock.size()))
+            return true;
         const std::int64_t dataLen = dataLength();
         if ((backward || forward) && e.size > 0 && e.size < kScanBlock && end <= dataLen) {
             const std::int64_t from =
@@ -463,13 +468,24 @@ struct TQDB::Impl {
             scanBlock.resize(std::size_t(to - from));
             if (io::preadAll(file.get(), scanBlock.data(), scanBlock.size(), kDataStart + from)) {
                 scanBlockAt = from;
-                out.assign(scanBlock, std::size_t(offset - from), std::size_t(e.size));
-                return;
+                return true;
             }
             scanBlock.clear();
         }
-        readStored(e, out);
+        return false;
     }
+    std::string_view inScanBlock(const IndexEntry& e) const {
+        return std::string_view(scanBlock).substr(std::size_t(e.offset - scanBlockAt),
+                                                  std::size_t(e.size));
+    }
+    void scanStored(const IndexEntry& e, std::string& out) {
+        if (scanBlockHolds(e))
+            out.assign(inScanBlock(e));
+        else
+            readStored(e, out);
+    }
+    // ScanView's content when it is not in the read-ahead block as it is.
+    std::string scanned;
     // An entry's content from its stored bytes, which `read` fetches (with read-ahead or not).
     template <class Read> void contentOf(const IndexEntry& e, std::string& out, Read read) const {
         if ((e.flags & kFlagCompressed) == 0) {
@@ -520,6 +536,9 @@ struct TQDB::Impl {
     std::int32_t appendRecord(journal::RecordType type, std::string_view key, std::int32_t flags,
                               std::string_view content, std::int64_t* recordStart = nullptr);
     void undoRecord(std::int64_t recordStart);
+    void prepareAppend();
+    std::int64_t appendBytes(std::string_view bytes, std::string_view more, bool commits);
+    void removeKeys(const std::vector<std::string>& keys);
     void commit() {
         if (uncommitted())
             appendRecord(journal::RecordType::Commit, {}, 0, {});
@@ -1057,33 +1076,49 @@ void TQDB::Impl::checkUnchanged() {
         throwFileError(EBUSY, q.fileName_);
 }
 
-// Appends one record; returns the data-section offset of its content.
-std::int32_t TQDB::Impl::appendRecord(journal::RecordType type, std::string_view key,
-                                      std::int32_t flags, std::string_view content,
-                                      std::int64_t* recordStart) {
+// What every append checks first: the lock, the file unchanged, and before the first record of
+// a commit, the file still the one its name leads to.
+void TQDB::Impl::prepareAppend() {
     refuseAfterFailedFlush();
     ensureWritable();
     checkUnchanged();
     if (tailEnd == committedEnd)
         followReplacedFile();
+}
+
+// Appends one record; returns the data-section offset of its content.
+std::int32_t TQDB::Impl::appendRecord(journal::RecordType type, std::string_view key,
+                                      std::int32_t flags, std::string_view content,
+                                      std::int64_t* recordStart) {
+    prepareAppend();
     // A store that keeps its changes at close (SaveOnClose) keeps them at a crash too: each
     // record commits itself. Without SaveOnClose only FlushIndex commits, and closing drops the
     // rest.
     const bool commits = type == journal::RecordType::Commit || q.saveOnClose_;
     std::string head = journal::encodeHeader(type, commits, key, flags, content);
     head.append(key);
-    const std::int64_t start = tailEnd;
-    const std::int64_t contentPos = start + std::int64_t(head.size());
-    const std::int64_t end = contentPos + std::int64_t(content.size());
-    if (end - kDataStart > INT32_MAX)
-        throw EQDBFileError(fmt(kMsgExtend, q.fileName_));
-    forgetScan();
+    const std::int64_t contentPos = tailEnd + std::int64_t(head.size());
     // Small contents go in one write with their header.
     const bool together = content.size() <= 65536;
     if (together)
         head.append(content);
-    if (!io::pwriteAll(file.get(), head.data(), head.size(), start) ||
-        (!together && !io::pwriteAll(file.get(), content.data(), content.size(), contentPos))) {
+    const std::int64_t start = appendBytes(head, together ? std::string_view() : content, commits);
+    if (recordStart != nullptr)
+        *recordStart = start;
+    return static_cast<std::int32_t>(contentPos - kDataStart);
+}
+
+// Writes bytes, then more (a large content in a write of its own), at the end of the journal;
+// what a failed write left is cut off again. Returns where they start.
+std::int64_t TQDB::Impl::appendBytes(std::string_view bytes, std::string_view more, bool commits) {
+    const std::int64_t start = tailEnd;
+    const std::int64_t end = start + std::int64_t(bytes.size() + more.size());
+    if (end - kDataStart > INT32_MAX)
+        throw EQDBFileError(fmt(kMsgExtend, q.fileName_));
+    forgetScan();
+    if (!io::pwriteAll(file.get(), bytes.data(), bytes.size(), start) ||
+        (!more.empty() && !io::pwriteAll(file.get(), more.data(), more.size(),
+                                         start + std::int64_t(bytes.size())))) {
         const int err = errno;
         (void)::ftruncate(file.get(), start);
         refreshStamp();
@@ -1094,9 +1129,42 @@ std::int32_t TQDB::Impl::appendRecord(journal::RecordType type, std::string_view
         committedEnd = end;
     unsynced = true;
     refreshStamp();
-    if (recordStart != nullptr)
-        *recordStart = start;
-    return static_cast<std::int32_t>(contentPos - kDataStart);
+    return start;
+}
+
+// Removes the main items of these keys with Remove records appended about 1 MiB at a time:
+// a pass that removes many items costs a write per batch, not per item. Each record commits
+// as RemoveItem's does; the items of a batch leave the index once its write is made.
+void TQDB::Impl::removeKeys(const std::vector<std::string>& keys) {
+    constexpr std::size_t kBatchBytes = 1 << 20;
+    std::string batch;
+    std::vector<std::string_view> batchKeys;
+    const bool commits = q.saveOnClose_;
+    const auto write = [&] {
+        prepareAppend();
+        appendBytes(batch, {}, commits);
+        for (const std::string_view key : batchKeys) {
+            const auto [pos, found] = main.find(key);
+            if (found) {
+                cache.drop(key);
+                main.erase(pos);
+            }
+        }
+        batch.clear();
+        batchKeys.clear();
+    };
+    for (const std::string& raw : keys) {
+        const std::string_view key = normalizeKey(raw);
+        if (!main.find(key).second)
+            continue;
+        batch += journal::encodeHeader(journal::RecordType::Remove, commits, key, 0, {});
+        batch.append(key);
+        batchKeys.push_back(key);
+        if (batch.size() >= kBatchBytes)
+            write();
+    }
+    if (!batch.empty())
+        write();
 }
 
 // Takes back the record just appended (its index change could not be made).
@@ -1588,6 +1656,18 @@ void TQDB::ScanItem(std::string& out) {
     d.scanContent(d.main.at(static_cast<std::size_t>(position_)), out);
 }
 
+std::string_view TQDB::ScanView() {
+    Impl& d = *d_;
+    d.requireFile();
+    if (d.refuseEmpty() || d.refuseOutOfBounds())
+        return {};
+    const IndexEntry& e = d.main.at(static_cast<std::size_t>(position_));
+    if ((e.flags & kFlagCompressed) == 0 && d.scanBlockHolds(e))
+        return d.inScanBlock(e);
+    d.scanContent(e, d.scanned);
+    return d.scanned;
+}
+
 void TQDB::ReadHiddenItem(std::string_view rawKey, std::string& out) {
     Impl& d = *d_;
     const std::string_view key = normalizeKey(rawKey);
@@ -1618,6 +1698,41 @@ void TQDB::RemoveItem() {
     d.notify(OnDeleted);
     d.updateFlags();
     d.notify(AfterDelete);
+}
+
+int TQDB::RemoveKeys(const std::vector<std::string>& keys) {
+    Impl& d = *d_;
+    d.requireFile();
+    if (d.refuseReadOnly() || d.main.empty())
+        return 0;
+    d.notify(BeforeDelete);
+    const std::string current = currentKey_;
+    const std::size_t before = d.main.size();
+    // Batches written before an error are gone as well.
+    const auto settle = [&] {
+        if (d.main.size() == before)
+            return;
+        modified_ = true;
+        // The current item stays current; when it went, the one before its place does.
+        if (d.main.empty()) {
+            position_ = 0;
+            currentKey_.clear();
+        } else {
+            const auto [pos, found] = d.main.find(current);
+            d.setPosition(found || pos == 0 ? std::min(pos, d.main.size() - 1) : pos - 1);
+        }
+        d.notify(OnDeleted);
+        d.updateFlags();
+        d.notify(AfterDelete);
+    };
+    try {
+        d.removeKeys(keys);
+    } catch (...) {
+        settle();
+        throw;
+    }
+    settle();
+    return static_cast<int>(before - d.main.size());
 }
 
 bool TQDB::LocateKey(std::string_view rawKey) {

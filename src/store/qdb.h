@@ -126,7 +126,15 @@ public:
     // ReadItem for a pass over many items: the content is read from the store and not offered
     // to the cache, which would only lose the items in use to items read once.
     void ScanItem(std::string& out);
+    // ScanItem without a copy: the content where the store holds it, valid until the next call
+    // on this store.
+    std::string_view ScanView();
     void RemoveItem();
+    // RemoveItem for each of these keys the store holds (others are passed over), a batch of
+    // records per write: for passes that remove many items. BeforeDelete, OnDeleted and
+    // AfterDelete fire once; the current item stays current, or when it went, the one before
+    // its place. Returns how many went; after an error, the batches written before it are gone.
+    int RemoveKeys(const std::vector<std::string>& keys);
     bool LocateKey(std::string_view key);
     void ListKeys(std::vector<std::string>& list); // ascending
     // Reads a hidden item by key; EQDBBadKey when there is none.

@@ -19,7 +19,7 @@ namespace scrapwell {
 
 namespace {
 
-QByteArrayView viewOf(const std::string& s) {
+QByteArrayView viewOf(std::string_view s) {
     return QByteArrayView(s.data(), qsizetype(s.size()));
 }
 
@@ -218,7 +218,7 @@ bool isAsciiOrUtf8(std::string_view v) {
 
 // One field as the record's reader gives it, without reading the others; UTF-8 fields (all
 // that this system writes) skip the byte-wise decoding of older files.
-QString fieldText(const std::string& record, DetailField field) {
+QString fieldText(std::string_view record, DetailField field) {
     const std::string_view raw = trimmedField(record, field);
     if (isAsciiOrUtf8(raw))
         return trimStored(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
@@ -278,7 +278,7 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                                             std::size_t(categoryBytes.size()));
         const std::optional<std::string> bytesNeedle = asciiNeedle(s);
         std::string shown;
-        const auto textMatches = [&](const std::string& stored) {
+        const auto textMatches = [&](std::string_view stored) {
             const QByteArray bytes =
                 QByteArray::fromRawData(stored.data(), qsizetype(stored.size()));
             if (isRtf(bytes)) {
@@ -295,7 +295,7 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                 // The shown text is the stored text up to a NUL, decoded as UTF-8 or else
                 // Windows-1252: ASCII bytes are the same characters either way, and the others
                 // never match an ASCII needle, except a no-break space shown as a space.
-                std::string_view text(stored);
+                std::string_view text = stored;
                 if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
                     text = text.substr(0, nul);
                 if (text.find('\xA0') == std::string_view::npos)
@@ -310,40 +310,39 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
         ContentWalk walk(clipData, details);
         BackwardWalk records(details);
         while (records.next()) {
-            details.ScanItem(content);
+            // In place: valid until the next call on the detail store.
+            const std::string_view record = details.ScanView();
             // Most records are out of scope or of another type: their fields are compared as
             // stored bytes, and only a record in question is read whole.
-            const std::string_view category = trimmedField(content, kDetailCategory);
+            const std::string_view category = trimmedField(record, kDetailCategory);
             bool scoped = query.allCategories || category == categoryView;
             if (!scoped && !isAsciiOrUtf8(category))
-                scoped = parseDetailRecord(viewOf(content)).category == query.categoryKey;
+                scoped = parseDetailRecord(viewOf(record)).category == query.categoryKey;
             if (scoped) {
                 const std::string& key = details.CurrentKey();
                 bool found = false;
                 switch (query.field) {
                 case SearchField::Text:
                     // Only clips stored as "Text"; RTF, file lists and pictures are not read.
-                    if (!s.isEmpty() && trimmedField(content, kDetailType) == textTypeView &&
-                        walk.locate(key)) {
-                        clipData.ScanItem(data);
-                        found = textMatches(data);
-                    }
+                    if (!s.isEmpty() && trimmedField(record, kDetailType) == textTypeView &&
+                        walk.locate(key))
+                        found = textMatches(clipData.ScanView());
                     break;
                 case SearchField::Name:
-                    found = containsUpper(fieldText(content, kDetailName), s);
+                    found = containsUpper(fieldText(record, kDetailName), s);
                     break;
                 case SearchField::Window:
-                    found = containsUpper(fieldText(content, kDetailWindow), s);
+                    found = containsUpper(fieldText(record, kDetailWindow), s);
                     break;
                 case SearchField::Url:
-                    found = containsUpper(fieldText(content, kDetailUrl), s);
+                    found = containsUpper(fieldText(record, kDetailUrl), s);
                     break;
                 case SearchField::Comments:
                     break;
                 }
                 ++result.visited;
                 if (found)
-                    result.rows.push_back(packedClipRow(key, content));
+                    result.rows.push_back(packedClipRow(key, record));
                 if (!keepGoing())
                     break;
             }

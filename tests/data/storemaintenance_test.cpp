@@ -337,6 +337,48 @@ TEST_F(MaintenanceFixture, CloseQueryBacksUpOnlyWhenAskedThenPacks) {
     EXPECT_EQ(messages.messages(), QStringList{});
 }
 
+// The close packs a store only when its gaps are more than a quarter of its data section;
+// below that it keeps its gaps, and the folded files read as they are.
+TEST_F(MaintenanceFixture, TheClosePacksOnlyStoresWhoseGapsAreWorthIt) {
+    // ClipData: large contents and a few small gaps. NoteData: most of its contents replaced.
+    for (int i = 0; i < 20; ++i) {
+        const std::string key = "clip" + std::to_string(i);
+        stores.ClipData.AddItem(std::string(4000, char('a' + i)), key);
+        stores.NoteData.AddItem(std::string(100, char('a' + i)), key);
+    }
+    stores.ClipData.PackStore();
+    stores.NoteData.PackStore();
+    stores.ClipData.AddItem(std::string(4000, 'z'), "clip new");
+    ASSERT_TRUE(stores.ClipData.LocateKey("clip0"));
+    stores.ClipData.RemoveItem();
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_TRUE(stores.NoteData.LocateKey("clip" + std::to_string(i)));
+        stores.NoteData.ReplaceItem(std::string(100, 'R'));
+    }
+    const auto gapShare = [](const qdb::TQDB& store) {
+        return double(store.GapBytes()) / double(store.DataLength());
+    };
+    ASSERT_GT(gapShare(stores.ClipData), 0.0);
+    ASSERT_LT(gapShare(stores.ClipData), 0.25);
+    ASSERT_GT(gapShare(stores.NoteData), 0.25);
+    const Items clips = readStoreFile(storePath(StoreId::ClipData));
+    const Items notes = readStoreFile(storePath(StoreId::NoteData));
+
+    EXPECT_TRUE(maintenance.packOnClose());
+    EXPECT_GT(stores.ClipData.GapBytes(), 0);
+    EXPECT_EQ(stores.NoteData.GapBytes(), 0);
+    EXPECT_TRUE(maintenance.closeStores());
+    EXPECT_EQ(messages.messages(), QStringList{});
+    verifyStoreFiles(dir);
+    EXPECT_EQ(readStoreFile(storePath(StoreId::ClipData)), clips);
+    EXPECT_EQ(readStoreFile(storePath(StoreId::NoteData)), notes);
+    qdb::TQDB clipData;
+    clipData.SetReadOnly(true);
+    clipData.SetFileName(local(storePath(StoreId::ClipData)));
+    EXPECT_EQ(clipData.JournalLength(), 0);
+    EXPECT_GT(clipData.GapBytes(), 0);
+}
+
 // Packing at close stops at the first failing store; every store is still written at the end.
 TEST_F(MaintenanceFixture, APackingErrorAtCloseIsShownOnceAndTheStoresStillClose) {
     // Details gets a file in a folder of its own that can be taken away for a moment.

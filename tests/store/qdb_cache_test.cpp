@@ -154,6 +154,7 @@ TEST_F(CacheTest, ScanningReadsContentsWithoutTouchingTheCache) {
         ASSERT_TRUE(db.LocateKey(key));
         db.ScanItem(out);
         EXPECT_EQ(out, content) << key;
+        EXPECT_EQ(db.ScanView(), content) << key;
     }
     EXPECT_EQ(db.CacheCount(), count);
     EXPECT_EQ(db.CacheRequests(), requests);
@@ -178,6 +179,7 @@ TEST_F(CacheTest, ScanningSeesEveryWriteInBetween) {
         for (int n = 0; n < db.ItemCount(); ++n) {
             db.ScanItem(out);
             EXPECT_EQ(out, contents[db.CurrentKey()]) << db.CurrentKey();
+            EXPECT_EQ(db.ScanView(), contents[db.CurrentKey()]) << db.CurrentKey();
             backward ? db.MovePrior() : db.MoveNext();
         }
     };
@@ -203,6 +205,32 @@ TEST_F(CacheTest, ScanningSeesEveryWriteInBetween) {
     db.SetFileName("");
     db.SetFileName(path("s.qdb"));
     scanAll(false);
+}
+
+// Contents appended as journal records lie a record header and key apart; a backward scan
+// still reads them a block at a time. Seen here by a neighbour's bytes changed in the file
+// after its block was read: the scan gives them as they were read.
+TEST_F(CacheTest, ScanningReadsJournalRecordsAheadToo) {
+    for (int i = 0; i < 10; ++i)
+        db.AddItem(std::string(1000, char('a' + i)), "k" + std::to_string(i));
+    std::string out;
+    ASSERT_TRUE(db.LocateKey("k9"));
+    db.ScanItem(out);
+    db.MovePrior();
+    db.ScanItem(out);
+    EXPECT_EQ(out, std::string(1000, 'i'));
+    const qdb::TQDBEntry k7 = db.MainEntry(7);
+    ASSERT_EQ(k7.key, "k7");
+    {
+        std::fstream file(path("s.qdb"), std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(8 + k7.Offset);
+        file.write(std::string(1000, 'X').data(), 1000);
+    }
+    db.ReadStored(k7, out);
+    ASSERT_EQ(out, std::string(1000, 'X'));
+    db.MovePrior();
+    db.ScanItem(out);
+    EXPECT_EQ(out, std::string(1000, 'h'));
 }
 
 TEST_F(CacheTest, ClosingEmptiesTheCache) {

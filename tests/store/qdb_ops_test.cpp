@@ -147,6 +147,61 @@ TEST_F(OpsTest, RemoveFirstAndLast) {
     EXPECT_THROW(db.RemoveItem(), qdb::EQDBNoData);
 }
 
+// Keys held (in any case) go, others are passed over; the removals are committed records that
+// the next opening replays, also when they take more than one write.
+TEST_F(OpsTest, RemoveKeysRemovesWhatTheStoreHolds) {
+    struct Case {
+        const char* name;
+        int items;
+        std::vector<std::string> remove;
+        int removed;
+        std::string current, currentAfter;
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 40000; i += 2)
+        many.push_back("key number " + std::to_string(100000 + i) + std::string(60, '-'));
+    const std::vector<Case> cases{
+        {"some, one in other case, one absent", 6, {"k1", "K3", "zz", "k4"}, 3, "k3", "k2"},
+        {"the current one stays current", 6, {"k0", "k5"}, 2, "k3", "k3"},
+        {"the first item current and gone", 6, {"k0"}, 1, "k0", "k1"},
+        {"nothing held", 6, {"a", "b"}, 0, "k2", "k2"},
+        {"all", 3, {"k0", "k1", "k2"}, 3, "k1", ""},
+        {"more than one batch", 0, many, int(many.size()), "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".qdb";
+        std::vector<std::string> expected;
+        int deletes = 0;
+        {
+            TQDB db;
+            open(db, name);
+            for (int i = 0; i < c.items; ++i)
+                db.AddItem("content", "k" + std::to_string(i));
+            for (int i = 0; c.items == 0 && i < 40000; ++i)
+                db.AddItem("c", "key number " + std::to_string(100000 + i) + std::string(60, '-'));
+            db.OnDeleted = [&](TQDB&) { ++deletes; };
+            if (!c.current.empty())
+                ASSERT_TRUE(db.LocateKey(c.current));
+            const int before = db.ItemCount();
+            EXPECT_EQ(db.RemoveKeys(c.remove), c.removed);
+            EXPECT_EQ(db.ItemCount(), before - c.removed);
+            EXPECT_EQ(deletes, c.removed > 0 ? 1 : 0);
+            if (!c.current.empty())
+                EXPECT_EQ(db.CurrentKey(), c.currentAfter);
+            expected = keys(db);
+            // Killed here: no fold, only the committed records.
+            const std::string bytes = readFile(path(name));
+            writeFile(path("copy.qdb"), bytes);
+        }
+        TQDB again;
+        again.SetReadOnly(true);
+        open(again, "copy.qdb");
+        EXPECT_EQ(keys(again), expected);
+        EXPECT_EQ(again.ItemCount(), (c.items == 0 ? 40000 : c.items) - c.removed);
+    }
+}
+
 TEST_F(OpsTest, NavigationLoopsVisitEveryItemOnce) {
     TQDB db;
     open(db);
