@@ -1081,9 +1081,18 @@ void TQDB::Impl::checkUnchanged() {
 void TQDB::Impl::prepareAppend() {
     refuseAfterFailedFlush();
     ensureWritable();
-    checkUnchanged();
-    if (tailEnd == committedEnd)
+    if (tailEnd == committedEnd) {
+        // One status of the name answers both when it is still our file, as we left it: the
+        // inode we hold open cannot be another file's meanwhile.
+        struct stat atPath {};
+        if (::stat(q.fileName_.c_str(), &atPath) == 0 && atPath.st_size == tailEnd &&
+            stamp.same(FileStamp::of(atPath)))
+            return;
+        checkUnchanged();
         followReplacedFile();
+        return;
+    }
+    checkUnchanged();
 }
 
 // Appends one record; returns the data-section offset of its content.
