@@ -31,6 +31,8 @@ public:
     QString fileName() const { return fileName_; }
 
 private:
+    bool ownerDiedWhileLocking() const;
+
     QString fileName_;
     std::unique_ptr<QLockFile> lock_;
     bool held_ = false;

@@ -36,7 +36,9 @@ protected:
     bool waitForLock(const QProcess& p) {
         QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired()) {
-            if (QFileInfo::exists(profile.lockFile()))
+            // Its process id is in it: a copy killed before that left a lock that names
+            // nobody yet.
+            if (QFileInfo(profile.lockFile()).size() > 0)
                 return true;
             if (p.state() == QProcess::NotRunning)
                 return false;

@@ -4,6 +4,7 @@
 #include "platform/instancelock.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +30,27 @@ TEST(InstanceLockTest, HeldUntilReleasedAndThenFreeAgain) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Scrapwell_Single_Instance.lock"))));
     InstanceLock again(dir.path());
     EXPECT_EQ(again.tryAcquire(), InstanceLock::Result::Acquired);
+}
+
+// A copy killed between making the lock and writing its process id into it leaves a lock that
+// names nobody: once it is older than that moment, the next copy takes it over.
+TEST(InstanceLockTest, ALockThatNamesNobodyIsTakenOverOnceItIsOld) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("Scrapwell_Single_Instance.lock"));
+    QFile empty(name);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    {
+        InstanceLock fresh(dir.path());
+        EXPECT_EQ(fresh.tryAcquire(), InstanceLock::Result::HeldByAnother);
+    }
+    ASSERT_TRUE(empty.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(empty.setFileTime(QDateTime::currentDateTime().addSecs(-10),
+                                  QFileDevice::FileModificationTime));
+    empty.close();
+    InstanceLock lock(dir.path());
+    EXPECT_EQ(lock.tryAcquire(), InstanceLock::Result::Acquired);
+    EXPECT_TRUE(lock.held());
 }
 
 TEST(InstanceLockTest, FolderThatCannotHoldTheLockIsUnavailableNotHeld) {
