@@ -108,8 +108,21 @@ for _ in $(seq 100); do [[ -s $work/display.txt ]] && break; sleep 0.1; done
 [[ -s $work/display.txt ]] || fail "Xvfb did not start"
 export DISPLAY=:$(head -n1 "$work/display.txt")
 export QT_QPA_PLATFORM=xcb
-openbox >openbox.log 2>&1 &
-pids+=($!)
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# The window manager must be managing the screen before the program maps its window: start
+# it again if it could not open the display the first time.
+for _ in 1 2 3; do
+    openbox >openbox.log 2>&1 &
+    wm=$!
+    pids+=($wm)
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break 2
+        kill -0 "$wm" 2>/dev/null || break
+        sleep 0.1
+    done
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    { cat openbox.log; fail "openbox did not start"; }
 
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 PATH="$root/usr/bin:$PATH" $exec_line >app.log 2>&1 &
@@ -119,19 +132,26 @@ pids+=($app)
 # it is in front, again until the browser was asked.
 for _ in $(seq 60); do
     kill -0 "$app" 2>/dev/null || { cat app.log; fail "scrapwell ended"; }
-    window=$(xdotool search --onlyvisible --name '^Scrapwell$' 2>/dev/null | tail -n1 || true)
-    if [[ -n $window ]] && xdotool windowactivate --sync "$window" >/dev/null 2>&1 &&
-        [[ $(xdotool getactivewindow 2>/dev/null) == "$window" ]]; then
-        xdotool key --clearmodifiers F1
-        for _ in $(seq 20); do [[ -s $opened ]] && break 2; sleep 0.1; done
-    fi
+    # More than one window may carry the title for a moment (the splash on its way out): try
+    # each one that takes the focus.
+    for window in $(xdotool search --onlyvisible --name '^Scrapwell$' 2>/dev/null || true); do
+        if timeout 5 xdotool windowactivate --sync "$window" >/dev/null 2>&1 &&
+            [[ $(xdotool getactivewindow 2>/dev/null) == "$window" ]]; then
+            xdotool key --clearmodifiers F1
+            for _ in $(seq 20); do [[ -s $opened ]] && break 3; sleep 0.1; done
+        fi
+    done
     sleep 1
 done
 if [[ ! -s $opened ]]; then
     # What was on the screen, for the report.
     cat app.log
     echo "windows named Scrapwell: $(xdotool search --name Scrapwell 2>/dev/null | tr '\n' ' ')"
+    for w in $(xdotool search --name Scrapwell 2>/dev/null); do
+        echo "window $w: $(xwininfo -id "$w" 2>/dev/null | grep -E 'Map State|geometry' | tr -s ' \n' ' ')"
+    done
     echo "in front: $(xdotool getactivewindow getwindowname 2>/dev/null)"
+    echo "window manager: $(ps -o stat=,args= -p "$wm" 2>/dev/null || echo gone)"; cat openbox.log
     echo "state of the program: $(ps -o stat=,wchan= -p "$app")"
     fail "F1 opened nothing"
 fi
