@@ -1,6 +1,6 @@
 // Files and new clips made from clips.
 
-#include "ui/clipoutput.h"
+#include "output/clipfiles.h"
 
 #include "content/bmp.h"
 #include "store/qdb.h"

@@ -1,10 +1,11 @@
 // The three export files of the clip list.
 
-#include "ui/listexport.h"
+#include "output/listexport.h"
 
 #include "content/rtfreader.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 namespace scrapwell {
 
@@ -25,6 +26,125 @@ QString plainCellText(const QString& text) {
     if (!text.startsWith(QStringLiteral("{\\")))
         return text;
     return readRtfText(text.toUtf8()).value_or(text);
+}
+
+// ---- The script forms ----
+
+const QStringList kScriptHeaders{QStringLiteral("Name"),   QStringLiteral("Type"),
+                                 QStringLiteral("Size"),   QStringLiteral("Date"),
+                                 QStringLiteral("Window"), QStringLiteral("URL")};
+
+// The script forms' columns, in their order.
+constexpr int kScriptColumns[] = {kNameColumn, kTypeColumn,   kSizeColumn,
+                                  kDateColumn, kWindowColumn, kUrlColumn};
+
+QStringList fieldsOf(const ClipListRow& row) {
+    QStringList fields;
+    for (int column : kScriptColumns)
+        fields.append(exportCellText(row, column));
+    return fields;
+}
+
+QString escapeTxt(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString quoteCsv(const QString& text) {
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// Line breaks inside a cell stay visible as breaks.
+QString htmlCell(const QString& text) {
+    QString escaped = escapeHtml(text);
+    escaped.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    escaped.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+    escaped.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return escaped;
+}
+
+// Only addresses a browser opens as pages or mail become links; "javascript:" and the like
+// stay text.
+bool isLinkable(const QString& url) {
+    for (const char* scheme : {"http://", "https://", "ftp://", "mailto:"})
+        if (url.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QString scriptTxt(const std::vector<ClipListRow>& rows) {
+    QString out = kScriptHeaders.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    for (const ClipListRow& row : rows) {
+        QStringList fields;
+        for (const QString& f : fieldsOf(row))
+            fields.append(escapeTxt(f));
+        out += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString scriptCsv(const std::vector<ClipListRow>& rows) {
+    const auto line = [](const QStringList& fields) {
+        QStringList quoted;
+        for (const QString& f : fields)
+            quoted.append(quoteCsv(f));
+        return quoted.join(QLatin1Char(',')) + QLatin1String("\r\n");
+    };
+    QString out = line(kScriptHeaders);
+    for (const ClipListRow& row : rows)
+        out += line(fieldsOf(row));
+    return out;
+}
+
+QString scriptHtml(const std::vector<ClipListRow>& rows) {
+    QString out = QStringLiteral("<!DOCTYPE html>\n"
+                                 "<html>\n"
+                                 "<head>\n"
+                                 "<meta charset=\"utf-8\">\n"
+                                 "<title>Scrapwell clips</title>\n"
+                                 "</head>\n"
+                                 "<body>\n"
+                                 "<table border=\"1\" cellspacing=\"0\" width=\"100%\">\n"
+                                 "<tr>");
+    for (const QString& h : kScriptHeaders)
+        out += QLatin1String("<th>") + h + QLatin1String("</th>");
+    out += QLatin1String("</tr>\n");
+    for (const ClipListRow& row : rows) {
+        out += QLatin1String("<tr>");
+        out += QLatin1String("<td><b>") + htmlCell(row.caption) + QLatin1String("</b></td>");
+        for (const QString& f : {row.type, row.size, row.date, row.window})
+            out += QLatin1String("<td>") + htmlCell(f) + QLatin1String("</td>");
+        out += QLatin1String("<td>");
+        if (isLinkable(row.url))
+            out += QLatin1String("<a href=\"") + escapeHtml(row.url) + QLatin1String("\">") +
+                   htmlCell(row.url) + QLatin1String("</a>");
+        else
+            out += htmlCell(row.url);
+        out += QLatin1String("</td></tr>\n");
+    }
+    out += QLatin1String("</table>\n</body>\n</html>\n");
+    return out;
 }
 
 } // namespace
@@ -167,6 +287,45 @@ std::optional<QByteArray> exportHtml(const ExportedList& list) {
     }
     out += QStringLiteral("</table><p>") + kCrLf;
     return out.toUtf8();
+}
+
+QString escapeHtml(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\'':
+            out += QLatin1String("&#39;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray exportListForScripts(const std::vector<ClipListRow>& rows, ScriptListFormat format) {
+    switch (format) {
+    case ScriptListFormat::Txt:
+        return scriptTxt(rows).toUtf8();
+    case ScriptListFormat::Csv:
+        return scriptCsv(rows).toUtf8();
+    case ScriptListFormat::Html:
+        return scriptHtml(rows).toUtf8();
+    }
+    return {};
 }
 
 } // namespace scrapwell

@@ -1,9 +1,9 @@
 #pragma once
 // "&Export Category List": the clip list as it stands written as a cell file (".TXT"), a
-// tab-delimited file (".CSV") or an HTML table (".HTM", ".HTML"). Only the bytes are made
-// here; the caller writes them.
+// tab-delimited file (".CSV") or an HTML table (".HTM", ".HTML"); and the same rows in the
+// forms scrapwell-cli writes for scripts. Only the bytes are made here; the caller writes them.
 
-#include "ui/cliplistmodel.h"
+#include "capture/clipcreation.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -48,5 +48,15 @@ std::optional<QByteArray> exportHtml(const ExportedList& list);
 // One body cell's content in HTML: escaped, and a link when it is a whole http, https, ftp or
 // mailto address (unless links are disabled).
 QString htmlCellContent(const QString& text, bool linksDisabled);
+
+// The forms of "scrapwell-cli export", in the columns "Name", "Type", "Size", "Date", "Window"
+// and "URL" under a header line. UTF-8. Txt: fields separated by tabs, with backslash, tab, CR
+// and LF written as \\, \t, \r and \n; lines end with LF. Csv: RFC 4180, every field quoted,
+// lines end with CR LF. Html: a complete page with one table, every text escaped.
+enum class ScriptListFormat { Txt, Csv, Html };
+QByteArray exportListForScripts(const std::vector<ClipListRow>& rows, ScriptListFormat format);
+
+// Text for HTML content and attribute values (quotes and apostrophes included).
+QString escapeHtml(const QString& text);
 
 } // namespace scrapwell

@@ -1,6 +1,6 @@
 // The page painter of every print path.
 
-#include "ui/pagepainter.h"
+#include "output/pagepainter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

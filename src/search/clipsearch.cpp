@@ -1,12 +1,12 @@
-#include "ui/clipsearch.h"
+#include "search/clipsearch.h"
 
 #include "content/rtfreader.h"
 #include "content/showntext.h"
 #include "model/detailrecord.h"
 #include "model/note.h"
 #include "model/textfield.h"
+#include "search/textcase.h"
 #include "store/qdb.h"
-#include "ui/textcase.h"
 
 #include <algorithm>
 #include <cstring>
@@ -232,7 +232,7 @@ bool searchContains(QStringView haystack, QStringView needle) {
 }
 
 ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB& noteData,
-                             const ClipSearchQuery& query,
+                             const ClipSearchQuery& query, const FoundClip& onFound,
                              const std::function<bool(int, std::size_t)>& progress) {
     ClipSearchResult result;
     const QString s = upperCaseText(query.text);
@@ -241,7 +241,7 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
         return query.allCategories || record.category == query.categoryKey;
     };
     const auto keepGoing = [&] {
-        if (progress && !progress(result.visited, result.rows.size())) {
+        if (progress && !progress(result.visited, result.found)) {
             result.stopped = true;
             return false;
         }
@@ -259,8 +259,10 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                 if (containsUpper(decodeNote(viewOf(content)), s) && details.LocateKey(key)) {
                     details.ReadItem(data);
                     const DetailRecord record = parseDetailRecord(viewOf(data));
-                    if (inScope(record))
-                        result.rows.push_back(packedClipRow(key, data));
+                    if (inScope(record)) {
+                        onFound(key, data);
+                        ++result.found;
+                    }
                 }
                 if (!keepGoing())
                     break;
@@ -341,8 +343,10 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                     break;
                 }
                 ++result.visited;
-                if (found)
-                    result.rows.push_back(packedClipRow(key, record));
+                if (found) {
+                    onFound(key, record);
+                    ++result.found;
+                }
                 if (!keepGoing())
                     break;
             }

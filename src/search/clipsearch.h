@@ -1,12 +1,10 @@
 #pragma once
 // The clip search of "&Search Clips..." without widgets: which clips of Details match the
-// search text in the chosen field, newest first, as rows of the clip list.
-
-#include "ui/clipcommands.h"
+// search text in the chosen field, newest first.
 
 #include <QString>
 #include <functional>
-#include <vector>
+#include <string_view>
 
 namespace qdb {
 class TQDB;
@@ -26,21 +24,25 @@ struct ClipSearchQuery {
 };
 
 struct ClipSearchResult {
-    std::vector<PackedClipRow> rows; // newest first
-    int visited = 0;                 // the count the progress shows
-    bool stopped = false;            // the progress asked to stop
+    std::size_t found = 0; // clips handed to the caller
+    int visited = 0;       // the count the progress shows
+    bool stopped = false;  // the progress asked to stop
 };
+
+// A clip that matches: its key and its detail record as stored, both valid only during the
+// call. The caller makes of it what it lists.
+using FoundClip = std::function<void(std::string_view clipKey, std::string_view record)>;
 
 // Containment as the search tests it: both sides with ASCII letters in upper case, then a plain
 // substring test. An empty needle is contained in nothing.
 bool searchContains(QStringView haystack, QStringView needle);
 
-// Runs the search. progress is called after each clip counted, with the count so far and the
-// rows found so far; returning false stops the search, keeping those rows. A store error ends
-// the search the same way.
+// Runs the search, handing each matching clip to onFound, newest first. progress is called after
+// each clip counted, with the count so far and the clips found so far; returning false stops
+// the search, keeping those found. A store error ends the search the same way.
 ClipSearchResult
 searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB& noteData,
-            const ClipSearchQuery& query,
+            const ClipSearchQuery& query, const FoundClip& onFound,
             const std::function<bool(int visited, std::size_t found)>& progress = {});
 
 } // namespace scrapwell

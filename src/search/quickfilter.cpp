@@ -1,4 +1,4 @@
-#include "ui/quickfilter.h"
+#include "search/quickfilter.h"
 
 #include <algorithm>
 
@@ -35,13 +35,9 @@ bool QuickFilter::matchesCell(std::string_view utf8) const {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toCaseFolded().contains(folded_);
 }
 
-bool QuickFilter::matches(const PackedClipRow& row) const {
-    if (folded_.isEmpty())
-        return true;
-    for (int column : {kNameColumn, kWindowColumn, kUrlColumn})
-        if (matchesCell(row.bytes(column)))
-            return true;
-    return false;
+bool QuickFilter::matches(std::string_view name, std::string_view window,
+                          std::string_view url) const {
+    return folded_.isEmpty() || matchesCell(name) || matchesCell(window) || matchesCell(url);
 }
 
 } // namespace scrapwell

@@ -2,9 +2,9 @@
 // The quick filter of the clip list: the rows whose name, window or URL contain the typed text,
 // ignoring case in all of Unicode (simple case folding). An empty filter keeps every row.
 
-#include "ui/clipcommands.h"
-
 #include <QString>
+#include <string>
+#include <string_view>
 
 namespace scrapwell {
 
@@ -15,7 +15,8 @@ public:
 
     bool isEmpty() const { return folded_.isEmpty(); }
     const QString& text() const { return text_; }
-    bool matches(const PackedClipRow& row) const;
+    // The texts of a row as UTF-8.
+    bool matches(std::string_view name, std::string_view window, std::string_view url) const;
 
 private:
     bool matchesCell(std::string_view utf8) const;

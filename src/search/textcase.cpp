@@ -1,4 +1,4 @@
-#include "ui/textcase.h"
+#include "search/textcase.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

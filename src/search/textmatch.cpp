@@ -1,4 +1,4 @@
-#include "ui/textfind.h"
+#include "search/textmatch.h"
 
 #include <QTextCursor>
 #include <QTextDocument>

@@ -1,4 +1,4 @@
-#include "ui/mainlayout.h"
+#include "ui/panegeometry.h"
 
 #include <algorithm>
 

@@ -1,26 +1,25 @@
 // Save As, merging and exporting the clip list.
 
-#include "ui/outputcommands.h"
+#include "output/widgets/outputcommands.h"
 
 #include "content/rtfwriter.h"
+#include "data/datastores.h"
+#include "output/clipfiles.h"
+#include "output/listexport.h"
+#include "output/widgets/outputhost.h"
+#include "platform/messages.h"
+#include "settings/loadsettings.h"
 #include "store/qdb.h"
-#include "ui/cliplistmodel.h"
-#include "ui/clipoutput.h"
-#include "ui/listexport.h"
-#include "ui/main.h"
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QPalette>
-#include <QScrollArea>
-#include <QTabWidget>
-#include <QTableView>
 #include <QTextEdit>
 
 namespace scrapwell {
 
-ClipOutputCommands::ClipOutputCommands(TfrmMain& w, UserMessages& messages)
-    : QObject(&w), w_(w), messages_(messages) {}
+ClipOutputCommands::ClipOutputCommands(ClipOutputHost& host, UserMessages& messages,
+                                       QObject* parent)
+    : QObject(parent), host_(host), messages_(messages) {}
 
 bool ClipOutputCommands::writeFile(const QString& fileName, const QByteArray& bytes) {
     const QString error = writeFileAtomically(fileName, bytes);
@@ -31,10 +30,10 @@ bool ClipOutputCommands::writeFile(const QString& fileName, const QByteArray& by
 }
 
 void ClipOutputCommands::SaveAsClick() {
-    if (w_.ImageView->isVisibleTo(&w_) && !w_.ShownImage.isNull()) {
+    if (const QImage picture = host_.shownPicture(); !picture.isNull()) {
         if (const auto name = messages_.chooseFile(FileDialogMode::Save, QString(), QString(),
                                                    kPictureFileFilter)) {
-            const QByteArray bytes = pictureFileBytes(w_.ShownImage, *name);
+            const QByteArray bytes = pictureFileBytes(picture, *name);
             if (bytes.isEmpty())
                 messages_.showMessage(kFileNotWrittenMessage.arg(*name, QString()),
                                       MessageIcon::Error);
@@ -42,28 +41,27 @@ void ClipOutputCommands::SaveAsClick() {
                 writeFile(*name, bytes);
         }
     }
-    if (w_.EditView->isVisibleTo(&w_)) {
+    if (QTextEdit* editor = host_.shownEditor()) {
         if (const auto name =
                 messages_.chooseFile(FileDialogMode::Save, QString(), QString(), kTextFileFilter)) {
-            writeFile(*name, isRtfFileName(*name) ? writeRtf(*w_.EditView->document())
-                                                  : textFileBytes(w_.EditView->toPlainText()));
+            writeFile(*name, isRtfFileName(*name) ? writeRtf(*editor->document())
+                                                  : textFileBytes(editor->toPlainText()));
         }
     }
 }
 
 void ClipOutputCommands::MergeSelectedClips(bool toFile) {
-    const std::vector<int> rows = w_.selectedClipRows();
-    if (rows.empty())
+    const std::vector<ListedClip> selected = host_.selectedClips();
+    if (selected.empty())
         return;
     std::vector<MergeSource> clips;
-    for (int row : rows) {
-        const PackedClipRow& r = w_.clipList->packedRow(row);
-        clips.push_back({r.clipKey(), r.text(kTypeColumn)});
-    }
-    const LoadedSettings& s = w_.settings();
+    for (const ListedClip& clip : selected)
+        clips.push_back({clip.clipKey, clip.type});
+    const LoadedSettings& s = host_.outputSettings();
+    EditCache& buffer = host_.conversionBuffer();
     QString merged;
     try {
-        merged = mergeClips(w_.stores().ClipData, clips, w_.EditCache, s.defFont, s.defSize);
+        merged = mergeClips(host_.outputStores().ClipData, clips, buffer, s.defFont, s.defSize);
     } catch (const qdb::EQDBError& e) {
         messages_.showMessage(QString::fromLocal8Bit(e.what()), MessageIcon::Error);
         return;
@@ -71,19 +69,16 @@ void ClipOutputCommands::MergeSelectedClips(bool toFile) {
     if (toFile) {
         if (const auto name =
                 messages_.chooseFile(FileDialogMode::Save, QString(), QString(), kTextFileFilter))
-            writeFile(*name, isRtfFileName(*name) ? w_.EditCache.rtf() : textFileBytes(merged));
+            writeFile(*name, isRtfFileName(*name) ? buffer.rtf() : textFileBytes(merged));
         return;
     }
     try {
-        w_.clipCreator().AddClip(kMergedClipName, QString::number(merged.size()), false, QString(),
-                                 w_.CurrentCategoryKey, QString(), QStringLiteral("Text"),
-                                 kApplicationTitle);
+        host_.addTextClip(kMergedClipName, QString::number(merged.size()));
     } catch (const qdb::EQDBError& e) {
         messages_.showMessage(QString::fromLocal8Bit(e.what()), MessageIcon::Error);
         return;
     }
-    w_.tc1->setCurrentIndex(0);
-    w_.tc1Change();
+    host_.refreshClipTab();
 }
 
 void ClipOutputCommands::ExportListClick() {
@@ -94,18 +89,9 @@ void ClipOutputCommands::ExportListClick() {
     const ExportFormat format = exportFormatOf(*name);
     if (format == ExportFormat::None)
         return;
-    ExportedList list;
-    const int count = w_.clipList->rowCount();
-    list.rows.reserve(std::size_t(count));
-    for (int i = 0; i < count; ++i)
-        list.rows.push_back(w_.clipList->row(i));
-    for (int c = 0; c < kClipListColumns; ++c) {
-        list.captions[std::size_t(c)] =
-            w_.clipList->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        list.widths[std::size_t(c)] = w_.lstDetails->columnWidth(c);
-    }
+    ExportedList list = host_.listAsShown();
     list.headerColour = QApplication::palette().color(QPalette::Active, QPalette::Window);
-    list.linksDisabled = w_.settings().disableURLs;
+    list.linksDisabled = host_.outputSettings().disableURLs;
     if (const std::optional<QByteArray> bytes = exportList(list, format))
         writeFile(*name, *bytes);
 }

@@ -1,20 +1,20 @@
 #pragma once
 // The main window's commands that turn clips into files and new clips: "Save &As ...",
 // "&Merge Clips" to a new clip or a file, "&Export Category List". The decisions are in
-// clipoutput and listexport; this joins them to the window.
+// clipfiles and listexport; this joins them to the window through its ClipOutputHost.
 
 #include <QObject>
 #include <QString>
 
 namespace scrapwell {
 
-class TfrmMain;
+class ClipOutputHost;
 class UserMessages;
 
 class ClipOutputCommands : public QObject {
     Q_OBJECT
 public:
-    ClipOutputCommands(TfrmMain& w, UserMessages& messages);
+    ClipOutputCommands(ClipOutputHost& host, UserMessages& messages, QObject* parent = nullptr);
 
     // The shown clip: the picture as BMP or JPEG, the text as RTF or plain text.
     void SaveAsClick();
@@ -25,7 +25,7 @@ private:
     // Writes the file whole; a failure is reported. Returns whether it was written.
     bool writeFile(const QString& fileName, const QByteArray& bytes);
 
-    TfrmMain& w_;
+    ClipOutputHost& host_;
     UserMessages& messages_;
 };
 

@@ -1,14 +1,16 @@
 // Printing the shown pane and the selected clips.
 
-#include "ui/printcommands.h"
+#include "output/widgets/printcommands.h"
 
 #include "content/editcache.h"
 #include "content/imagecache.h"
+#include "data/datastores.h"
 #include "model/note.h"
+#include "output/pagepainter.h"
+#include "output/widgets/outputhost.h"
+#include "platform/messages.h"
+#include "settings/loadsettings.h"
 #include "store/qdb.h"
-#include "ui/cliplistmodel.h"
-#include "ui/main.h"
-#include "ui/pagepainter.h"
 
 #include <QApplication>
 #include <QPageSetupDialog>
@@ -18,23 +20,21 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScopedValueRollback>
-#include <QScrollArea>
-#include <QTabWidget>
 #include <QTextEdit>
 
 namespace scrapwell {
 
-ClipPrintCommands::ClipPrintCommands(TfrmMain& w, UserMessages& messages)
-    : QObject(&w), w_(w), messages_(messages),
+ClipPrintCommands::ClipPrintCommands(ClipOutputHost& host, UserMessages& messages, QObject* parent)
+    : QObject(parent), host_(host), messages_(messages),
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     printer_->setPageOrientation(QPageLayout::Portrait);
     printer_->setDocName(kPrintTitle);
     printDialog = [this](QPrinter& printer) {
-        QPrintDialog dialog(&printer, &w_);
+        QPrintDialog dialog(&printer, host_.outputWindow());
         return dialog.exec() == QDialog::Accepted;
     };
     showPreview = [this](QPrinter& printer, const std::function<void(QPrinter*)>& paint) {
-        QPrintPreviewDialog dialog(&printer, &w_);
+        QPrintPreviewDialog dialog(&printer, host_.outputWindow());
         dialog.setWindowTitle(kPrintTitle);
         connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                 [&paint](QPrinter* p) { paint(p); });
@@ -48,8 +48,7 @@ ClipPrintCommands::ClipPrintCommands(TfrmMain& w, UserMessages& messages)
 ClipPrintCommands::~ClipPrintCommands() = default;
 
 bool ClipPrintCommands::hasPrintablePane() const {
-    return w_.memoComments->isVisibleTo(&w_) || w_.EditView->isVisibleTo(&w_) ||
-           (w_.ImageView->isVisibleTo(&w_) && !w_.ShownImage.isNull());
+    return host_.shownComments() || host_.shownEditor() || !host_.shownPicture().isNull();
 }
 
 bool ClipPrintCommands::printShownPane(QPrinter& printer) {
@@ -60,14 +59,14 @@ bool ClipPrintCommands::printShownPane(QPrinter& printer) {
         messages_.showMessage(kPrinterNotStartedMessage, MessageIcon::Error);
         return false;
     }
-    const LoadedSettings& s = w_.settings();
-    if (w_.memoComments->isVisibleTo(&w_))
-        pages.printLines(w_.memoComments->toPlainText().split(QLatin1Char('\n')),
+    const LoadedSettings& s = host_.outputSettings();
+    if (QPlainTextEdit* comments = host_.shownComments())
+        pages.printLines(comments->toPlainText().split(QLatin1Char('\n')),
                          QFont(s.commentFont, s.commentSize));
-    else if (w_.EditView->isVisibleTo(&w_))
-        pages.printDocument(*w_.EditView->document());
+    else if (QTextEdit* editor = host_.shownEditor())
+        pages.printDocument(*editor->document());
     else
-        pages.printPicture(w_.ShownImage, w_.logicalDpiX());
+        pages.printPicture(host_.shownPicture(), host_.outputWindow()->logicalDpiX());
     return true;
 }
 
@@ -84,7 +83,7 @@ void ClipPrintCommands::PrintIt(bool preview) {
 void ClipPrintCommands::PageSetupClick() {
     if (printing_)
         return;
-    QPageSetupDialog dialog(printer_.get(), &w_);
+    QPageSetupDialog dialog(printer_.get(), host_.outputWindow());
     dialog.exec();
 }
 
@@ -99,17 +98,13 @@ void ClipPrintCommands::PrintSelectedClick() {
         bool bitmap;
     };
     std::vector<SelectedClip> clips;
-    for (const int row : w_.selectedClipRows()) {
-        const PackedClipRow& packed = w_.clipList->packedRow(row);
-        clips.push_back(
-            {packed.clipKey().toStdString(), packed.text(kTypeColumn) == QStringLiteral("Bitmap")});
-    }
+    for (const ListedClip& clip : host_.selectedClips())
+        clips.push_back({clip.clipKey.toStdString(), clip.type == QStringLiteral("Bitmap")});
     if (!printDialog(*printer_))
         return;
     const bool withComments = messages_.askYesNo(kPrintCommentsQuestion);
-    w_.tc1->setCurrentIndex(0);
-    w_.tc1Change();
-    const LoadedSettings& s = w_.settings();
+    host_.refreshClipTab();
+    const LoadedSettings& s = host_.outputSettings();
     const QFont commentFont(s.commentFont, s.commentSize);
     printer_->setDocName(kPrintTitle);
     // One document: every clip starts a page of its own.
@@ -124,7 +119,7 @@ void ClipPrintCommands::PrintSelectedClick() {
     std::string content;
     try {
         for (const SelectedClip& clip : clips) {
-            DataStores& stores = w_.stores();
+            DataStores& stores = host_.outputStores();
             if (!stores.ClipData.LocateKey(clip.key))
                 continue;
             stores.ClipData.ReadItem(content);

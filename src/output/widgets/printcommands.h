@@ -11,7 +11,7 @@ class QPrinter;
 
 namespace scrapwell {
 
-class TfrmMain;
+class ClipOutputHost;
 class UserMessages;
 
 inline const QString kPrintCommentsQuestion = QStringLiteral("Print comments with each clip ?");
@@ -21,7 +21,7 @@ inline const QString kPrinterNotStartedMessage =
 class ClipPrintCommands : public QObject {
     Q_OBJECT
 public:
-    ClipPrintCommands(TfrmMain& w, UserMessages& messages);
+    ClipPrintCommands(ClipOutputHost& host, UserMessages& messages, QObject* parent = nullptr);
     ~ClipPrintCommands() override;
 
     // PrintIt: the shown comments, text or picture to the printer (after the print dialog)
@@ -46,7 +46,7 @@ private:
     bool printShownPane(QPrinter& printer);
     bool hasPrintablePane() const;
 
-    TfrmMain& w_;
+    ClipOutputHost& host_;
     UserMessages& messages_;
     std::unique_ptr<QPrinter> printer_;
     int jobs_ = 0;

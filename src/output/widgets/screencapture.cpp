@@ -1,9 +1,10 @@
 // The screen captures.
 
-#include "ui/screencapture.h"
+#include "output/widgets/screencapture.h"
 
+#include "output/screenarea.h"
+#include "output/widgets/screencapturehost.h"
 #include "platform/clipboardwriter.h"
-#include "ui/main.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -14,11 +15,11 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
-#include <algorithm>
 
 namespace scrapwell {
 
-ScreenCaptureCommands::ScreenCaptureCommands(TfrmMain& w) : QObject(&w), w_(w) {}
+ScreenCaptureCommands::ScreenCaptureCommands(ScreenCaptureHost& host, QObject* parent)
+    : QObject(parent), host_(host) {}
 
 ScreenCaptureCommands::~ScreenCaptureCommands() {
     // The overlay is a window of its own.
@@ -26,7 +27,7 @@ ScreenCaptureCommands::~ScreenCaptureCommands() {
 }
 
 bool ScreenCaptureCommands::putOnClipboard(const QImage& picture) {
-    ClipboardWriter* writer = w_.desktop().clipboardWriter;
+    ClipboardWriter* writer = host_.screenClipboard();
     if (!writer || picture.isNull())
         return false;
     auto mime = std::make_unique<QMimeData>();
@@ -39,8 +40,7 @@ bool ScreenCaptureCommands::putOnClipboard(const QImage& picture) {
     picture.save(&buffer, "PNG");
     mime->setData(QStringLiteral("image/png"), png);
     // This process owns the clipboard then; the capture takes this one write all the same.
-    if (CapturePipeline* capture = w_.capture())
-        capture->admitOwnWrite();
+    host_.admitOwnClipboardWrite();
     writer->setMimeData(std::move(mime));
     return true;
 }
@@ -59,13 +59,14 @@ void ScreenCaptureCommands::CaptureScreenClick() {
         if (QScreen* screen = QGuiApplication::primaryScreen())
             CaptureScreenRect(screen->geometry());
     };
-    if (!w_.isVisible() || w_.isMinimized()) {
+    QWidget* window = host_.captureWindow();
+    if (!window->isVisible() || window->isMinimized()) {
         grab();
         return;
     }
     // The window does not cover the screen it captures: the windows under it come forward
     // first and get the time to draw themselves.
-    w_.lower();
+    window->lower();
     QTimer::singleShot(kWindowsRedrawDelay, this, grab);
 }
 
@@ -76,9 +77,10 @@ void ScreenCaptureCommands::CaptureAreaClick() {
     if (!screen)
         return;
     areaRunning_ = true;
-    restore_ = w_.isVisible() && !w_.isMinimized();
+    QWidget* window = host_.captureWindow();
+    restore_ = window->isVisible() && !window->isMinimized();
     if (restore_)
-        w_.showMinimized();
+        window->showMinimized();
     QTimer::singleShot(500, this, [this, screen] {
         const QRect geometry = screen->geometry();
         const QImage shot =
@@ -106,22 +108,11 @@ void ScreenCaptureCommands::CaptureAreaClick() {
 
 void ScreenCaptureCommands::restoreWindow() {
     if (restore_) {
-        w_.showNormal();
-        w_.activateWindow();
+        QWidget* window = host_.captureWindow();
+        window->showNormal();
+        window->activateWindow();
     }
     areaRunning_ = false;
-}
-
-QRect draggedArea(const QPoint& press, const QPoint& release) {
-    return QRect(QPoint(std::min(press.x(), release.x()), std::min(press.y(), release.y())),
-                 QPoint(std::max(press.x(), release.x()), std::max(press.y(), release.y())));
-}
-
-QRect devicePixelArea(const QRect& area, qreal ratio) {
-    const QPoint topLeft(qRound(area.x() * ratio), qRound(area.y() * ratio));
-    const QPoint end(qRound((area.x() + area.width()) * ratio),
-                     qRound((area.y() + area.height()) * ratio));
-    return QRect(topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y()));
 }
 
 TfrmCaptureArea::TfrmCaptureArea(const QImage& screen) : screen_(screen) {

@@ -11,14 +11,7 @@
 
 namespace scrapwell {
 
-class TfrmMain;
-
-// The rectangle dragged from press to release, both corners included, in either direction.
-QRect draggedArea(const QPoint& press, const QPoint& release);
-
-// A rectangle of logical pixels as the device pixels of a picture taken at ratio device pixels
-// per logical pixel.
-QRect devicePixelArea(const QRect& area, qreal ratio);
+class ScreenCaptureHost;
 
 // The full-screen overlay of the area capture: the screen as it was, a rectangle dragged out
 // on it with the left button. Escape or a click without a drag cancels.
@@ -52,7 +45,7 @@ private:
 class ScreenCaptureCommands : public QObject {
     Q_OBJECT
 public:
-    explicit ScreenCaptureCommands(TfrmMain& w);
+    explicit ScreenCaptureCommands(ScreenCaptureHost& host, QObject* parent = nullptr);
     ~ScreenCaptureCommands() override;
 
     // The rectangle of the desktop (screen coordinates) on the clipboard; false when nothing
@@ -72,7 +65,7 @@ private:
     bool putOnClipboard(const QImage& picture);
     void restoreWindow();
 
-    TfrmMain& w_;
+    ScreenCaptureHost& host_;
     QPointer<TfrmCaptureArea> overlay_;
     bool areaRunning_ = false;
     bool restore_ = false;

@@ -1,4 +1,4 @@
-#include "ui/filterbox.h"
+#include "search/widgets/filterbox.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "ui/findclips.h"
+#include "search/widgets/findclips.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 // categories searched ("Categories : "). "Find Now" asks for the search; while one runs,
 // "Cancel" and Escape stop it instead of closing.
 
-#include "ui/clipsearch.h"
+#include "search/clipsearch.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "ui/findtext.h"
+#include "search/widgets/findreplacedialog.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

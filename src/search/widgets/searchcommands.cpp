@@ -1,24 +1,18 @@
-#include "ui/searchcommands.h"
+#include "search/widgets/searchcommands.h"
 
+#include "data/datastores.h"
 #include "platform/messages.h"
-#include "ui/cliplistmodel.h"
-#include "ui/findclips.h"
-#include "ui/findtext.h"
-#include "ui/main.h"
-#include "ui/textfind.h"
+#include "search/textmatch.h"
+#include "search/widgets/searchhost.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QHeaderView>
 #include <QLineEdit>
-#include <QTabWidget>
-#include <QTableView>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTreeWidget>
 
 namespace scrapwell {
 
@@ -44,11 +38,11 @@ QString searchResultsText(int rows) {
            QStringLiteral(" items        ");
 }
 
-ClipSearchCommands::ClipSearchCommands(TfrmMain& w, UserMessages& messages)
-    : QObject(&w), w_(w), messages_(messages) {}
+ClipSearchCommands::ClipSearchCommands(SearchHost& host, UserMessages& messages, QObject* parent)
+    : QObject(parent), host_(host), messages_(messages) {}
 
 void ClipSearchCommands::place(QWidget* dialog) {
-    const QRect frame = w_.frameGeometry();
+    const QRect frame = host_.searchWindow()->frameGeometry();
     dialog->move(frame.left() + 15, frame.top() + 90);
 }
 
@@ -58,17 +52,13 @@ void ClipSearchCommands::SearchClips1Click() {
         frmFind_->activateWindow();
         return;
     }
-    w_.BulkOperation = true;
-    auto* dialog = new TfrmFind(&w_);
+    host_.searchDialogOpened();
+    auto* dialog = new TfrmFind(host_.searchWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     frmFind_ = dialog;
     connect(dialog, &TfrmFind::findNowClicked, this, &ClipSearchCommands::FindNowClick);
-    connect(dialog, &QDialog::finished, this, [this] {
-        w_.BulkOperation = false;
-        // The clip commands follow the list as the search left it.
-        w_.lstDetailsChange();
-    });
+    connect(dialog, &QDialog::finished, this, [this] { host_.searchDialogClosed(); });
     place(dialog);
     dialog->show();
 }
@@ -81,41 +71,30 @@ void ClipSearchCommands::FindNowClick() {
     query.text = dialog->txtSearch->text();
     query.field = dialog->searchField();
     query.allCategories = dialog->allCategories();
-    QTreeWidgetItem* item = w_.etCategories->currentItem();
-    if (!item)
-        item = w_.etCategories->topLevelItem(0);
-    if (item)
-        query.categoryKey = item->text(1) + item->text(2) + item->text(0);
+    query.categoryKey = host_.searchedCategoryKey();
 
-    w_.lstDetails->setUpdatesEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    w_.clipList->setPackedRows({});
-    w_.ShownItemIndex = -1;
-    dialog->setSearching(true);
-    QElapsedTimer pump;
-    pump.start();
     const QPointer<TfrmFind> alive(dialog);
-    DataStores& stores = w_.stores();
-    ClipSearchResult result = searchClips(
-        stores.Details, stores.ClipData, stores.NoteData, query, [&](int visited, std::size_t) {
-            if (pump.elapsed() >= kPumpIntervalMs) {
-                w_.setStatusPanelText(2, searchProgressText(visited));
-                QApplication::processEvents();
-                pump.restart();
-            }
-            return alive && !alive->stopRequested();
-        });
-    const int rows = int(result.rows.size());
-    w_.clipList->setPackedRows(std::move(result.rows));
-    w_.lstDetails->horizontalHeader()->setSortIndicatorShown(false);
-    w_.lstDetails->setColumnHidden(kClipKeyColumn, true);
-    if (query.field == SearchField::Comments) {
-        w_.tc1->setCurrentIndex(int(ViewerTab::Comments));
-        w_.tc1Change();
-    }
+    ClipSearchResult result;
+    const int rows = host_.listFoundClips([&](const FoundClip& collect) {
+        dialog->setSearching(true);
+        QElapsedTimer pump;
+        pump.start();
+        DataStores& stores = host_.searchedStores();
+        result = searchClips(stores.Details, stores.ClipData, stores.NoteData, query, collect,
+                             [&](int visited, std::size_t) {
+                                 if (pump.elapsed() >= kPumpIntervalMs) {
+                                     host_.showSearchStatus(searchProgressText(visited));
+                                     QApplication::processEvents();
+                                     pump.restart();
+                                 }
+                                 return alive && !alive->stopRequested();
+                             });
+    });
+    if (query.field == SearchField::Comments)
+        host_.showCommentsTab();
     QApplication::restoreOverrideCursor();
-    w_.setStatusPanelText(2, searchResultsText(rows));
-    w_.lstDetails->setUpdatesEnabled(true);
+    host_.showSearchStatus(searchResultsText(rows));
     if (!alive)
         return;
     dialog->setSearching(false);
@@ -133,7 +112,7 @@ void ClipSearchCommands::FindNowClick() {
 
 void ClipSearchCommands::FindWithinClipClick() {
     if (!findText_) {
-        auto* dialog = new TfrmFindText(false, &w_);
+        auto* dialog = new TfrmFindText(false, host_.searchWindow());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         findText_ = dialog;
         connect(dialog, &TfrmFindText::findNext, this, [this, dialog] { FindTextFind(dialog); });
@@ -146,7 +125,7 @@ void ClipSearchCommands::FindWithinClipClick() {
 
 void ClipSearchCommands::ReplaceWithinClipClick() {
     if (!replaceText_) {
-        auto* dialog = new TfrmFindText(true, &w_);
+        auto* dialog = new TfrmFindText(true, host_.searchWindow());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         replaceText_ = dialog;
         connect(dialog, &TfrmFindText::findNext, this, [this, dialog] { FindTextFind(dialog); });
@@ -155,7 +134,7 @@ void ClipSearchCommands::ReplaceWithinClipClick() {
         connect(dialog, &QDialog::finished, this, [this] { ReplaceRunning = false; });
     }
     // The plain text of the selection: a paragraph break in it is not searchable text.
-    QString selected = w_.EditView->textCursor().selectedText();
+    QString selected = host_.clipEditor()->textCursor().selectedText();
     selected.replace(QChar::ParagraphSeparator, u' ');
     replaceText_->findText->setText(selected);
     place(replaceText_);
@@ -164,33 +143,26 @@ void ClipSearchCommands::ReplaceWithinClipClick() {
     replaceText_->activateWindow();
 }
 
-void ClipSearchCommands::showClipTab() {
-    // Only a change of tab runs the tab change: on "Clip" without a selected row it would
-    // empty the very text being worked on.
-    if (w_.tc1->currentIndex() != int(ViewerTab::Clip)) {
-        w_.tc1->setCurrentIndex(int(ViewerTab::Clip));
-        w_.tc1Change();
-    }
-}
-
 bool ClipSearchCommands::showFindResult(bool found) {
+    QTextEdit* editor = host_.clipEditor();
     if (!found) {
-        QTextCursor caret = w_.EditView->textCursor();
+        QTextCursor caret = editor->textCursor();
         caret.setPosition(0);
-        w_.EditView->setTextCursor(caret);
+        editor->setTextCursor(caret);
         messages_.showMessage(kEndOfDocumentMessage, MessageIcon::Information);
         return false;
     }
-    showClipTab();
-    w_.EditView->setFocus();
-    w_.EditView->ensureCursorVisible();
+    host_.showClipTab();
+    editor->setFocus();
+    editor->ensureCursorVisible();
     return true;
 }
 
 void ClipSearchCommands::FindTextFind(TfrmFindText* dialog) {
-    QTextCursor cursor = w_.EditView->textCursor();
+    QTextEdit* editor = host_.clipEditor();
+    QTextCursor cursor = editor->textCursor();
     const bool found = findNextInText(cursor, optionsOf(*dialog));
-    w_.EditView->setTextCursor(cursor);
+    editor->setTextCursor(cursor);
     showFindResult(found);
 }
 
@@ -200,34 +172,36 @@ void ClipSearchCommands::ReplaceTextReplace(TfrmFindText* dialog, bool all) {
     const QString replacement = dialog->replaceText->text();
     const QPointer<TfrmFindText> alive(dialog);
     // Events run between the replacements; a capture that shows its clip ends the replace.
-    const QString clipKey = w_.ShownClipKey;
-    QTextCursor cursor = w_.EditView->textCursor();
+    const QString clipKey = host_.shownClipKey();
+    QTextEdit* editor = host_.clipEditor();
+    QTextCursor cursor = editor->textCursor();
     bool found = replaceAndFindNext(cursor, options, replacement);
-    w_.EditView->setTextCursor(cursor);
+    editor->setTextCursor(cursor);
     found = showFindResult(found);
     // Each search starts after the text just put in, so the loop ends at the document's end.
     while (all && found) {
         QApplication::processEvents();
-        if (!ReplaceRunning || !alive || !alive->isVisible() || w_.ShownClipKey != clipKey)
+        if (!ReplaceRunning || !alive || !alive->isVisible() || host_.shownClipKey() != clipKey)
             break;
-        cursor = w_.EditView->textCursor();
+        cursor = editor->textCursor();
         found = replaceAndFindNext(cursor, options, replacement);
-        w_.EditView->setTextCursor(cursor);
+        editor->setTextCursor(cursor);
         found = showFindResult(found);
     }
 }
 
 void ClipSearchCommands::changeCaseClick(CaseChange change) {
-    showClipTab();
-    w_.EditView->setFocus();
-    QTextCursor cursor = w_.EditView->textCursor();
+    host_.showClipTab();
+    QTextEdit* editor = host_.clipEditor();
+    editor->setFocus();
+    QTextCursor cursor = editor->textCursor();
     if (cursor.hasSelection()) {
         changeSelectionCase(cursor, change);
-        w_.EditView->setTextCursor(cursor);
+        editor->setTextCursor(cursor);
     } else {
         // The whole text as plain text, as an edit of the clip (setPlainText would make it a
         // new text the editor no longer saves under the shown clip) that undo can take back.
-        const QString text = changeCase(w_.EditView->toPlainText(), change);
+        const QString text = changeCase(editor->toPlainText(), change);
         cursor.beginEditBlock();
         cursor.select(QTextCursor::Document);
         cursor.removeSelectedText();

@@ -1,12 +1,13 @@
 #pragma once
 // The main window's search commands: "&Search Clips..." with TfrmFind, "Find Within Clip..."
 // and "Replace Within Clip..." in the clip editor, and the four case conversions. The
-// decisions are in clipsearch, textfind and textcase; this joins them to the window.
+// decisions are in clipsearch, textmatch and textcase; this joins them to the window through
+// its SearchHost.
 
-#include "ui/clipsearch.h"
-#include "ui/findclips.h"
-#include "ui/findtext.h"
-#include "ui/textcase.h"
+#include "search/clipsearch.h"
+#include "search/textcase.h"
+#include "search/widgets/findclips.h"
+#include "search/widgets/findreplacedialog.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,7 +15,7 @@
 
 namespace scrapwell {
 
-class TfrmMain;
+class SearchHost;
 class UserMessages;
 
 inline const QString kNoSearchResultsMessage = QStringLiteral("No details match your criteria.");
@@ -26,7 +27,7 @@ QString searchResultsText(int rows);
 class ClipSearchCommands : public QObject {
     Q_OBJECT
 public:
-    ClipSearchCommands(TfrmMain& w, UserMessages& messages);
+    ClipSearchCommands(SearchHost& host, UserMessages& messages, QObject* parent = nullptr);
 
     // "&Search Clips...": TfrmFind, modal; BulkOperation while it is open.
     void SearchClips1Click();
@@ -48,10 +49,9 @@ public:
 private:
     // Shows the editor's selection (found) or the caret at 0 with the message (not found).
     bool showFindResult(bool found);
-    void showClipTab();
     void place(QWidget* dialog);
 
-    TfrmMain& w_;
+    SearchHost& host_;
     UserMessages& messages_;
     QPointer<TfrmFind> frmFind_;
     QPointer<TfrmFindText> findText_;
