@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
+#include <initializer_list>
 
 namespace scrapwell {
 
@@ -45,28 +47,31 @@ QStringList fieldsOf(const ClipListRow& row) {
     return fields;
 }
 
-QString escapeTxt(const QString& text) {
+struct Escape {
+    char16_t character;
+    QLatin1String written;
+};
+
+// text with each character of escapes written as its replacement.
+QString escaped(const QString& text, std::initializer_list<Escape> escapes) {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case '\t':
-            out += QLatin1String("\\t");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        default:
+        const auto* e = std::find_if(escapes.begin(), escapes.end(),
+                                     [c](const Escape& x) { return x.character == c.unicode(); });
+        if (e != escapes.end())
+            out += e->written;
+        else
             out += c;
-        }
     }
     return out;
+}
+
+QString escapeTxt(const QString& text) {
+    return escaped(text, {{u'\\', QLatin1String("\\\\")},
+                          {u'\t', QLatin1String("\\t")},
+                          {u'\n', QLatin1String("\\n")},
+                          {u'\r', QLatin1String("\\r")}});
 }
 
 QString quoteCsv(const QString& text) {
@@ -290,30 +295,11 @@ std::optional<QByteArray> exportHtml(const ExportedList& list) {
 }
 
 QString escapeHtml(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return escaped(text, {{u'&', QLatin1String("&amp;")},
+                          {u'<', QLatin1String("&lt;")},
+                          {u'>', QLatin1String("&gt;")},
+                          {u'"', QLatin1String("&quot;")},
+                          {u'\'', QLatin1String("&#39;")}});
 }
 
 QByteArray exportListForScripts(const std::vector<ClipListRow>& rows, ScriptListFormat format) {
