@@ -152,6 +152,11 @@ public:
 
     // ---- Start-up (main_create.cpp) ----
     void FormCreate();
+    bool startupFailed() const { return StartupFailed; }
+    bool databaseFailed() const { return DatabaseFailed; }
+    bool firstRun() const { return FirstRun; }
+    bool expandedOnStart() const { return ExpandedOnStart; }
+
     bool StartupFailed = false;
     bool DatabaseFailed = false;
     bool FirstRun = false;
@@ -164,8 +169,7 @@ public:
     void FormShow();
     // The tree as the tree file holds it.
     CategoryTree categoryTree() const;
-    QString DefaultCategoryKey;
-    QString CurrentCategoryKey;
+    QString currentCategoryKey() const { return CurrentCategoryKey; }
     // The category commands: "New &Category", "&Rename Category", "&Delete Category",
     // "&Set as Default" (each does nothing without a selected category).
     void mnuCategoryClick();
@@ -183,6 +187,11 @@ public:
     // already open; the chooser comes placed at the pointer, for the caller to show.
     TfrmMoveClip* MoveClip1Click();
     TfrmMoveClip* SetDefaultCategory1Click();
+    // The open category chooser; null when none is open.
+    TfrmMoveClip* moveClipChooser() const;
+
+    QString DefaultCategoryKey;
+    QString CurrentCategoryKey;
     QPointer<TfrmMoveClip> MoveClipChooser;
     bool AutoExpand = false;
 
@@ -190,6 +199,12 @@ public:
     void FillClipList();
     void lstDetailsClick();
     void ShowSelectedClip();
+    QString shownClipKey() const { return ShownClipKey; }
+    int shownItemIndex() const { return ShownItemIndex; }
+    bool bulkOperation() const { return BulkOperation; }
+    bool draggingClips() const { return DraggingClips; }
+    bool sortDescending() const { return SortDescending; }
+
     QString ShownClipKey;
     int ShownItemIndex = -1;
     bool BulkOperation = false;
@@ -202,6 +217,7 @@ public:
     bool ListMouseDown = false;
     // Set while clips are deleted for good: selection changes leave the commands alone.
     bool DeletingClip = false;
+
     // A click on a column header sorts by it; a second click turns the order round.
     void lstDetailsColumnClick(int column);
     // Double click and Enter: "DblClick" 1 opens the properties, 2 copies the clip.
@@ -231,6 +247,15 @@ public:
     void updateListStatus();
 
     // ---- Viewer and editor (main_view.cpp) ----
+    bool shownIsText() const { return ShownIsText; }
+    QString loadedText() const { return LoadedText; }
+    bool editorFocused() const { return EditorFocused; }
+    bool reformatUndoAvailable() const { return ReformatUndoAvailable; }
+    QString urlUnderPointer() const { return UrlUnderPointer; }
+    const QImage& shownImage() const { return ShownImage; }
+    // Where the spell check looks for dictionaries.
+    void setSpellDictionaryFolders(const QStringList& folders) { SpellDictionaryFolders = folders; }
+
     // The shown clip is a text clip; the editor's text as loaded (the edit check compares
     // against it); the editor has the focus; "bak.tmp" holds the text from before the last
     // reformat; the address under the pointer in the editor.
@@ -245,6 +270,7 @@ public:
     // "Language" (a Windows language identifier) and where its dictionaries are looked for.
     int SpellLanguage = 2057;
     QStringList SpellDictionaryFolders;
+
     // Saves pending edits of the shown text clip (on leaving the editor and by "Save Clip").
     void EditViewExit();
     // Saves an edit of the shown text clip before its text is replaced or the window closes,
@@ -277,15 +303,15 @@ public:
     // The desktop services in use: the ones the caller gave, else the session's own (made on
     // first use).
     CaptureServicesOverride& desktop();
-    QTimer* Timer1 = nullptr;
     const RulesSwitch& rulesSwitch() const { return rulesSwitch_; }
 
     // ---- Clipboard output and Magic Paste (main_paste.cpp) ----
     // Puts the clip of clipKey on the clipboard in the formats of its type, then pastes it
     // into MagicPasteTarget when Magic Paste is on.
     void CopyClipToClipboard(const QString& clipKey);
-    // The last window of another program in front while Magic Paste was on.
-    WindowHandle MagicPasteTarget = kNoWindow;
+    WindowHandle magicPasteTarget() const { return MagicPasteTarget; }
+    // The window the next Magic Paste goes to, as if it had last been in front.
+    void setMagicPasteTarget(WindowHandle window) { MagicPasteTarget = window; }
     // Edit menu "&Copy", the list's "&Copy Clip" and the "Copy Item" button.
     void mnuCopyClick();
     // The viewer pop-up's "&Copy".
@@ -297,7 +323,13 @@ public:
     void trackMagicPasteTarget();
     // A top-level window of this application (the main window, its dialogs and pop-ups).
     bool isOwnWindow(WindowHandle window) const;
+    const HotkeyAtoms& atoms() const { return Atoms; }
+    int pastePickerAtom() const { return PastePickerAtom; }
+    int prevClipAtom() const { return PrevClipAtom; }
+    int nextClipAtom() const { return NextClipAtom; }
 
+    // The last window of another program in front while Magic Paste was on.
+    WindowHandle MagicPasteTarget = kNoWindow;
     // Hotkey identifiers: one per hotkey name ("SCRAPWELLCTRLV", "HPPrevClip", "HPNextClip"
     // and the clip hotkey texts).
     scrapwell::HotkeyAtoms Atoms;
@@ -313,6 +345,11 @@ public:
     // picker.
     void WMActivateApp(bool active);
     // The picker while PastePicker runs; null otherwise.
+    TfrmCTRLV* pastePickerDialog() const { return frmCTRLV; }
+    // The open picker counts as not yet focused, as just after it was shown: losing the
+    // focus leaves it open until it has had the focus again.
+    void resetPickerActivation() { pickerActivated = false; }
+
     TfrmCTRLV* frmCTRLV = nullptr;
     // The picker has had the focus since it was shown.
     bool pickerActivated = false;
@@ -321,12 +358,14 @@ public:
     void RegisterClipHotKeys();
     void UnregisterClipHotKeys();
     // The registered clip hotkeys; rebuilt by every RegisterClipHotKeys.
-    scrapwell::ClipHotKeyTable ClipHotKeys;
+    const ClipHotKeyTable& clipHotKeys() const { return ClipHotKeys; }
     // "&Item Properties": the properties dialog of the selected clip, then the hotkeys are
     // registered again.
     void mnuPropClick();
     // A registered hotkey was pressed (the design's WM_HOTKEY through AppMessage).
     void AppMessage(int hotkeyId);
+
+    scrapwell::ClipHotKeyTable ClipHotKeys;
 
     // ---- Internet: web pane, LaunchURL, e-mail, bookmark posting (main_internet.cpp) ----
     // The "Web Browser" tab when this build has the browser engine; sets WebBrowserAvailable.
@@ -375,8 +414,7 @@ public:
     bool closed() const { return closeDone_; }
     // Stores of the data directory opened read-only: capture stays off for the run.
     bool dataReadOnly() const { return dataReadOnly_; }
-
-    bool FullPaneOn = false;
+    bool fullPaneOn() const { return FullPaneOn; }
 
     // ---- Layout and state of the window (main_layout.cpp, main_commands.cpp) ----
     // Writes the long part of a hint into panel 0 of the status bar.
@@ -395,6 +433,8 @@ public:
     void Contents1Click();
     void About1Click();
     QString helpFileName() const;
+
+    bool FullPaneOn = false;
     // MainDock's toolbars "File", "Edit", "Tools"; the buttons the tab state machine sets.
     QToolBar* FileBar = nullptr;
     QToolBar* EditToolBar = nullptr;
@@ -513,6 +553,8 @@ public:
     DataStores& stores() { return *stores_; }
     // Makes clips as the capture does (AddClip).
     ClipCreator& clipCreator() { return *clipCreator_; }
+    QString statusPanelText(int panel) const;
+    void setStatusPanelText(int panel, const QString& text);
 
     // ---- Panes ----
     QTreeWidget* etCategories = nullptr;
@@ -531,8 +573,7 @@ public:
     QStatusBar* WebStatus = nullptr;
     QPlainTextEdit* memoComments = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    QString statusPanelText(int panel) const;
-    void setStatusPanelText(int panel, const QString& text);
+    QTimer* Timer1 = nullptr;
 
     scrapwell::EditCache EditCache;
     scrapwell::ImageCache ImageCache;
@@ -578,6 +619,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The event filters of the list, the tree and the viewer (main_list.cpp, main_tree.cpp,
+    // main_view.cpp).
+    class ListEvents;
+    class TreeEvents;
+    class ViewerEvents;
+
     void createPanes();
     void createCommands();
     void createToolbars();
@@ -620,7 +667,7 @@ private:
     void stopHotkeys();
     void updateClipRow(const QString& clipKey, const DetailRecord& saved);
     void splashProgress(int percentage);
-    void startupFailed();
+    void failStartup();
     bool openStores();
     // Capture off and the warning, when stores were opened read-only.
     void checkReadOnlyData();
@@ -693,6 +740,8 @@ private:
     bool shownClipEdited() const;
     void applyImageMode();
     void setTextCommandsEnabled(bool on);
+    // The rows of the shown clip are gone: an empty editor and no picture.
+    void showEmptyEditor();
     bool shownOnce_ = false;
 };
 
