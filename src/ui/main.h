@@ -157,12 +157,14 @@ public:
     bool firstRun() const { return FirstRun; }
     bool expandedOnStart() const { return ExpandedOnStart; }
 
+private:
     bool StartupFailed = false;
     bool DatabaseFailed = false;
     bool FirstRun = false;
     bool WebBrowserAvailable = false;
     bool ExpandedOnStart = false;
 
+public:
     // ---- Category tree (main_tree.cpp) ----
     void LoadCategoryTree();
     void Refresh1Click();
@@ -190,11 +192,13 @@ public:
     // The open category chooser; null when none is open.
     TfrmMoveClip* moveClipChooser() const;
 
+private:
     QString DefaultCategoryKey;
     QString CurrentCategoryKey;
     QPointer<TfrmMoveClip> MoveClipChooser;
     bool AutoExpand = false;
 
+public:
     // ---- Clip list and viewer (main_list.cpp) ----
     void FillClipList();
     void lstDetailsClick();
@@ -205,6 +209,7 @@ public:
     bool draggingClips() const { return DraggingClips; }
     bool sortDescending() const { return SortDescending; }
 
+private:
     QString ShownClipKey;
     int ShownItemIndex = -1;
     bool BulkOperation = false;
@@ -218,6 +223,7 @@ public:
     // Set while clips are deleted for good: selection changes leave the commands alone.
     bool DeletingClip = false;
 
+public:
     // A click on a column header sorts by it; a second click turns the order round.
     void lstDetailsColumnClick(int column);
     // Double click and Enter: "DblClick" 1 opens the properties, 2 copies the clip.
@@ -256,6 +262,7 @@ public:
     // Where the spell check looks for dictionaries.
     void setSpellDictionaryFolders(const QStringList& folders) { SpellDictionaryFolders = folders; }
 
+private:
     // The shown clip is a text clip; the editor's text as loaded (the edit check compares
     // against it); the editor has the focus; "bak.tmp" holds the text from before the last
     // reformat; the address under the pointer in the editor.
@@ -271,6 +278,7 @@ public:
     int SpellLanguage = 2057;
     QStringList SpellDictionaryFolders;
 
+public:
     // Saves pending edits of the shown text clip (on leaving the editor and by "Save Clip").
     void EditViewExit();
     // Saves an edit of the shown text clip before its text is replaced or the window closes,
@@ -328,6 +336,7 @@ public:
     int prevClipAtom() const { return PrevClipAtom; }
     int nextClipAtom() const { return NextClipAtom; }
 
+private:
     // The last window of another program in front while Magic Paste was on.
     WindowHandle MagicPasteTarget = kNoWindow;
     // Hotkey identifiers: one per hotkey name ("SCRAPWELLCTRLV", "HPPrevClip", "HPNextClip"
@@ -337,6 +346,7 @@ public:
     int PrevClipAtom = 0;
     int NextClipAtom = 0;
 
+public:
     // ---- Paste Picker (main_pastepicker.cpp) ----
     // RegisterPastePickerHotKey is registerPastePickerHotkey() of SettingsApplier.
     void UnregisterPastePickerHotKey();
@@ -350,10 +360,12 @@ public:
     // focus leaves it open until it has had the focus again.
     void resetPickerActivation() { pickerActivated = false; }
 
+private:
     TfrmCTRLV* frmCTRLV = nullptr;
     // The picker has had the focus since it was shown.
     bool pickerActivated = false;
 
+public:
     // ---- Clip properties and hotkeys (main_hotkeys.cpp) ----
     void RegisterClipHotKeys();
     void UnregisterClipHotKeys();
@@ -365,8 +377,10 @@ public:
     // A registered hotkey was pressed (the design's WM_HOTKEY through AppMessage).
     void AppMessage(int hotkeyId);
 
+private:
     scrapwell::ClipHotKeyTable ClipHotKeys;
 
+public:
     // ---- Internet: web pane, LaunchURL, e-mail, bookmark posting (main_internet.cpp) ----
     // The "Web Browser" tab when this build has the browser engine; sets WebBrowserAvailable.
     void SetUpWebPane();
@@ -434,6 +448,7 @@ public:
     void About1Click();
     QString helpFileName() const;
 
+private:
     bool FullPaneOn = false;
     // MainDock's toolbars "File", "Edit", "Tools"; the buttons the tab state machine sets.
     QToolBar* FileBar = nullptr;
@@ -546,6 +561,7 @@ public:
     QAction* vpSaveAs = nullptr;
     QAction* vpViewAsHTML = nullptr;
 
+public:
     // ---- Settings as loaded; "Backup" is cleared in memory after a store failure ----
     const LoadedSettings& settings() const { return settings_; }
     QString dataDir() const { return settings_.dataDir; }
@@ -556,6 +572,7 @@ public:
     QString statusPanelText(int panel) const;
     void setStatusPanelText(int panel, const QString& text);
 
+private:
     // ---- Panes ----
     QTreeWidget* etCategories = nullptr;
     QTableView* lstDetails = nullptr;
@@ -578,6 +595,7 @@ public:
     scrapwell::EditCache EditCache;
     scrapwell::ImageCache ImageCache;
 
+public:
     // SettingsApplier
     void applySoundFile(const QString& wavFile) override;
     void applyCommentsFont(const QString& family, int pointSize) override;
@@ -619,6 +637,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Reached by feature classes until they have hosts.
+    friend class ClipSearchCommands;
+    friend class ClipOutputCommands;
+    friend class ClipPrintCommands;
+
     // The event filters of the list, the tree and the viewer (main_list.cpp, main_tree.cpp,
     // main_view.cpp).
     class ListEvents;
