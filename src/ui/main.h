@@ -3,7 +3,8 @@
 // state shared by the window's parts. The class is split into files by concern:
 // main.cpp (panes and settings effects), main_create.cpp (start-up), main_tree.cpp (category
 // tree), main_list.cpp (clip list and viewer), main_capture.cpp (clipboard capture and Timer1),
-// main_close.cpp (shutdown).
+// main_close.cpp (shutdown). Its data is private: other code reads it through small
+// accessors and the host interfaces, and finds its commands and panes by their object names.
 
 #include "capture/capturepipeline.h"
 #include "capture/clipcreation.h"
