@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
                                     findApplicationFile(kSplashFileName));
 
     int status = 0;
-    if (frmMain->StartupFailed) {
+    if (frmMain->startupFailed()) {
         status = 1;
     } else {
         // Nobody waits to answer a box at the session's end or for a service manager: from
