@@ -3,6 +3,7 @@
 // a document, and the one-pass reader of ASCII text, which only looks at what a word does to
 // the text (textEffect). A word is added here once and both read it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -215,8 +216,60 @@ constexpr TextEffect textEffect(Kw kw) {
     return TextEffect::None;
 }
 
-// The control word of that name (letters only, at most 32 are compared); kUnknown for others.
-KwInfo findKeyword(std::string_view name);
+// The control words by name, laid out when the program is built: a probe is most often one
+// compare of three words, and the index fits in a few kilobytes.
+struct KeywordIndex {
+    static constexpr std::size_t kMaxName = 24;
+    static constexpr std::size_t kCapacity = 512;
+    static constexpr std::size_t kSize = 1024; // a power of two, twice the capacity
+    static constexpr std::size_t kMask = kSize - 1;
+    // A name of up to kMaxName letters in three words, padded with zeros.
+    struct Name {
+        std::uint64_t w[3] = {};
+        constexpr bool operator==(const Name& o) const {
+            return ((w[0] ^ o.w[0]) | (w[1] ^ o.w[1]) | (w[2] ^ o.w[2])) == 0;
+        }
+        constexpr std::size_t slot() const {
+            const std::uint64_t h = w[0] * 0x9E3779B97F4A7C15u ^ w[1] * 0xC2B2AE3D27D4EB4Fu ^
+                                    w[2] * 0x165667B19E3779F9u;
+            return std::size_t(h >> 40) & kMask;
+        }
+    };
+    // Gathered in registers: bytes stored one by one and read back as words would wait for
+    // the stores.
+    static constexpr Name pack(std::string_view name) {
+        Name n;
+        for (std::size_t part = 0, i = 0; part < 3 && i < name.size(); ++part) {
+            std::uint64_t word = 0;
+            for (unsigned shift = 0; shift < 64 && i < name.size(); shift += 8, ++i)
+                word |= std::uint64_t(static_cast<unsigned char>(name[i])) << shift;
+            n.w[part] = word;
+        }
+        return n;
+    }
+    struct Entry {
+        Name name;
+        KwInfo info;
+    };
+    std::uint16_t cells[kSize] = {}; // 1 + index into entries; 0 free
+    Entry entries[kCapacity] = {};
+};
+
+extern const KeywordIndex kKeywordIndex;
+
+// The control word of that name (letters only); kUnknown for others.
+inline KwInfo findKeyword(std::string_view name) {
+    if (name.size() > KeywordIndex::kMaxName)
+        return {};
+    const KeywordIndex::Name key = KeywordIndex::pack(name);
+    for (std::size_t i = key.slot();; i = (i + 1) & KeywordIndex::kMask) {
+        const std::uint16_t at = kKeywordIndex.cells[i];
+        if (at == 0)
+            return {};
+        if (const KeywordIndex::Entry& e = kKeywordIndex.entries[at - 1]; e.name == key)
+            return e.info;
+    }
+}
 
 // The control symbol \c: a character, a literal byte or a paragraph break; kUnknown for the
 // others (\* and \' are syntax, read by the readers themselves).

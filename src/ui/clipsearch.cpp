@@ -9,7 +9,9 @@
 #include "ui/textcase.h"
 
 #include <algorithm>
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iterator>
 #include <optional>
 #include <string>
@@ -84,29 +86,36 @@ bool containsUpperBytes(std::string_view haystack, std::string_view upperNeedle)
     if (n == 0 || haystack.size() < n)
         return false;
     const auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
-    const char* const lastStart = haystack.data() + (haystack.size() - n);
-    const auto matchesAt = [&](const char* at) {
-        for (std::size_t j = 1; j < n; ++j)
-            if (up(at[j]) != upperNeedle[j])
+    const char* at = haystack.data();
+    const char* const lastStart = at + (haystack.size() - n);
+    const auto matchesAt = [&](const char* start) {
+        for (std::size_t j = 0; j < n; ++j)
+            if (up(start[j]) != upperNeedle[j])
                 return false;
         return true;
     };
-    // Each case of the first letter found with memchr: it skips the text in wide steps.
-    const char first = upperNeedle[0];
-    const char firstLower = first >= 'A' && first <= 'Z' ? char(first + 32) : first;
-    for (const char c : {first, firstLower}) {
-        const char* at = haystack.data();
-        while (at <= lastStart) {
-            at = static_cast<const char*>(std::memchr(at, c, std::size_t(lastStart - at) + 1));
-            if (!at)
-                break;
-            if (matchesAt(at))
+#if defined(__SSE2__)
+    // Sixteen starts at a time where the needle's first and last bytes both match: the two
+    // cases of a letter differ in bit 0x20 alone, so with it set both compare as one.
+    const auto caseBit = [](char c) { return char(c >= 'A' && c <= 'Z' ? 0x20 : 0); };
+    const char first = upperNeedle[0], last = upperNeedle[n - 1];
+    const __m128i firstBit = _mm_set1_epi8(caseBit(first)), lastBit = _mm_set1_epi8(caseBit(last));
+    const __m128i firstByte = _mm_set1_epi8(char(first | caseBit(first)));
+    const __m128i lastByte = _mm_set1_epi8(char(last | caseBit(last)));
+    for (; lastStart - at >= 16; at += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + n - 1));
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstBit), firstByte),
+                                            _mm_cmpeq_epi8(_mm_or_si128(b, lastBit), lastByte))));
+        for (; mask != 0; mask &= mask - 1)
+            if (matchesAt(at + __builtin_ctz(mask)))
                 return true;
-            ++at;
-        }
-        if (firstLower == first)
-            break;
     }
+#endif
+    for (; at <= lastStart; ++at)
+        if (matchesAt(at))
+            return true;
     return false;
 }
 

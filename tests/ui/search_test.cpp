@@ -321,6 +321,53 @@ TEST_F(SearchTest, TextSearchFindsEachClipsContentAndReadsItAsShown) {
     }
 }
 
+// ASCII needles are looked for sixteen places at a time, by the needle's first and last bytes
+// with the case bit of letters set: a needle at any place of a clip, at its very ends, behind
+// places that match only at the ends, and look-alikes that differ in the middle or in the case
+// bit of a sign.
+TEST_F(SearchTest, ByteWiseTextSearchFindsTheNeedleAtEveryPlace) {
+    const auto filler = [](int n) { return std::string(std::size_t(n), '-'); };
+    struct Case {
+        std::string text;
+        bool needle; // holds "needle" in some case
+        bool signs;  // holds "@x["
+    };
+    std::vector<Case> cases;
+    for (const int before : {0, 1, 14, 15, 16, 17, 31, 32, 33, 47}) {
+        for (const int after : {0, 1, 15, 16}) {
+            cases.push_back({filler(before) + "nEeDlE" + filler(after), true, false});
+            cases.push_back({filler(before) + "needxe nexdle" + filler(after), false, false});
+            cases.push_back({filler(before) + "nxxxxe Needle" + filler(after), true, false});
+            cases.push_back({filler(before) + "@X[" + filler(after), false, true});
+            cases.push_back({filler(before) + "`x{ @y[ `X[ @x{" + filler(after), false, false});
+        }
+    }
+    cases.push_back({"needle", true, false});
+    cases.push_back({"needl", false, false});
+    cases.push_back({"nxxxxe nxxxxe nxxxxe nxxxxe needle", true, false});
+    cases.push_back({filler(40) + "needl", false, false});
+    cases.push_back({filler(20) + "caf\xc3\xa9 NEEDLE \xc3\xa9", true, false});
+    cases.push_back({"@x[", false, true});
+    int key = 0;
+    QStringList withNeedle, withSigns;
+    const auto add = [&](const std::string& data, const Case& c) {
+        const QByteArray k = QByteArray("2026010110") + QByteArray::number(1000000 + key++);
+        store(k.constData(), "Text", QByteArray::fromStdString(data));
+        if (c.needle)
+            withNeedle.prepend(QString::fromLatin1(k));
+        if (c.signs)
+            withSigns.prepend(QString::fromLatin1(k));
+    };
+    for (const Case& c : cases) {
+        add(c.text, c);
+        // The same text as rich text, read by the one-pass reader.
+        if (c.text.find_first_of("{[") == std::string::npos)
+            add("{\\rtf1\\ansi " + c.text + "}", c);
+    }
+    EXPECT_EQ(keys(search(QStringLiteral("NEEDLE"), SearchField::Text).rows), withNeedle);
+    EXPECT_EQ(keys(search(QStringLiteral("@x["), SearchField::Text).rows), withSigns);
+}
+
 TEST_F(SearchTest, CommentsSearchSkipsNotesWithoutClipsAndKeepsTheCategory) {
     store("20260101100000001", "Text", "a", kCategory, {}, {}, QStringLiteral("first\nremember"));
     store("20260101100000002", "Text", "b", kOther, {}, {}, QStringLiteral("Remember too"));
