@@ -83,10 +83,13 @@ const char* skipPlainAscii(const char* p, const char* end) {
 bool readAsciiRtfText(QByteArrayView rtf, std::string& out) {
     enum class Dest : uint8_t { Text, Skip, FontTable, ColorTable };
     struct State {
-        Dest dest = Dest::Text;
-        bool hidden = false;
+        Dest dest;
+        bool hidden;
     };
+    // Left uninitialised: a group's state is written when it opens, and most clips open a
+    // few of the many groups there is room for.
     State stack[kMaxDepth];
+    stack[0] = {Dest::Text, false};
     int depth = 0; // index of the current group's state
     const char* p = rtf.data();
     const char* const end = p + rtf.size();
