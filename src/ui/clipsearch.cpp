@@ -210,6 +210,11 @@ private:
     std::string current_;
 };
 
+// Contents up to the store's read-ahead block are read with their neighbours, at little more
+// than the cost of their record.
+constexpr std::int32_t kReadInPassing = 65536;
+constexpr std::int32_t kStoredCompressed = 2; // TQDBEntry::Flags
+
 std::string_view trimmedField(std::string_view record, DetailField field) {
     if (record.size() <= std::size_t(field.offset))
         return {};
@@ -318,7 +323,32 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
         };
         ContentWalk walk(clipData, details);
         BackwardWalk records(details);
+        // In all categories, a clip's record is read only once its content matched, to see it
+        // is stored as "Text", unless the content is too large to read in passing (pictures
+        // are) or stored compressed: most records of a search are then never read.
+        const bool contentFirst =
+            query.allCategories && query.field == SearchField::Text && !s.isEmpty();
+        const auto isText = [&] {
+            return trimmedField(details.ScanView(), kDetailType) == textTypeView;
+        };
         while (records.next()) {
+            if (contentFirst) {
+                const std::string& key = details.CurrentKey();
+                bool found = false;
+                if (walk.locate(key)) {
+                    const qdb::TQDBEntry e = clipData.MainEntry(clipData.CurrentPosition());
+                    if (e.Size <= kReadInPassing && (e.Flags & kStoredCompressed) == 0)
+                        found = textMatches(clipData.ScanView()) && isText();
+                    else
+                        found = isText() && textMatches(clipData.ScanView());
+                }
+                ++result.visited;
+                if (found)
+                    result.rows.push_back(packedClipRow(key, details.ScanView()));
+                if (!keepGoing())
+                    break;
+                continue;
+            }
             // In place: valid until the next call on the detail store.
             const std::string_view record = details.ScanView();
             // Most records are out of scope or of another type: their fields are compared as

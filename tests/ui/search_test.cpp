@@ -368,6 +368,30 @@ TEST_F(SearchTest, ByteWiseTextSearchFindsTheNeedleAtEveryPlace) {
     EXPECT_EQ(keys(search(QStringLiteral("@x["), SearchField::Text).rows), withSigns);
 }
 
+// Whatever a clip's size and however its content is stored, only clips stored as "Text" are
+// found: small contents, large ones past the store's read-ahead block, compressed ones, in all
+// categories and in one.
+TEST_F(SearchTest, TextSearchFindsOnlyTextClipsWhateverTheirSizeOrStorage) {
+    const QByteArray large = QByteArray(100000, 'x') + " needle";
+    store("20260101100000001", "Text", large);
+    store("20260101100000002", "RTF", large);
+    store("20260101100000003", "Bitmap", "BM needle");
+    store("20260101100000004", "Drop Files", "/tmp/needle");
+    store("20260101100000005", "Text", "small needle");
+    store("20260101100000006", "Text", large, kOther);
+    store("20260101100000007", "RTF", "{\\rtf1\\ansi rich needle}", kOther);
+    const QStringList all{"20260101100000006", "20260101100000005", "20260101100000001"};
+    const QStringList one{"20260101100000005", "20260101100000001"};
+    EXPECT_EQ(keys(search(QStringLiteral("NEEDLE"), SearchField::Text, true).rows), all);
+    EXPECT_EQ(keys(search(QStringLiteral("NEEDLE"), SearchField::Text, false).rows), one);
+    w->stores().ClipData.CompressAll();
+    EXPECT_EQ(keys(search(QStringLiteral("NEEDLE"), SearchField::Text, true).rows), all);
+    EXPECT_EQ(keys(search(QStringLiteral("NEEDLE"), SearchField::Text, false).rows), one);
+    // Every clip of the search's scope is visited, found or not.
+    EXPECT_EQ(search(QStringLiteral("NEEDLE"), SearchField::Text, true).visited,
+              w->stores().Details.ItemCount());
+}
+
 TEST_F(SearchTest, CommentsSearchSkipsNotesWithoutClipsAndKeepsTheCategory) {
     store("20260101100000001", "Text", "a", kCategory, {}, {}, QStringLiteral("first\nremember"));
     store("20260101100000002", "Text", "b", kOther, {}, {}, QStringLiteral("Remember too"));
