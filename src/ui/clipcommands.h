@@ -85,13 +85,13 @@ struct ClipListFill {
 // The list row of a detail record stored under clipKey, as FillClipRows makes it.
 PackedClipRow packedClipRow(std::string_view clipKey, std::string_view record);
 
-// The clips of listedKey in Details, from the last key to the first (newest first). A clip
-// whose category has no record in Categories is re-filed into defaultKey (only its Category
-// field changes) before it is compared; without a default category it is left alone. With
-// hotKeys given only clips that have a hotkey record are listed. A store error ends the visit
-// and keeps the rows read so far.
-ClipListFill FillClipRows(qdb::TQDB& details, qdb::TQDB& categories, const QString& listedKey,
-                          const QString& defaultKey, qdb::TQDB* hotKeysOnly = nullptr);
+// The clips of listedKey in Details, from the last key to the first (newest first), found by
+// the category index (built on first use). Clips whose category has no record in Categories
+// are re-filed into defaultKey first (only their Category field changes); without a default
+// category they are left alone. With hotKeysOnly only clips that have a hotkey record are
+// listed. A store error ends the fill and keeps the rows read so far.
+ClipListFill FillClipRows(DataStores& stores, const QString& listedKey, const QString& defaultKey,
+                          bool hotKeysOnly = false);
 
 // The comparison of the sort for one column (< 0, 0, > 0), ascending. Names and the other
 // texts: ASCII letters upper-cased, then byte by byte; sizes as integers (text that is not a

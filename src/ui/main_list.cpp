@@ -220,8 +220,7 @@ void TfrmMain::FillClipList() {
     BulkOperation = true;
     lstDetails->setUpdatesEnabled(false);
     ClipListFill fill =
-        FillClipRows(stores_->Details, stores_->Categories, listed, DefaultCategoryKey,
-                     mnuHKs && mnuHKs->isChecked() ? &stores_->HotKeys : nullptr);
+        FillClipRows(*stores_, listed, DefaultCategoryKey, mnuHKs && mnuHKs->isChecked());
     clipList->setPackedRows(std::move(fill.rows));
     lstDetails->horizontalHeader()->setSortIndicatorShown(false);
     lstDetails->setColumnHidden(kClipKeyColumn, true);

@@ -94,7 +94,7 @@ TEST_F(ClipStoresTest, FillListsTheCategoryNewestFirstWithTypesAndIcons) {
                                          {"20260104120000100", "RTF", kIconUrlClip},
                                          {"20260103120000100", "Bitmap", kIconBitmapClip},
                                          {"20260101120000100", "Text", kIconTextClip}};
-    const ClipListFill fill = FillClipRows(stores.Details, stores.Categories, kWork, kWork);
+    const ClipListFill fill = FillClipRows(stores, kWork, kWork);
     ASSERT_EQ(fill.rows.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const ClipListRow row = fill.rows[i].toRow();
@@ -110,15 +110,12 @@ TEST_F(ClipStoresTest, FillListsTheCategoryNewestFirstWithTypesAndIcons) {
     EXPECT_FALSE(fill.trashSeen);
     EXPECT_EQ(fill.refiled, 0);
 
-    EXPECT_EQ(keysOf(FillClipRows(stores.Details, stores.Categories, kHome, kWork)),
-              QStringList{"20260102120000100"});
-    EXPECT_TRUE(
-        FillClipRows(stores.Details, stores.Categories, QStringLiteral("000003000000Other"), kWork)
-            .rows.empty());
+    EXPECT_EQ(keysOf(FillClipRows(stores, kHome, kWork)), QStringList{"20260102120000100"});
+    EXPECT_TRUE(FillClipRows(stores, QStringLiteral("000003000000Other"), kWork).rows.empty());
 }
 
 TEST_F(ClipStoresTest, FillOfAnEmptyStoreOrCategoryListsNothing) {
-    EXPECT_TRUE(FillClipRows(stores.Details, stores.Categories, kWork, kWork).rows.empty());
+    EXPECT_TRUE(FillClipRows(stores, kWork, kWork).rows.empty());
     EXPECT_EQ(clipListStatusText(kWork, 0), QStringLiteral("Work - 0 items     "));
 }
 
@@ -128,7 +125,7 @@ TEST_F(ClipStoresTest, FillReadsWindows1252FieldsAndNotesTheTrash) {
     raw[50 + 3] = char(0xE9);
     stores.Details.AddItem(raw.toStdString(), "20260101120000100");
     add("20260102120000100", kTrashCategoryKey);
-    const ClipListFill fill = FillClipRows(stores.Details, stores.Categories, kWork, kWork);
+    const ClipListFill fill = FillClipRows(stores, kWork, kWork);
     ASSERT_EQ(fill.rows.size(), 1u);
     EXPECT_EQ(fill.rows[0].text(kNameColumn), QString::fromUtf8("café"));
     EXPECT_TRUE(fill.trashSeen);
@@ -142,7 +139,7 @@ TEST_F(ClipStoresTest, ClipsOfMissingCategoriesAreRefiledIntoTheDefaultOne) {
     add("20260102120000100", kWork);
     add("20260103120000100", kHome);
 
-    const ClipListFill fill = FillClipRows(stores.Details, stores.Categories, kWork, kWork);
+    const ClipListFill fill = FillClipRows(stores, kWork, kWork);
     EXPECT_EQ(keysOf(fill), (QStringList{"20260102120000100", "20260101120000100"}));
     EXPECT_EQ(fill.refiled, 1);
     const std::string stored = detail("20260101120000100");
@@ -153,10 +150,10 @@ TEST_F(ClipStoresTest, ClipsOfMissingCategoriesAreRefiledIntoTheDefaultOne) {
 
     // Without a default category an orphan stays where it is.
     add("20260104120000100", kGone);
-    EXPECT_EQ(FillClipRows(stores.Details, stores.Categories, kWork, QString()).refiled, 0);
+    EXPECT_EQ(FillClipRows(stores, kWork, QString()).refiled, 0);
     EXPECT_EQ(categoryOf("20260104120000100"), kGone);
     // Listing a category that has no record (a stale tree) re-files its clips as well.
-    const ClipListFill stale = FillClipRows(stores.Details, stores.Categories, kGone, kWork);
+    const ClipListFill stale = FillClipRows(stores, kGone, kWork);
     EXPECT_TRUE(stale.rows.empty());
     EXPECT_EQ(stale.refiled, 1);
     EXPECT_EQ(categoryOf("20260104120000100"), kWork);
@@ -166,9 +163,8 @@ TEST_F(ClipStoresTest, HotKeyItemsOnlyListsClipsWithAHotkeyRecord) {
     add("20260101120000100", record(kWork, QStringLiteral("a")), true);
     add("20260102120000100", record(kWork, QStringLiteral("b")), false);
     add("20260103120000100", record(kWork, QStringLiteral("c")), true);
-    EXPECT_EQ(
-        keysOf(FillClipRows(stores.Details, stores.Categories, kWork, kWork, &stores.HotKeys)),
-        (QStringList{"20260103120000100", "20260101120000100"}));
+    EXPECT_EQ(keysOf(FillClipRows(stores, kWork, kWork, true)),
+              (QStringList{"20260103120000100", "20260101120000100"}));
 }
 
 TEST_F(ClipStoresTest, DeleteMovesToTheTrashOrRemovesForGood) {
