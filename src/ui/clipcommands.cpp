@@ -200,7 +200,8 @@ PackedClipRow::PackedClipRow(const ClipListRow& row) {
     *this = PackedClipRow(texts, row.icon);
 }
 
-PackedClipRow::PackedClipRow(const PackedClipRow& other) : ends_(other.ends_), icon_(other.icon_) {
+PackedClipRow::PackedClipRow(const PackedClipRow& other)
+    : ends_(other.ends_), icon_(other.icon_), loaded_(other.loaded_) {
     const std::size_t total = ends_[kClipListColumns - 1];
     data_.reset(new char[total == 0 ? 1 : total]);
     if (other.data_)
@@ -211,6 +212,14 @@ PackedClipRow& PackedClipRow::operator=(const PackedClipRow& other) {
     if (this != &other)
         *this = PackedClipRow(other);
     return *this;
+}
+
+PackedClipRow PackedClipRow::keyOnly(std::string_view clipKey) {
+    std::array<std::string_view, kClipListColumns> texts{};
+    texts[kClipKeyColumn] = clipKey;
+    PackedClipRow row(texts, kIconTextClip);
+    row.loaded_ = false;
+    return row;
 }
 
 std::string_view PackedClipRow::bytes(int column) const {
@@ -267,6 +276,24 @@ PackedClipRow packedClipRow(std::string_view clipKey, std::string_view record) {
     return PackedClipRow(texts, iconFor(type, !texts[kUrlColumn].empty()));
 }
 
+PackedClipRow readClipRow(qdb::TQDB& details, std::string_view clipKey) {
+    std::array<std::string_view, kClipListColumns> none{};
+    none[kClipKeyColumn] = clipKey;
+    PackedClipRow row(none, kIconTextClip);
+    // A pass over Details may be in the middle of its visit (rows are shown while it reports
+    // progress): its current item is put back.
+    const std::string current = details.CurrentKey();
+    try {
+        if (details.LocateKey(clipKey))
+            row = packedClipRow(clipKey, details.ScanView());
+        if (!current.empty())
+            details.LocateKey(current);
+    } catch (const qdb::EQDBError&) {
+        // The row shows its key alone.
+    }
+    return row;
+}
+
 // ---- Filling ----
 
 ClipListFill FillClipRows(DataStores& stores, const QString& listedKey, const QString& defaultKey,
@@ -298,15 +325,14 @@ ClipListFill FillClipRows(DataStores& stores, const QString& listedKey, const QS
             }
         }
         fill.trashSeen = !index.clipsOf(toStd(kTrashCategoryKey)).empty();
-        // Nothing changes the store below: the list stays valid.
+        // Nothing changes the store below: the list of keys stays valid.
         const ClipKeyList& clips = index.clipsOf(toStd(listedKey));
         fill.rows.reserve(clips.size());
         for (std::size_t i = clips.size(); i-- > 0;) {
             const std::string_view key = clips.at(i);
             if (hotKeysOnly && !stores.HotKeys.LocateKey(key))
                 continue;
-            if (details.LocateKey(key))
-                fill.rows.push_back(packedClipRow(key, details.ScanView()));
+            fill.rows.push_back(PackedClipRow::keyOnly(key));
         }
     } catch (const qdb::EQDBError&) {
         // The list keeps what was read.

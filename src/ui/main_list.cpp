@@ -219,6 +219,8 @@ void TfrmMain::FillClipList() {
     const bool wasBulk = BulkOperation;
     BulkOperation = true;
     lstDetails->setUpdatesEnabled(false);
+    clipList->setRowReader(
+        [this](std::string_view clipKey) { return readClipRow(stores_->Details, clipKey); });
     ClipListFill fill =
         FillClipRows(*stores_, listed, DefaultCategoryKey, mnuHKs && mnuHKs->isChecked());
     clipList->setPackedRows(std::move(fill.rows));

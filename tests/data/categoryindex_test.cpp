@@ -1,6 +1,7 @@
 // The category index beside Details: after each kind of change of the store it lists what a
 // fresh pass over the detail records finds, category by category, in the store's order.
 
+#include "categoryindexcheck.h"
 #include "data/datastores.h"
 #include "model/detailrecord.h"
 
@@ -12,10 +13,10 @@
 #include <vector>
 
 using namespace scrapwell;
+using scrapwell::test::freshPass;
+using scrapwell::test::indexed;
 
 namespace {
-
-using Filed = std::map<std::string, std::vector<std::string>>;
 
 const QString kWork = QStringLiteral("000002000000Work");
 const QString kHome = QStringLiteral("000003000000Home");
@@ -27,31 +28,6 @@ std::string recordIn(const QString& category, const char* name = "clip") {
     r.name = QString::fromLatin1(name);
     r.type = QStringLiteral("Text");
     return serializeDetailRecord(r).toStdString();
-}
-
-// Every detail record read, its key filed under its category.
-Filed freshPass(qdb::TQDB& details) {
-    Filed filed;
-    if (details.ItemCount() == 0)
-        return filed;
-    std::string content, scratch;
-    details.MoveFirst();
-    for (;;) {
-        details.ReadItem(content);
-        filed[std::string(ClipCategoryIndex::categoryOf(content, scratch))].push_back(
-            details.CurrentKey());
-        if (details.AtEnd())
-            break;
-        details.MoveNext();
-    }
-    return filed;
-}
-
-Filed indexed(const ClipCategoryIndex& index) {
-    Filed filed;
-    for (const std::string& category : index.categories())
-        filed[category] = index.clipsOf(category).keys();
-    return filed;
 }
 
 // Five clips in two categories, the index built.

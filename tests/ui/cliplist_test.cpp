@@ -97,7 +97,8 @@ TEST_F(ClipStoresTest, FillListsTheCategoryNewestFirstWithTypesAndIcons) {
     const ClipListFill fill = FillClipRows(stores, kWork, kWork);
     ASSERT_EQ(fill.rows.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const ClipListRow row = fill.rows[i].toRow();
+        const ClipListRow row =
+            readClipRow(stores.Details, fill.rows[i].bytes(kClipKeyColumn)).toRow();
         EXPECT_EQ(row.clipKey, QString::fromLatin1(expected[i].key)) << i;
         EXPECT_EQ(row.type, QString::fromLatin1(expected[i].type)) << i;
         EXPECT_EQ(row.icon, expected[i].icon) << i;
@@ -106,7 +107,9 @@ TEST_F(ClipStoresTest, FillListsTheCategoryNewestFirstWithTypesAndIcons) {
         EXPECT_EQ(row.date, QStringLiteral("01/02/2026 10:00:00"));
         EXPECT_EQ(row.window, QStringLiteral("Editor"));
     }
-    EXPECT_EQ(fill.rows[1].text(kUrlColumn), QStringLiteral("https://example.org/a"));
+    EXPECT_FALSE(fill.rows[1].loaded());
+    EXPECT_EQ(readClipRow(stores.Details, fill.rows[1].bytes(kClipKeyColumn)).text(kUrlColumn),
+              QStringLiteral("https://example.org/a"));
     EXPECT_FALSE(fill.trashSeen);
     EXPECT_EQ(fill.refiled, 0);
 
@@ -127,7 +130,8 @@ TEST_F(ClipStoresTest, FillReadsWindows1252FieldsAndNotesTheTrash) {
     add("20260102120000100", kTrashCategoryKey);
     const ClipListFill fill = FillClipRows(stores, kWork, kWork);
     ASSERT_EQ(fill.rows.size(), 1u);
-    EXPECT_EQ(fill.rows[0].text(kNameColumn), QString::fromUtf8("café"));
+    EXPECT_EQ(readClipRow(stores.Details, fill.rows[0].bytes(kClipKeyColumn)).text(kNameColumn),
+              QString::fromUtf8("café"));
     EXPECT_TRUE(fill.trashSeen);
 }
 
