@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 namespace scrapwell {
@@ -161,6 +162,58 @@ TEST_F(ClipStoresTest, ClipsOfMissingCategoriesAreRefiledIntoTheDefaultOne) {
     EXPECT_TRUE(stale.rows.empty());
     EXPECT_EQ(stale.refiled, 1);
     EXPECT_EQ(categoryOf("20260104120000100"), kWork);
+}
+
+// A long category in a short list: only the rows on screen are read when the list shows,
+// with the record as it is then; sorting reads them all.
+TEST_F(ClipStoresTest, TheListReadsTheRowsItShows) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < 300; ++i) {
+        keys.push_back("202601011200" + std::to_string(1000 + i));
+        add(keys.back().c_str(), i % 3 == 0 ? kHome : kWork);
+    }
+    ClipListModel model;
+    int reads = 0;
+    model.setRowReader([&](std::string_view key) {
+        ++reads;
+        return readClipRow(stores.Details, key);
+    });
+    model.setPackedRows(FillClipRows(stores, kWork, kWork).rows);
+    ASSERT_EQ(model.rowCount(), 200);
+    EXPECT_EQ(reads, 0);
+    // Changed after the fill, before it is shown.
+    ASSERT_TRUE(stores.Details.LocateKey(keys[299]));
+    stores.Details.ReplaceItem(
+        serializeDetailRecord(record(kWork, QStringLiteral("renamed"))).toStdString());
+
+    QTableView view;
+    view.setModel(&model);
+    view.resize(400, 200);
+    view.show();
+    view.grab();
+    EXPECT_GT(reads, 0);
+    EXPECT_LT(reads, 30);
+    EXPECT_EQ(model.index(0, kNameColumn).data().toString(), QStringLiteral("renamed"));
+    EXPECT_EQ(model.row(199).caption, QStringLiteral("clip ") + QString::fromStdString(keys[1]));
+
+    model.sortRows(kNameColumn, false);
+    EXPECT_EQ(reads, 200);
+    EXPECT_EQ(model.row(0).caption, QStringLiteral("clip ") + QString::fromStdString(keys[1]));
+    EXPECT_EQ(model.row(199).caption, QStringLiteral("renamed"));
+}
+
+TEST_F(ClipStoresTest, ReadingARowLeavesTheCurrentClipOfDetails) {
+    add("20260101120000100", kWork);
+    add("20260102120000100", kHome);
+    ASSERT_TRUE(stores.Details.LocateKey("20260101120000100"));
+    EXPECT_EQ(readClipRow(stores.Details, "20260102120000100").text(kNameColumn),
+              QStringLiteral("clip 20260102120000100"));
+    EXPECT_EQ(stores.Details.CurrentKey(), "20260101120000100");
+    // A clip Details lacks shows its key alone.
+    const PackedClipRow missing = readClipRow(stores.Details, "20990101120000100");
+    EXPECT_TRUE(missing.loaded());
+    EXPECT_EQ(missing.clipKey(), QStringLiteral("20990101120000100"));
+    EXPECT_TRUE(missing.text(kNameColumn).isEmpty());
 }
 
 TEST_F(ClipStoresTest, HotKeyItemsOnlyListsClipsWithAHotkeyRecord) {
