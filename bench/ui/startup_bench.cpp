@@ -3,6 +3,7 @@
 // painted, and the resident memory then. The history is written once per run with the store
 // API; every start runs in a new process (wall time, so that the reads' waits count).
 
+#include "benchmain.h"
 #include "data/datastores.h"
 #include "fakedesktop.h"
 #include "platform/fake/fakeurllauncher.h"
@@ -155,12 +156,5 @@ int main(int argc, char** argv) {
     gSelf = argv[0];
     if (argc == 3 && std::strcmp(argv[1], "--start") == 0)
         return startOnce(argc, argv, QString::fromLocal8Bit(argv[2]));
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QCoreApplication>(argc, argv, bench::Screen::Offscreen);
 }
