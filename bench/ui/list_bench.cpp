@@ -1,6 +1,7 @@
 // The clip list of the real main window over 100,000 clips in Details (1,000 in the shown
 // category, 50,000 in a big one): filling, sorting by each column and selecting a text clip
-// until it is shown, each beside reading the same records straight from the store.
+// until it is shown, each beside reading the same records straight from the store; opening
+// the shown category also beside a history of those 1,000 clips alone.
 // The counters give the ratios to the raw read measured once at start in the same process.
 
 #include "baseline.h"
@@ -65,9 +66,10 @@ DetailRecord recordOf(int i, const QString& category) {
     return r;
 }
 
-// The profile, its data and the window, made once per run.
+// The profile, its data and the window, made once per run. With all = kShownClips the history
+// is the shown category alone, the same clips.
 struct Rig : test::FakeDesktop {
-    Rig() {
+    explicit Rig(int all = kAllClips) {
         start().reset(); // the first run makes the data directory and the default category
         {
             DataStores stores;
@@ -77,7 +79,8 @@ struct Rig : test::FakeDesktop {
             const std::string text =
                 "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 A text clip of a few lines for "
                 "the viewer.\\par Second line with more words in it.\\par Third line.\\par}";
-            for (int i = 0; i < kAllClips; ++i) {
+            const int step = all == kShownClips ? 100 : 1;
+            for (int i = 0; i < all * step; i += step) {
                 // Every 100th clip is shown; half of the others are in the big category.
                 const QString category =
                     i % 100 == 0 ? kShown : (i % 2 == 1 && bigCount < kBigClips ? kBig : kOther);
@@ -139,6 +142,16 @@ double rawReadSeconds() {
     return median;
 }
 
+// CPU seconds of opening the shown category when it is the whole history (median of five).
+double shownAloneSeconds() {
+    static const double median = [] {
+        Rig alone(kShownClips);
+        alone.list(QStringLiteral("Shown"));
+        return bench::medianSeconds([&] { alone.list(QStringLiteral("Shown")); });
+    }();
+    return median;
+}
+
 // Seconds of reading one clip's detail record and data with ReadItem.
 double rawClipReadSeconds(const std::string& key) {
     DataStores& s = rig().window->stores();
@@ -183,8 +196,13 @@ void BM_FillClipList_Big(benchmark::State& state) {
 }
 BENCHMARK(BM_FillClipList_Big)->Unit(benchmark::kMillisecond);
 
+// Also beside opening the same category when it is all the history holds.
 void BM_FillClipList_Shown(benchmark::State& state) {
+    const double alone = shownAloneSeconds();
     fill(state, QStringLiteral("Shown"), kShownClips);
+    state.counters["alone_ms"] = alone * 1e3;
+    state.counters["ratio_to_alone"] =
+        state.counters["ratio_to_raw_read"] * rawReadSeconds() / alone;
 }
 BENCHMARK(BM_FillClipList_Shown)->Unit(benchmark::kMillisecond);
 

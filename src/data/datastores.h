@@ -2,6 +2,7 @@
 // The six stores of the data directory, owned together: opened in order at start-up, saved in
 // the maintenance order, closed at the end of the run.
 
+#include "data/categoryindex.h"
 #include "model/stores.h"
 #include "store/qdb.h"
 
@@ -72,6 +73,8 @@ public:
     qdb::TQDB NoteData;
     qdb::TQDB HotKeys;
     qdb::TQDB Rules;
+    // The clips of each category of Details, following every change of it.
+    ClipCategoryIndex categoryIndex{Details};
 
 private:
     QString dataDir_;

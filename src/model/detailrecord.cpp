@@ -3,6 +3,8 @@
 #include "model/textfield.h"
 
 #include <QStringList>
+#include <cstdint>
+#include <cstring>
 
 namespace scrapwell {
 
@@ -14,6 +16,37 @@ void putField(QByteArray& record, DetailField field, const QString& text) {
 
 QString getField(QByteArrayView record, DetailField field) {
     return readFixedWidthField(record, field.offset, field.width);
+}
+
+std::uint64_t word(const char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+}
+
+constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+
+// Surrounding bytes up to 0x20 removed, as readers trim record fields. Fields are mostly
+// padding: the spaces at the end are skipped eight at a time.
+std::string_view trimmed(std::string_view s) {
+    while (s.size() >= 8 && word(s.data() + s.size() - 8) == kSpaces)
+        s.remove_suffix(8);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20)
+        s.remove_suffix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 0x20)
+        s.remove_prefix(1);
+    return s;
+}
+
+bool isAscii(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8)
+        if (word(s.data() + i) & 0x8080808080808080ull)
+            return false;
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -109,6 +142,19 @@ int ClipTypeCode(ClipType type) {
         return 7;
     }
     return 0;
+}
+
+std::string_view detailFieldUtf8(std::string_view record, DetailField field, std::string& scratch) {
+    if (record.size() <= std::size_t(field.offset))
+        return {};
+    const std::string_view raw =
+        trimmed(record.substr(std::size_t(field.offset), std::size_t(field.width)));
+    if (isAscii(raw) || QByteArrayView(raw.data(), qsizetype(raw.size())).isValidUtf8())
+        return raw;
+    scratch = trimStored(decodeStoredText(QByteArrayView(raw.data(), qsizetype(raw.size()))))
+                  .toUtf8()
+                  .toStdString();
+    return scratch;
 }
 
 } // namespace scrapwell

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace scrapwell {
 
@@ -43,6 +45,11 @@ QByteArray serializeDetailRecord(const DetailRecord& record);
 // Reads the first 688 bytes; a shorter record gives what its bytes hold and empty fields after
 // them. Fields are trimmed; bytes that are not UTF-8 are read as Windows-1252.
 DetailRecord parseDetailRecord(QByteArrayView bytes);
+
+// One field of stored record bytes as UTF-8, trimmed as readers trim: bytes that are valid
+// UTF-8 as they are, others read as Windows-1252 into scratch. For passes over many records,
+// where parseDetailRecord would convert every field.
+std::string_view detailFieldUtf8(std::string_view record, DetailField field, std::string& scratch);
 
 inline bool isInTrash(const DetailRecord& record) {
     return record.category == kTrashCategoryKey;

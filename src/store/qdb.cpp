@@ -317,6 +317,10 @@ struct TQDB::Impl {
         if (f)
             f(q);
     }
+    void itemChanged(std::string_view key, const std::string_view* content) {
+        if (q.OnItemChange)
+            q.OnItemChange(q, key, content);
+    }
     void navigated() {
         if (updateCount == 0)
             notify(q.OnNavigate);
@@ -1157,6 +1161,7 @@ void TQDB::Impl::removeKeys(const std::vector<std::string>& keys) {
             if (found) {
                 cache.drop(key);
                 main.erase(pos);
+                itemChanged(key, nullptr);
             }
         }
         batch.clear();
@@ -1602,6 +1607,7 @@ void TQDB::AddItem(std::string_view content, std::string_view rawKey) {
     currentKey_.assign(key);
     d.cache.offer(key, content);
     modified_ = true;
+    d.itemChanged(key, &content);
     d.notify(OnAdded);
     d.navigated();
 }
@@ -1633,6 +1639,7 @@ void TQDB::ReplaceItem(std::string_view content) {
     e.flags = flags;
     d.cache.offer(key, content);
     modified_ = true;
+    d.itemChanged(key, &content);
     d.notify(OnChanged);
 }
 
@@ -1696,6 +1703,7 @@ void TQDB::RemoveItem() {
     const auto pos = static_cast<std::size_t>(position_);
     d.appendRecord(journal::RecordType::Remove, d.main.key(pos), 0, {});
     d.cache.drop(d.main.key(pos));
+    const std::string removed(OnItemChange ? d.main.key(pos) : std::string_view());
     d.main.erase(pos);
     if (pos > 0) {
         d.setPosition(pos - 1);
@@ -1704,6 +1712,7 @@ void TQDB::RemoveItem() {
         currentKey_.clear();
     }
     modified_ = true;
+    d.itemChanged(removed, nullptr);
     d.notify(OnDeleted);
     d.updateFlags();
     d.notify(AfterDelete);

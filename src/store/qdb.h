@@ -93,6 +93,8 @@ using TNotifyEvent = std::function<void(TQDB&)>;
 using TConfirmEvent = std::function<void(TQDB&, bool& ok)>;
 // (store, percentage 0-100, kind of operation)
 using TProgressEvent = std::function<void(TQDB&, int, TProgressOrigin)>;
+// (store, key, the new content, or nullptr when the item was removed)
+using TItemEvent = std::function<void(TQDB&, std::string_view, const std::string_view*)>;
 
 // One index entry as stored in the file (for tools and verification).
 struct TQDBEntry {
@@ -196,6 +198,9 @@ public:
     TProgressEvent ProgressUpdate;
     TNotifyEvent OnAdded, OnChanged, OnDeleted, OnFound, OnNavigate, OnFileAssigned;
     TNotifyEvent BeforeDelete, AfterDelete;
+    // Every item added, replaced or removed, RemoveKeys' one by one, once the change is made:
+    // for what is kept beside the store. A file assigned is OnFileAssigned.
+    TItemEvent OnItemChange;
     // When assigned, called instead of raising EQDBNoData / EQDBOutOfBounds / EQDBReadOnly.
     TNotifyEvent WarnNoData, WarnOutOfBounds, WarnReadOnly;
 

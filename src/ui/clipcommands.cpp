@@ -24,51 +24,6 @@ std::string toStd(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
-std::uint64_t word(const char* at) {
-    std::uint64_t w;
-    std::memcpy(&w, at, sizeof w);
-    return w;
-}
-
-constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
-
-// Surrounding bytes up to 0x20 removed, as readers trim record fields. Fields are mostly
-// padding: the spaces at the end are skipped eight at a time.
-std::string_view trimmed(std::string_view s) {
-    while (s.size() >= 8 && word(s.data() + s.size() - 8) == kSpaces)
-        s.remove_suffix(8);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20)
-        s.remove_suffix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 0x20)
-        s.remove_prefix(1);
-    return s;
-}
-
-bool isAscii(std::string_view s) {
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8)
-        if (word(s.data() + i) & 0x8080808080808080ull)
-            return false;
-    for (; i < s.size(); ++i)
-        if (static_cast<unsigned char>(s[i]) >= 0x80)
-            return false;
-    return true;
-}
-
-// The field of a record as UTF-8: stored bytes that are valid UTF-8 stay as they are, others
-// are read as Windows-1252. scratch holds a converted text.
-std::string_view fieldUtf8(std::string_view record, DetailField field, std::string& scratch) {
-    if (record.size() <= std::size_t(field.offset))
-        return {};
-    const std::string_view raw =
-        trimmed(record.substr(std::size_t(field.offset), std::size_t(field.width)));
-    if (isAscii(raw) || QByteArrayView(raw.data(), qsizetype(raw.size())).isValidUtf8())
-        return raw;
-    scratch =
-        toStd(trimStored(decodeStoredText(QByteArrayView(raw.data(), qsizetype(raw.size())))));
-    return scratch;
-}
-
 int iconFor(std::optional<ClipType> type, bool hasUrl) {
     if (hasUrl)
         return kIconUrlClip;
@@ -245,7 +200,8 @@ PackedClipRow::PackedClipRow(const ClipListRow& row) {
     *this = PackedClipRow(texts, row.icon);
 }
 
-PackedClipRow::PackedClipRow(const PackedClipRow& other) : ends_(other.ends_), icon_(other.icon_) {
+PackedClipRow::PackedClipRow(const PackedClipRow& other)
+    : ends_(other.ends_), icon_(other.icon_), loaded_(other.loaded_) {
     const std::size_t total = ends_[kClipListColumns - 1];
     data_.reset(new char[total == 0 ? 1 : total]);
     if (other.data_)
@@ -256,6 +212,14 @@ PackedClipRow& PackedClipRow::operator=(const PackedClipRow& other) {
     if (this != &other)
         *this = PackedClipRow(other);
     return *this;
+}
+
+PackedClipRow PackedClipRow::keyOnly(std::string_view clipKey) {
+    std::array<std::string_view, kClipListColumns> texts{};
+    texts[kClipKeyColumn] = clipKey;
+    PackedClipRow row(texts, kIconTextClip);
+    row.loaded_ = false;
+    return row;
 }
 
 std::string_view PackedClipRow::bytes(int column) const {
@@ -301,62 +265,74 @@ PackedClipRow packedClipRow(std::string_view clipKey, std::string_view record) {
     std::string scratch[kClipListColumns];
     std::optional<ClipType> type;
     std::array<std::string_view, kClipListColumns> texts{
-        fieldUtf8(record, kDetailName, scratch[0]),
-        fieldUtf8(record, kDetailSize, scratch[1]),
-        fieldUtf8(record, kDetailDate, scratch[2]),
-        fieldUtf8(record, kDetailWindow, scratch[3]),
+        detailFieldUtf8(record, kDetailName, scratch[0]),
+        detailFieldUtf8(record, kDetailSize, scratch[1]),
+        detailFieldUtf8(record, kDetailDate, scratch[2]),
+        detailFieldUtf8(record, kDetailWindow, scratch[3]),
         {},
-        fieldUtf8(record, kDetailUrl, scratch[5]),
+        detailFieldUtf8(record, kDetailUrl, scratch[5]),
         clipKey};
-    texts[kTypeColumn] = shownType(fieldUtf8(record, kDetailType, scratch[4]), type);
+    texts[kTypeColumn] = shownType(detailFieldUtf8(record, kDetailType, scratch[4]), type);
     return PackedClipRow(texts, iconFor(type, !texts[kUrlColumn].empty()));
+}
+
+PackedClipRow readClipRow(qdb::TQDB& details, std::string_view clipKey) {
+    std::array<std::string_view, kClipListColumns> none{};
+    none[kClipKeyColumn] = clipKey;
+    PackedClipRow row(none, kIconTextClip);
+    // A pass over Details may be in the middle of its visit (rows are shown while it reports
+    // progress): its current item is put back.
+    const std::string current = details.CurrentKey();
+    try {
+        if (details.LocateKey(clipKey))
+            row = packedClipRow(clipKey, details.ScanView());
+        if (!current.empty())
+            details.LocateKey(current);
+    } catch (const qdb::EQDBError&) {
+        // The row shows its key alone.
+    }
+    return row;
 }
 
 // ---- Filling ----
 
-ClipListFill FillClipRows(qdb::TQDB& details, qdb::TQDB& categories, const QString& listedKey,
-                          const QString& defaultKey, qdb::TQDB* hotKeysOnly) {
+ClipListFill FillClipRows(DataStores& stores, const QString& listedKey, const QString& defaultKey,
+                          bool hotKeysOnly) {
     ClipListFill fill;
-    const std::string listed = toStd(listedKey);
-    const std::string trash = toStd(kTrashCategoryKey);
     std::unordered_set<std::string> existing;
     try {
-        existing = existingCategories(categories);
+        existing = existingCategories(stores.Categories);
     } catch (const qdb::EQDBError&) {
         // Without the category records nothing can be called an orphan.
         return fill;
     }
-    std::string lastCategory;
-    bool lastExists = false;
+    qdb::TQDB& details = stores.Details;
+    ClipCategoryIndex& index = stores.categoryIndex;
+    const std::string defaultCategory = toStd(defaultKey);
     std::string content;
-    std::string categoryScratch;
     try {
-        if (details.ItemCount() == 0)
-            return fill;
-        details.MoveLast();
-        for (;;) {
-            details.ReadItem(content);
-            std::string_view category = fieldUtf8(content, kDetailCategory, categoryScratch);
-            if (category == trash)
-                fill.trashSeen = true;
-            // Most records share a few categories: the answer for the last one is kept.
-            if (category != lastCategory) {
-                lastCategory.assign(category);
-                lastExists = existing.count(lastCategory) > 0;
-            }
-            if (!lastExists && !defaultKey.isEmpty()) {
-                content = withCategory(std::move(content), defaultKey);
-                details.ReplaceItem(content);
+        if (!index.built())
+            index.build();
+        for (const std::string& category : index.categories()) {
+            if (defaultKey.isEmpty() || category == defaultCategory || existing.count(category))
+                continue;
+            for (const std::string& key : index.clipsOf(category).keys()) {
+                if (!details.LocateKey(key))
+                    continue;
+                details.ReadItem(content);
+                details.ReplaceItem(withCategory(std::move(content), defaultKey));
                 ++fill.refiled;
-                category = fieldUtf8(content, kDetailCategory, categoryScratch);
             }
-            if (category == listed &&
-                (!hotKeysOnly || hotKeysOnly->LocateKey(details.CurrentKey()))) {
-                fill.rows.push_back(packedClipRow(details.CurrentKey(), content));
-            }
-            if (details.AtStart())
-                break;
-            details.MovePrior();
+        }
+        fill.trashSeen = !index.clipsOf(toStd(kTrashCategoryKey)).empty();
+        // Nothing changes the store below: the list of keys stays valid.
+        const ClipKeyList& clips = index.clipsOf(toStd(listedKey));
+        fill.rows.reserve(clips.size());
+        for (std::size_t i = clips.size(); i-- > 0;) {
+            const std::string_view key = clips.at(i);
+            if (hotKeysOnly && !stores.HotKeys.LocateKey(key))
+                continue;
+            fill.rows.push_back(PackedClipRow::keyOnly(key));
         }
     } catch (const qdb::EQDBError&) {
         // The list keeps what was read.
@@ -453,7 +429,7 @@ int EmptyTrash(DataStores& stores) {
             for (;;) {
                 details.ReadItem(content);
                 const bool atStart = details.AtStart();
-                if (fieldUtf8(content, kDetailCategory, scratch) == trash) {
+                if (detailFieldUtf8(content, kDetailCategory, scratch) == trash) {
                     const std::string key = details.CurrentKey();
                     removeIfPresent(stores.ClipData, key);
                     removeIfPresent(stores.NoteData, key);

@@ -46,6 +46,9 @@ public:
     PackedClipRow& operator=(PackedClipRow&&) noexcept = default;
     PackedClipRow(const PackedClipRow& other);
     PackedClipRow& operator=(const PackedClipRow& other);
+    // A row that knows only its clip key: its texts are read when the row is first shown.
+    static PackedClipRow keyOnly(std::string_view clipKey);
+    bool loaded() const { return loaded_; }
 
     std::string_view bytes(int column) const;
     QString text(int column) const { return QString::fromUtf8(toView(bytes(column))); }
@@ -61,27 +64,32 @@ private:
     std::unique_ptr<char[]> data_;
     std::array<std::uint16_t, kClipListColumns> ends_{};
     std::uint8_t icon_ = kIconTextClip;
+    bool loaded_ = true;
 };
 
 // The row of a detail record: trimmed fields, the full type name, the icon by type and URL.
 ClipListRow clipListRow(const QString& clipKey, const DetailRecord& record);
 
 struct ClipListFill {
-    std::vector<PackedClipRow> rows; // newest first
+    std::vector<PackedClipRow> rows; // newest first, key only (PackedClipRow::keyOnly)
     bool trashSeen = false;          // some clip is in the Trash
     int refiled = 0;                 // clips moved into the default category
 };
 
-// The list row of a detail record stored under clipKey, as FillClipRows makes it.
+// The list row of a detail record stored under clipKey.
 PackedClipRow packedClipRow(std::string_view clipKey, std::string_view record);
+// The list row of the clip as Details holds it now; a row of the key alone when Details has no
+// such clip or cannot be read. Details' current item stays where it was.
+PackedClipRow readClipRow(qdb::TQDB& details, std::string_view clipKey);
 
-// The clips of listedKey in Details, from the last key to the first (newest first). A clip
-// whose category has no record in Categories is re-filed into defaultKey (only its Category
-// field changes) before it is compared; without a default category it is left alone. With
-// hotKeys given only clips that have a hotkey record are listed. A store error ends the visit
-// and keeps the rows read so far.
-ClipListFill FillClipRows(qdb::TQDB& details, qdb::TQDB& categories, const QString& listedKey,
-                          const QString& defaultKey, qdb::TQDB* hotKeysOnly = nullptr);
+// The clips of listedKey in Details, from the last key to the first (newest first), found by
+// the category index (built on first use), as rows of their keys: the list reads a row's
+// record when it shows the row (readClipRow). Clips whose category has no record in Categories
+// are re-filed into defaultKey first (only their Category field changes); without a default
+// category they are left alone. With hotKeysOnly only clips that have a hotkey record are
+// listed. A store error ends the fill and keeps the rows read so far.
+ClipListFill FillClipRows(DataStores& stores, const QString& listedKey, const QString& defaultKey,
+                          bool hotKeysOnly = false);
 
 // The comparison of the sort for one column (< 0, 0, > 0), ascending. Names and the other
 // texts: ASCII letters upper-cased, then byte by byte; sizes as integers (text that is not a

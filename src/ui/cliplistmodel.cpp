@@ -25,7 +25,27 @@ void ClipListModel::setPackedRows(std::vector<PackedClipRow> rows) {
         emit filterCleared();
 }
 
+const PackedClipRow& ClipListModel::loaded(std::vector<PackedClipRow>& rows,
+                                           std::size_t index) const {
+    PackedClipRow& row = rows.at(index);
+    if (!row.loaded() && reader_)
+        row = reader_(row.bytes(kClipKeyColumn));
+    return row;
+}
+
+const PackedClipRow& ClipListModel::packedRow(int index) const {
+    return loaded(rows_, std::size_t(index));
+}
+
+void ClipListModel::loadAll() {
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        loaded(rows_, i);
+    for (std::size_t i = 0; i < all_.size(); ++i)
+        loaded(all_, i);
+}
+
 void ClipListModel::setFilter(const QuickFilter& filter) {
+    loadAll();
     beginResetModel();
     if (!filtering_ && !filter.isEmpty()) {
         all_ = std::move(rows_);
@@ -120,6 +140,7 @@ void ClipListModel::sortRows(int column, bool descending) {
     keys.reserve(std::size_t(before.size()));
     for (const QModelIndex& i : before)
         keys.push_back(clipKey(i.row()));
+    loadAll();
     sortClipRows(rows_, column, descending);
     if (filtering_)
         sortClipRows(all_, column, descending);
@@ -169,7 +190,7 @@ int ClipListModel::columnCount(const QModelIndex& parent) const {
 QVariant ClipListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const PackedClipRow& r = rows_[std::size_t(index.row())];
+    const PackedClipRow& r = packedRow(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return r.text(index.column());

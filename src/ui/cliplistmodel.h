@@ -10,6 +10,8 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QStyledItemDelegate>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 namespace qdb {
@@ -23,6 +25,11 @@ class ClipListModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
+    // Reads the texts of a row that holds its key only (PackedClipRow::keyOnly), when the row
+    // is first shown or asked for: a list of a million clips reads what is on screen.
+    using RowReader = std::function<PackedClipRow(std::string_view clipKey)>;
+    void setRowReader(RowReader reader) { reader_ = std::move(reader); }
+
     void setPackedRows(std::vector<PackedClipRow> rows);
     void setRows(const std::vector<ClipListRow>& rows);
     // Changes the texts of one row in place (selection and order stay).
@@ -32,10 +39,10 @@ public:
     void removeRowsAt(std::vector<int> indexes);
     void sortRows(int column, bool descending);
 
-    // The row's texts; index must be valid.
-    ClipListRow row(int index) const { return rows_.at(std::size_t(index)).toRow(); }
-    const PackedClipRow& packedRow(int index) const { return rows_.at(std::size_t(index)); }
-    QString clipKey(int index) const { return packedRow(index).clipKey(); }
+    // The row's texts, read now when they were not yet; index must be valid.
+    ClipListRow row(int index) const { return packedRow(index).toRow(); }
+    const PackedClipRow& packedRow(int index) const;
+    QString clipKey(int index) const { return rows_.at(std::size_t(index)).clipKey(); }
     // -1 when no row holds the key.
     int findClip(const QString& clipKey) const;
     // Bytes the rows hold on the heap, the row objects included.
@@ -62,7 +69,13 @@ signals:
     void filterCleared();
 
 private:
-    std::vector<PackedClipRow> rows_;
+    const PackedClipRow& loaded(std::vector<PackedClipRow>& rows, std::size_t index) const;
+    // Sorting and filtering compare the texts of every row.
+    void loadAll();
+
+    // Rows are read as they are asked for, from const accessors too.
+    mutable std::vector<PackedClipRow> rows_;
+    RowReader reader_;
     QColor linkColour_{Qt::blue};
     QuickFilter filter_;
     // Every row of the list while a filter is set; empty otherwise.

@@ -219,9 +219,10 @@ void TfrmMain::FillClipList() {
     const bool wasBulk = BulkOperation;
     BulkOperation = true;
     lstDetails->setUpdatesEnabled(false);
+    clipList->setRowReader(
+        [this](std::string_view clipKey) { return readClipRow(stores_->Details, clipKey); });
     ClipListFill fill =
-        FillClipRows(stores_->Details, stores_->Categories, listed, DefaultCategoryKey,
-                     mnuHKs && mnuHKs->isChecked() ? &stores_->HotKeys : nullptr);
+        FillClipRows(*stores_, listed, DefaultCategoryKey, mnuHKs && mnuHKs->isChecked());
     clipList->setPackedRows(std::move(fill.rows));
     lstDetails->horizontalHeader()->setSortIndicatorShown(false);
     lstDetails->setColumnHidden(kClipKeyColumn, true);

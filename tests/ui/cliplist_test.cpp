@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 namespace scrapwell {
@@ -94,10 +95,11 @@ TEST_F(ClipStoresTest, FillListsTheCategoryNewestFirstWithTypesAndIcons) {
                                          {"20260104120000100", "RTF", kIconUrlClip},
                                          {"20260103120000100", "Bitmap", kIconBitmapClip},
                                          {"20260101120000100", "Text", kIconTextClip}};
-    const ClipListFill fill = FillClipRows(stores.Details, stores.Categories, kWork, kWork);
+    const ClipListFill fill = FillClipRows(stores, kWork, kWork);
     ASSERT_EQ(fill.rows.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const ClipListRow row = fill.rows[i].toRow();
+        const ClipListRow row =
+            readClipRow(stores.Details, fill.rows[i].bytes(kClipKeyColumn)).toRow();
         EXPECT_EQ(row.clipKey, QString::fromLatin1(expected[i].key)) << i;
         EXPECT_EQ(row.type, QString::fromLatin1(expected[i].type)) << i;
         EXPECT_EQ(row.icon, expected[i].icon) << i;
@@ -106,19 +108,18 @@ TEST_F(ClipStoresTest, FillListsTheCategoryNewestFirstWithTypesAndIcons) {
         EXPECT_EQ(row.date, QStringLiteral("01/02/2026 10:00:00"));
         EXPECT_EQ(row.window, QStringLiteral("Editor"));
     }
-    EXPECT_EQ(fill.rows[1].text(kUrlColumn), QStringLiteral("https://example.org/a"));
+    EXPECT_FALSE(fill.rows[1].loaded());
+    EXPECT_EQ(readClipRow(stores.Details, fill.rows[1].bytes(kClipKeyColumn)).text(kUrlColumn),
+              QStringLiteral("https://example.org/a"));
     EXPECT_FALSE(fill.trashSeen);
     EXPECT_EQ(fill.refiled, 0);
 
-    EXPECT_EQ(keysOf(FillClipRows(stores.Details, stores.Categories, kHome, kWork)),
-              QStringList{"20260102120000100"});
-    EXPECT_TRUE(
-        FillClipRows(stores.Details, stores.Categories, QStringLiteral("000003000000Other"), kWork)
-            .rows.empty());
+    EXPECT_EQ(keysOf(FillClipRows(stores, kHome, kWork)), QStringList{"20260102120000100"});
+    EXPECT_TRUE(FillClipRows(stores, QStringLiteral("000003000000Other"), kWork).rows.empty());
 }
 
 TEST_F(ClipStoresTest, FillOfAnEmptyStoreOrCategoryListsNothing) {
-    EXPECT_TRUE(FillClipRows(stores.Details, stores.Categories, kWork, kWork).rows.empty());
+    EXPECT_TRUE(FillClipRows(stores, kWork, kWork).rows.empty());
     EXPECT_EQ(clipListStatusText(kWork, 0), QStringLiteral("Work - 0 items     "));
 }
 
@@ -128,9 +129,10 @@ TEST_F(ClipStoresTest, FillReadsWindows1252FieldsAndNotesTheTrash) {
     raw[50 + 3] = char(0xE9);
     stores.Details.AddItem(raw.toStdString(), "20260101120000100");
     add("20260102120000100", kTrashCategoryKey);
-    const ClipListFill fill = FillClipRows(stores.Details, stores.Categories, kWork, kWork);
+    const ClipListFill fill = FillClipRows(stores, kWork, kWork);
     ASSERT_EQ(fill.rows.size(), 1u);
-    EXPECT_EQ(fill.rows[0].text(kNameColumn), QString::fromUtf8("café"));
+    EXPECT_EQ(readClipRow(stores.Details, fill.rows[0].bytes(kClipKeyColumn)).text(kNameColumn),
+              QString::fromUtf8("café"));
     EXPECT_TRUE(fill.trashSeen);
 }
 
@@ -142,7 +144,7 @@ TEST_F(ClipStoresTest, ClipsOfMissingCategoriesAreRefiledIntoTheDefaultOne) {
     add("20260102120000100", kWork);
     add("20260103120000100", kHome);
 
-    const ClipListFill fill = FillClipRows(stores.Details, stores.Categories, kWork, kWork);
+    const ClipListFill fill = FillClipRows(stores, kWork, kWork);
     EXPECT_EQ(keysOf(fill), (QStringList{"20260102120000100", "20260101120000100"}));
     EXPECT_EQ(fill.refiled, 1);
     const std::string stored = detail("20260101120000100");
@@ -153,22 +155,73 @@ TEST_F(ClipStoresTest, ClipsOfMissingCategoriesAreRefiledIntoTheDefaultOne) {
 
     // Without a default category an orphan stays where it is.
     add("20260104120000100", kGone);
-    EXPECT_EQ(FillClipRows(stores.Details, stores.Categories, kWork, QString()).refiled, 0);
+    EXPECT_EQ(FillClipRows(stores, kWork, QString()).refiled, 0);
     EXPECT_EQ(categoryOf("20260104120000100"), kGone);
     // Listing a category that has no record (a stale tree) re-files its clips as well.
-    const ClipListFill stale = FillClipRows(stores.Details, stores.Categories, kGone, kWork);
+    const ClipListFill stale = FillClipRows(stores, kGone, kWork);
     EXPECT_TRUE(stale.rows.empty());
     EXPECT_EQ(stale.refiled, 1);
     EXPECT_EQ(categoryOf("20260104120000100"), kWork);
+}
+
+// A long category in a short list: only the rows on screen are read when the list shows,
+// with the record as it is then; sorting reads them all.
+TEST_F(ClipStoresTest, TheListReadsTheRowsItShows) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < 300; ++i) {
+        keys.push_back("202601011200" + std::to_string(1000 + i));
+        add(keys.back().c_str(), i % 3 == 0 ? kHome : kWork);
+    }
+    ClipListModel model;
+    int reads = 0;
+    model.setRowReader([&](std::string_view key) {
+        ++reads;
+        return readClipRow(stores.Details, key);
+    });
+    model.setPackedRows(FillClipRows(stores, kWork, kWork).rows);
+    ASSERT_EQ(model.rowCount(), 200);
+    EXPECT_EQ(reads, 0);
+    // Changed after the fill, before it is shown.
+    ASSERT_TRUE(stores.Details.LocateKey(keys[299]));
+    stores.Details.ReplaceItem(
+        serializeDetailRecord(record(kWork, QStringLiteral("renamed"))).toStdString());
+
+    QTableView view;
+    view.setModel(&model);
+    view.resize(400, 200);
+    view.show();
+    view.grab();
+    EXPECT_GT(reads, 0);
+    EXPECT_LT(reads, 30);
+    EXPECT_EQ(model.index(0, kNameColumn).data().toString(), QStringLiteral("renamed"));
+    EXPECT_EQ(model.row(199).caption, QStringLiteral("clip ") + QString::fromStdString(keys[1]));
+
+    model.sortRows(kNameColumn, false);
+    EXPECT_EQ(reads, 200);
+    EXPECT_EQ(model.row(0).caption, QStringLiteral("clip ") + QString::fromStdString(keys[1]));
+    EXPECT_EQ(model.row(199).caption, QStringLiteral("renamed"));
+}
+
+TEST_F(ClipStoresTest, ReadingARowLeavesTheCurrentClipOfDetails) {
+    add("20260101120000100", kWork);
+    add("20260102120000100", kHome);
+    ASSERT_TRUE(stores.Details.LocateKey("20260101120000100"));
+    EXPECT_EQ(readClipRow(stores.Details, "20260102120000100").text(kNameColumn),
+              QStringLiteral("clip 20260102120000100"));
+    EXPECT_EQ(stores.Details.CurrentKey(), "20260101120000100");
+    // A clip Details lacks shows its key alone.
+    const PackedClipRow missing = readClipRow(stores.Details, "20990101120000100");
+    EXPECT_TRUE(missing.loaded());
+    EXPECT_EQ(missing.clipKey(), QStringLiteral("20990101120000100"));
+    EXPECT_TRUE(missing.text(kNameColumn).isEmpty());
 }
 
 TEST_F(ClipStoresTest, HotKeyItemsOnlyListsClipsWithAHotkeyRecord) {
     add("20260101120000100", record(kWork, QStringLiteral("a")), true);
     add("20260102120000100", record(kWork, QStringLiteral("b")), false);
     add("20260103120000100", record(kWork, QStringLiteral("c")), true);
-    EXPECT_EQ(
-        keysOf(FillClipRows(stores.Details, stores.Categories, kWork, kWork, &stores.HotKeys)),
-        (QStringList{"20260103120000100", "20260101120000100"}));
+    EXPECT_EQ(keysOf(FillClipRows(stores, kWork, kWork, true)),
+              (QStringList{"20260103120000100", "20260101120000100"}));
 }
 
 TEST_F(ClipStoresTest, DeleteMovesToTheTrashOrRemovesForGood) {

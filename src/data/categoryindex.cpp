@@ -1,0 +1,181 @@
+#include "data/categoryindex.h"
+
+#include "model/detailrecord.h"
+
+#include <algorithm>
+
+namespace scrapwell {
+
+// ---- ClipKeyList ----
+
+std::string_view ClipKeyList::at(std::size_t i) const {
+    const std::uint32_t begin = order_.at(i);
+    return std::string_view(block_).substr(begin + 1, static_cast<unsigned char>(block_[begin]));
+}
+
+std::size_t ClipKeyList::lowerBound(std::string_view key) const {
+    std::size_t low = 0, high = order_.size();
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (qdb::compareKeys(at(mid), key) < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+bool ClipKeyList::contains(std::string_view key) const {
+    const std::size_t at = lowerBound(key);
+    return at < order_.size() && qdb::compareKeys(this->at(at), key) == 0;
+}
+
+void ClipKeyList::insert(std::string_view key) {
+    key = qdb::normalizeKey(key);
+    std::size_t pos = order_.size();
+    if (!order_.empty() && qdb::compareKeys(at(order_.size() - 1), key) >= 0) {
+        pos = lowerBound(key);
+        if (qdb::compareKeys(at(pos), key) == 0)
+            return;
+    }
+    const auto begin = static_cast<std::uint32_t>(block_.size());
+    block_.push_back(static_cast<char>(key.size()));
+    block_.append(key);
+    order_.insert(order_.begin() + std::ptrdiff_t(pos), begin);
+}
+
+bool ClipKeyList::erase(std::string_view key) {
+    const std::size_t pos = lowerBound(key);
+    if (pos == order_.size() || qdb::compareKeys(at(pos), key) != 0)
+        return false;
+    unused_ += at(pos).size() + 1;
+    order_.erase(order_.begin() + std::ptrdiff_t(pos));
+    // Mostly removed: the rest is copied together, in order.
+    if (unused_ > block_.size() / 2) {
+        ClipKeyList packed;
+        packed.block_.reserve(block_.size() - unused_);
+        packed.order_.reserve(order_.size());
+        for (std::size_t i = 0; i < order_.size(); ++i)
+            packed.insert(at(i));
+        *this = std::move(packed);
+    }
+    return true;
+}
+
+std::vector<std::string> ClipKeyList::keys() const {
+    std::vector<std::string> all;
+    all.reserve(order_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i)
+        all.emplace_back(at(i));
+    return all;
+}
+
+// ---- ClipCategoryIndex ----
+
+ClipCategoryIndex::ClipCategoryIndex(qdb::TQDB& details) : details_(details) {
+    details_.OnItemChange = [this](qdb::TQDB&, std::string_view key,
+                                   const std::string_view* content) { changed(key, content); };
+    details_.OnFileAssigned = [this](qdb::TQDB&) { clear(); };
+}
+
+ClipCategoryIndex::~ClipCategoryIndex() {
+    details_.OnItemChange = nullptr;
+    details_.OnFileAssigned = nullptr;
+}
+
+std::string_view ClipCategoryIndex::categoryOf(std::string_view record, std::string& scratch) {
+    return detailFieldUtf8(record, kDetailCategory, scratch);
+}
+
+void ClipCategoryIndex::clear() {
+    byCategory_.clear();
+    built_ = false;
+}
+
+void ClipCategoryIndex::build() {
+    clear();
+    try {
+        if (details_.ItemCount() > 0) {
+            std::string scratch;
+            // Ascending, so every key goes to the end of its list.
+            details_.MoveFirst();
+            for (;;) {
+                const std::string_view category = categoryOf(details_.ScanView(), scratch);
+                auto list = byCategory_.find(category);
+                if (list == byCategory_.end())
+                    list = byCategory_.emplace(std::string(category), ClipKeyList()).first;
+                list->second.insert(details_.CurrentKey());
+                if (details_.AtEnd())
+                    break;
+                details_.MoveNext();
+            }
+        }
+    } catch (...) {
+        clear();
+        throw;
+    }
+    built_ = true;
+}
+
+void ClipCategoryIndex::forget(std::string_view key, std::string_view except) {
+    for (auto it = byCategory_.begin(); it != byCategory_.end(); ++it) {
+        if (it->first == except || !it->second.erase(key))
+            continue;
+        if (it->second.empty())
+            byCategory_.erase(it);
+        return;
+    }
+}
+
+void ClipCategoryIndex::changed(std::string_view key, const std::string_view* content) {
+    if (!built_)
+        return;
+    try {
+        if (!content) {
+            forget(key, {});
+            return;
+        }
+        std::string scratch;
+        const std::string_view category = categoryOf(*content, scratch);
+        auto list = byCategory_.find(category);
+        if (list != byCategory_.end() && list->second.contains(key))
+            return; // the category stays
+        forget(key, category);
+        if (list == byCategory_.end())
+            list = byCategory_.emplace(std::string(category), ClipKeyList()).first;
+        list->second.insert(key);
+    } catch (...) {
+        // Out of memory: read again when next used rather than be wrong.
+        clear();
+    }
+}
+
+const ClipKeyList& ClipCategoryIndex::clipsOf(std::string_view category) const {
+    static const ClipKeyList none;
+    const auto it = byCategory_.find(category);
+    return it == byCategory_.end() ? none : it->second;
+}
+
+std::vector<std::string> ClipCategoryIndex::categories() const {
+    std::vector<std::string> names;
+    names.reserve(byCategory_.size());
+    for (const auto& [name, list] : byCategory_)
+        names.push_back(name);
+    return names;
+}
+
+std::size_t ClipCategoryIndex::clipCount() const {
+    std::size_t n = 0;
+    for (const auto& [name, list] : byCategory_)
+        n += list.size();
+    return n;
+}
+
+std::size_t ClipCategoryIndex::memoryBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [name, list] : byCategory_)
+        bytes += name.capacity() + sizeof(list) + list.memoryBytes();
+    return bytes;
+}
+
+} // namespace scrapwell
