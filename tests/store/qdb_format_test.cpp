@@ -335,6 +335,8 @@ TEST_F(FormatTest, IndexesPastAKeyBlockKeepEveryKey) {
     const std::vector<Case> cases = {
         {"a block filled exactly, then more", {{128, kBlock / 128}, {100, kBlock / 100 + 2}}},
         {"keys straddling a block end", {{100, kBlock / 100 + 2}}},
+        // Loading reads the index in descending order: the 128-byte keys come first.
+        {"a block filled exactly when loaded", {{100, kBlock / 100 + 2}, {128, kBlock / 128}}},
     };
     struct Path {
         const char* name;
