@@ -56,19 +56,18 @@ inline std::uint64_t wordAt(std::string_view key, std::size_t start) {
 } // namespace
 
 std::uint32_t KeyArena::add(std::string_view key) {
-    std::uint64_t inBlock = used_ & (kBlockSize - 1);
-    if (blocks_.empty() || inBlock + key.size() > kBlockSize) {
-        // Keys never straddle blocks.
-        const std::uint64_t next = std::uint64_t(blocks_.size()) << kBlockBits;
-        if (next + kBlockSize > (std::uint64_t(1) << 32))
+    // Keys never straddle blocks. Measured against the end of the last block, not the offset
+    // within it: a block filled to its last byte leaves an offset of 0 there.
+    const std::uint64_t end = std::uint64_t(blocks_.size()) << kBlockBits;
+    if (blocks_.empty() || used_ + key.size() > end) {
+        if (end + kBlockSize > (std::uint64_t(1) << 32))
             throw std::bad_alloc();
         blocks_.push_back(std::make_unique<char[]>(kBlockSize));
-        used_ = next;
-        inBlock = 0;
+        used_ = end;
     }
     const auto off = static_cast<std::uint32_t>(used_);
     if (!key.empty())
-        std::memcpy(blocks_.back().get() + inBlock, key.data(), key.size());
+        std::memcpy(blocks_.back().get() + (used_ & (kBlockSize - 1)), key.data(), key.size());
     used_ += key.size();
     return off;
 }

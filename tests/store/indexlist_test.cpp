@@ -169,3 +169,38 @@ TEST(IndexList, LoadedEntriesAreReversedOrSortedAndDeduplicated) {
 }
 
 } // namespace
+
+// Keys never straddle the arena's blocks: a key that ends exactly at a block's end must leave
+// the next key to a new block, not to the start of the full one.
+TEST(IndexList, KeyArenaKeepsKeysAroundBlockEnds) {
+    // Runs of keys: (length, count). After a block is filled exactly, over a block of keys
+    // follows, so that the arena needs a new block either way.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+    };
+    constexpr std::size_t kBlock = qdb::KeyArena::kBlockSize;
+    const std::vector<Case> cases = {
+        {"keys fill a block exactly", {{128, kBlock / 128}, {100, kBlock / 100 + 2}}},
+        {"the last key of a block fills it",
+         {{20, kBlock / 20}, {kBlock % 20, 1}, {20, kBlock / 20 + 2}}},
+        {"a key that would straddle starts a block", {{20, kBlock / 20 + 2}}},
+        {"longest keys", {{255, 2 * (kBlock / 255) + 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qdb::KeyArena arena;
+        std::vector<std::string> keys;
+        std::vector<std::uint32_t> offsets;
+        for (const auto& [length, count] : c.runs)
+            for (std::size_t n = 0; n < count; ++n) {
+                std::string key = std::to_string(keys.size());
+                key.resize(length, static_cast<char>('a' + keys.size() % 26));
+                offsets.push_back(arena.add(key));
+                keys.push_back(std::move(key));
+            }
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            ASSERT_EQ(arena.get(offsets[i], static_cast<std::uint8_t>(keys[i].size())), keys[i])
+                << "key " << i;
+    }
+}

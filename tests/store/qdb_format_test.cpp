@@ -1,5 +1,6 @@
 // The store file byte for byte, and damaged files.
 #include "qdb_fixture.h"
+#include "store/indexlist.h"
 
 #include <functional>
 #include <random>
@@ -320,6 +321,77 @@ TEST_F(FormatTest, RandomlyDamagedFilesNeverCrash) {
         }
     }
     EXPECT_TRUE(tempFiles().empty());
+}
+
+// Every way of writing the index, over key bytes that end exactly at a key block's end or
+// straddle one: reopened, the file holds every key once, with its own content.
+TEST_F(FormatTest, IndexesPastAKeyBlockKeepEveryKey) {
+    constexpr std::size_t kBlock = qdb::KeyArena::kBlockSize;
+    // Runs of keys: (length, count).
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+    };
+    const std::vector<Case> cases = {
+        {"a block filled exactly, then more", {{128, kBlock / 128}, {100, kBlock / 100 + 2}}},
+        {"keys straddling a block end", {{100, kBlock / 100 + 2}}},
+        // Loading reads the index in descending order: the 128-byte keys come first.
+        {"a block filled exactly when loaded", {{100, kBlock / 100 + 2}, {128, kBlock / 128}}},
+    };
+    struct Path {
+        const char* name;
+        std::function<std::string(TQDB&, const std::string&)> write; // returns the file to read
+    };
+    const std::vector<Path> paths = {
+        {"close", [](TQDB&, const std::string& name) { return name; }},
+        {"save as",
+         [this](TQDB& db, const std::string&) {
+             db.SaveStoreAs(path("copy.qdb"));
+             return path("copy.qdb");
+         }},
+        {"pack",
+         [](TQDB& db, const std::string& name) {
+             db.PackStore();
+             return name;
+         }},
+        {"compress",
+         [](TQDB& db, const std::string& name) {
+             db.CompressAll();
+             return name;
+         }},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> expected;
+        for (const auto& [length, count] : c.runs)
+            for (std::size_t n = 0; n < count; ++n) {
+                char number[16];
+                std::snprintf(number, sizeof number, "%08zu", expected.size());
+                std::string key = number;
+                key.resize(length, 'k');
+                expected.push_back(std::move(key));
+            }
+        for (const auto& p : paths) {
+            SCOPED_TRACE(std::string(c.name) + ", " + p.name);
+            std::filesystem::remove(path("s.qdb"));
+            std::filesystem::remove(path("copy.qdb"));
+            std::string written;
+            {
+                TQDB db;
+                db.SetFileName(path("s.qdb"));
+                for (const std::string& key : expected)
+                    db.AddItem(key.substr(0, 8), key);
+                written = p.write(db, path("s.qdb"));
+            }
+            TQDB db;
+            db.SetFileName(written);
+            EXPECT_TRUE(db.DroppedDuplicateKeys().empty());
+            ASSERT_EQ(keys(db), expected);
+            for (const std::string& key : expected) {
+                ASSERT_TRUE(db.LocateKey(key));
+                ASSERT_EQ(read(db), key.substr(0, 8));
+            }
+        }
+    }
 }
 
 } // namespace

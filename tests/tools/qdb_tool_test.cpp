@@ -1,5 +1,8 @@
 // Runs the qdb command-line tool as a user or a script would and checks what it prints, what it
 // writes and how it exits.
+#include "store/indexlist.h"
+#include "store/qdb.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -232,6 +235,34 @@ TEST_F(QdbTool, VerifyReportsWhatIsWrong) {
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.out << r.err;
         EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.name << ": " << r.out << r.err;
         EXPECT_EQ(readFile(store_), c.file) << c.name << ": verify must not rewrite the file";
+    }
+}
+
+// A store whose keys fill a key block exactly and go on past it: verify finds it sound after
+// the save that wrote its index, and after pack and pack --compress rewrote it.
+TEST_F(QdbTool, VerifyAgreesPastAKeyBlock) {
+    std::size_t count = 0;
+    {
+        qdb::TQDB store;
+        store.SetFileName(store_);
+        const std::pair<std::size_t, std::size_t> runs[] = {
+            {128, qdb::KeyArena::kBlockSize / 128}, {100, qdb::KeyArena::kBlockSize / 100 + 2}};
+        for (const auto& [length, n] : runs)
+            for (std::size_t i = 0; i < n; ++i, ++count) {
+                std::string key = std::to_string(100000 + count);
+                key.resize(length, 'k');
+                store.AddItem(key, key);
+            }
+    }
+    const std::string sound = "OK: " + std::to_string(count) + " items, 0 hidden";
+    for (const std::vector<std::string>& rewrite :
+         {std::vector<std::string>{}, {"pack", store_}, {"pack", "--compress", store_}}) {
+        if (!rewrite.empty()) {
+            ASSERT_EQ(run(rewrite).exitCode, 0) << rewrite[0];
+        }
+        const Result r = run({"verify", store_});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.out.rfind(sound, 0), 0u) << r.out;
     }
 }
 
