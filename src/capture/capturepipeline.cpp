@@ -44,9 +44,16 @@ CapturePipeline::CapturePipeline(CaptureServices services) : s_(services) {
     s_.browser.setReplyHandler([this](const QString& reply) { DDERequestResponse(reply); });
     if (s_.input)
         s_.input->setPendingEventsHandler([this] { s_.host.processPendingEvents(); });
+    // Secure mode: the clip is on the disk before the list and the viewer show it, however
+    // long that takes; the close-out's save then finds nothing left to flush.
+    s_.creator.setOnStored([this] {
+        if (s_.settings.saveWhen == 2)
+            s_.host.saveStores();
+    });
 }
 
 CapturePipeline::~CapturePipeline() {
+    s_.creator.setOnStored({});
     s_.browser.setReplyHandler({});
     if (s_.input)
         s_.input->setPendingEventsHandler({});
