@@ -4,9 +4,11 @@
 #include "content/reformat.h"
 #include "content/rtfreader.h"
 #include "content/rtfwriter.h"
+#include "content/showntext.h"
 #include "model/note.h"
 #include "ui/cliplistmodel.h"
 #include "ui/editbar.h"
+#include "ui/lazytextlayout.h"
 #include "ui/main.h"
 #include "ui/spellcheck.h"
 #include "ui/spellcheckdialog.h"
@@ -177,7 +179,17 @@ void TfrmMain::ShowSelectedClip() {
                 EditView->setUpdatesEnabled(false);
                 // Loading is no edit: the editor's undo starts afresh with each clip.
                 doc.setUndoRedoEnabled(false);
-                if (isRtf(data)) {
+                loadingClip_ = true;
+                // A large clip is shown as its plain text, laid out as it comes into view.
+                const bool lazy = data.size() >= kLazyLayoutBytes;
+                if (lazy != bool(dynamic_cast<LazyTextLayout*>(doc.documentLayout()))) {
+                    // Emptied first: neither layout is to lay out the other's text.
+                    doc.clear();
+                    doc.setDocumentLayout(lazy ? new LazyTextLayout(&doc) : nullptr);
+                }
+                if (lazy) {
+                    doc.setPlainText(lazyDocumentText(clipShownText(data)));
+                } else if (isRtf(data)) {
                     readRtf(data, doc);
                 } else {
                     EditCache.load(data);
@@ -185,12 +197,16 @@ void TfrmMain::ShowSelectedClip() {
                     // format at the caret, which is the previous clip's.
                     doc.setPlainText(EditCache.document().toPlainText());
                 }
+                loadingClip_ = false;
                 doc.setUndoRedoEnabled(true);
+                doc.setModified(false);
                 // The caret starts at the top: loading rich text leaves it behind the text,
                 // where find next finds nothing.
                 EditView->setTextCursor(QTextCursor(&doc));
                 EditView->setUpdatesEnabled(true);
-                LoadedText = EditView->toPlainText();
+                // A large text is not kept twice: its edits show as the document's modified flag.
+                lazyShown_ = lazy;
+                LoadedText = lazy ? QString() : EditView->toPlainText();
                 editorDetached_ = false;
             } else {
                 ShownIsText = false;
@@ -233,7 +249,8 @@ void TfrmMain::EditViewExit() {
 
 bool TfrmMain::shownClipEdited() const {
     return !editorDetached_ && ShownIsText && !ShownClipKey.isEmpty() &&
-           EditView->toPlainText() != LoadedText;
+           (lazyShown_ ? EditView->document()->isModified()
+                       : EditView->toPlainText() != LoadedText);
 }
 
 void TfrmMain::keepShownClipEdit() {
@@ -254,8 +271,9 @@ void TfrmMain::saveShownClipEdit(bool checkSelection) {
         if (selected >= 0 && clipList->clipKey(selected) != ShownClipKey)
             return;
     }
-    const QString text = EditView->toPlainText();
-    if (text != LoadedText || text.isEmpty()) {
+    const bool lazyUnchanged = lazyShown_ && !EditView->document()->isModified();
+    const QString text = lazyUnchanged ? QString() : EditView->toPlainText();
+    if (lazyShown_ ? !lazyUnchanged : text != LoadedText || text.isEmpty()) {
         const std::string key = keyOf(ShownClipKey);
         const QByteArray rtf = writeRtf(*EditView->document());
         // Store errors leave the edit in the editor.
@@ -300,7 +318,8 @@ void TfrmMain::saveShownClipEdit(bool checkSelection) {
             }
         } catch (const qdb::EQDBError&) {
         }
-        LoadedText = text;
+        LoadedText = lazyShown_ ? QString() : text;
+        EditView->document()->setModified(false);
     }
 }
 
@@ -522,8 +541,13 @@ void TfrmMain::connectViewerCommands() {
         ReformatUndoAvailable = false;
         // Text replaced wholesale (emptied by the tab change, a new entry) no longer belongs to
         // the shown clip; typing and the editor's own commands keep the undo on.
-        if (!EditView->document()->isUndoRedoEnabled())
+        if (!EditView->document()->isUndoRedoEnabled() && !loadingClip_) {
             editorDetached_ = true;
+            // Whatever replaced a large clip's text gets the editor's own layout back.
+            QTextDocument* doc = EditView->document();
+            if (dynamic_cast<LazyTextLayout*>(doc->documentLayout()))
+                doc->setDocumentLayout(nullptr);
+        }
     });
 
     EditView->installEventFilter(events);

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -37,9 +38,11 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTextList>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -721,6 +724,110 @@ TEST_F(ViewerTest, SpellCheckWithoutADictionarySaysSo) {
     w->mnuSpellCheck->trigger();
     EXPECT_EQ(messages.messages(), QStringList{kNoDictionaryMessage});
     EXPECT_EQ(w->spellCheckDialog(), nullptr);
+}
+
+} // namespace
+} // namespace scrapwell
+
+namespace scrapwell {
+namespace {
+
+// Lines of a large clip, each naming its number.
+QString largeText(int lines) {
+    QString text;
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("line %1 of a large clip with some words\n").arg(i);
+    text.chop(1);
+    return text;
+}
+
+// Lines the editor's layout has shaped so far.
+int shapedLines(const QTextDocument& doc) {
+    int lines = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        lines += b.layout() ? b.layout()->lineCount() : 0;
+    return lines;
+}
+
+void settle() {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A large text shows whole, but only what comes into view is laid out; find, copy and an edit
+// of it work as on any clip, and the next small clip gets the rich layout back.
+TEST_F(ViewerTest, ALargeTextIsLaidOutOnlyWhereItIsSeen) {
+    constexpr int kLines = 20000;
+    const QString text = largeText(kLines);
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+    rtf += text.toLatin1().replace("\n", "\\par\n") + "}";
+    fill({{"20260101120000001", "Text", text.toUtf8(), {}},
+          {"20260101120000002", "RTF", rtf, {}},
+          {"20260101120000003", "RTF", "{\\rtf1\\ansi small {\\b bold}\\par}", {}}});
+    auto* editor = w->findChild<QTextEdit*>(QStringLiteral("EditView"));
+    auto* list = w->findChild<QTableView*>(QStringLiteral("lstDetails"));
+    ASSERT_TRUE(editor && list);
+    QTextDocument& doc = *editor->document();
+
+    for (const char* key : {"20260101120000001", "20260101120000002"}) {
+        SCOPED_TRACE(key);
+        select(key);
+        settle();
+        EXPECT_EQ(editor->toPlainText(), text);
+        EXPECT_LT(shapedLines(doc), 1000);
+
+        // The end of the text is where the scroll bar's end shows it.
+        editor->moveCursor(QTextCursor::End);
+        editor->ensureCursorVisible();
+        settle();
+        EXPECT_TRUE(editor->viewport()->rect().contains(editor->cursorRect().center()));
+        const QPoint bottom(5, editor->viewport()->height() - 8);
+        EXPECT_EQ(
+            editor->cursorForPosition(bottom).block().text().section(QChar::LineSeparator, -1),
+            QStringLiteral("line %1 of a large clip with some words").arg(kLines - 1));
+        EXPECT_LT(shapedLines(doc), 1000);
+
+        // Find from the top, then copy the found words with the next line.
+        editor->moveCursor(QTextCursor::Start);
+        ASSERT_TRUE(editor->find(QStringLiteral("line 15000 of")));
+        EXPECT_TRUE(editor->viewport()->rect().contains(editor->cursorRect().center()));
+        QTextCursor c = editor->textCursor();
+        c.setPosition(c.selectionStart());
+        c.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor);
+        c.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+        editor->setTextCursor(c);
+        editor->copy();
+        EXPECT_EQ(QApplication::clipboard()->text(),
+                  QStringLiteral("line 15000 of a large clip with some words\n"
+                                 "line 15001 of a large clip with some words"));
+    }
+
+    // Showing and leaving writes nothing; an edit is saved whole on leaving.
+    select("20260101120000001");
+    const QByteArray before = item(w->stores().ClipData, "20260101120000001");
+    editor->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    list->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(item(w->stores().ClipData, "20260101120000001"), before);
+    editor->setFocus(Qt::OtherFocusReason);
+    editor->moveCursor(QTextCursor::Start);
+    editor->insertPlainText(QStringLiteral("edited "));
+    list->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(clipText("20260101120000001"), QStringLiteral("edited ") + text);
+
+    // A small clip is laid out whole, with its formatting.
+    select("20260101120000003");
+    settle();
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("small bold"));
+    EXPECT_EQ(shapedLines(doc), 1);
+    QTextCursor bold(&doc);
+    bold.setPosition(8);
+    EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_STREQ(doc.documentLayout()->metaObject()->className(), "QTextDocumentLayout");
 }
 
 } // namespace
