@@ -31,6 +31,9 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QUrl>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace scrapwell {
 
@@ -164,6 +167,7 @@ void TfrmMain::ShowSelectedClip() {
     ShownClipKey = row.clipKey;
     const std::string key = keyOf(row.clipKey);
     std::string content;
+    bool trimHeap = false;
     try {
         if (stores_->ClipData.LocateKey(key)) {
             stores_->ClipData.ReadItem(content);
@@ -188,6 +192,9 @@ void TfrmMain::ShowSelectedClip() {
                     doc.setDocumentLayout(lazy ? new LazyTextLayout(&doc) : nullptr);
                 }
                 if (lazy) {
+                    // The text buffer is the viewer's scratch space too (plain clips pass
+                    // through it): it need not keep a copy of the large clip it captured.
+                    EditCache.clear();
                     doc.setPlainText(lazyDocumentText(clipShownText(data)));
                 } else if (isRtf(data)) {
                     readRtf(data, doc);
@@ -206,8 +213,12 @@ void TfrmMain::ShowSelectedClip() {
                 EditView->setUpdatesEnabled(true);
                 // A large text is not kept twice: its edits show as the document's modified flag.
                 lazyShown_ = lazy;
+                // A large rich text shows without its formatting, which an edit saved from
+                // here would lose: it is shown for reading, finding and copying only.
+                EditView->setReadOnly(lazy && clipTypeFromName(row.type) == ClipType::RTF);
                 LoadedText = lazy ? QString() : EditView->toPlainText();
                 editorDetached_ = false;
+                trimHeap = lazy;
             } else {
                 ShownIsText = false;
                 scrapwell::ImageCache picture;
@@ -222,7 +233,7 @@ void TfrmMain::ShowSelectedClip() {
             }
             tc1->setCurrentIndex(0);
             tc1Change(false);
-            setTextCommandsEnabled(!ImageView->isVisibleTo(tc1));
+            setTextCommandsEnabled(!ImageView->isVisibleTo(tc1) && !EditView->isReadOnly());
         } else {
             // What the panes still show is another clip's: no edit of it goes to this one.
             editorDetached_ = true;
@@ -238,6 +249,13 @@ void TfrmMain::ShowSelectedClip() {
     }
     enableIfHandled(mnuProp, true);
     enableIfHandled(popProp, true);
+#ifdef __GLIBC__
+    // The large clip's passing copies went back to the heap, not to the system.
+    if (trimHeap) {
+        content = std::string();
+        malloc_trim(0);
+    }
+#endif
 }
 
 void TfrmMain::EditViewExit() {
@@ -264,7 +282,8 @@ void TfrmMain::saveShownClipEdit(bool checkSelection) {
     // The edit belongs to the clip the editor was loaded with: never to another selected row,
     // and not once the editor was emptied for want of a selection. A capture that deselects
     // every row while the user types does not lose the edit.
-    if (editorDetached_ || !ShownIsText || ShownClipKey.isEmpty())
+    if (editorDetached_ || !ShownIsText || ShownClipKey.isEmpty() ||
+        (lazyShown_ && EditView->isReadOnly()))
         return;
     if (checkSelection) {
         const int selected = selectedClipRow();

@@ -1019,6 +1019,36 @@ TEST_F(CaptureFixture, RulePasteProcessesTheHostsEventsBetweenKeys) {
 
 } // namespace
 
+// A large text is recognised again as reliably as a small one, without the pipeline keeping a
+// second copy of it for the comparison.
+TEST_F(CaptureFixture, LargeDuplicatesAreFoundWithoutKeepingTheText) {
+    QString large;
+    for (int i = 0; large.size() < (3 << 19); ++i)
+        large += QStringLiteral("line %1 of a large copy\n").arg(i);
+    QString sameLength = large;
+    sameLength[sameLength.size() / 2] = u'#';
+    struct Case {
+        const char* label;
+        QString text;
+        CaptureResult result;
+    };
+    const std::vector<Case> cases = {
+        {"first", large, CaptureResult::Stored},
+        {"again", large, CaptureResult::Duplicate},
+        {"one character changed", sameLength, CaptureResult::Stored},
+        {"one character longer", large + u'x', CaptureResult::Stored},
+        {"the first again after another", large, CaptureResult::Stored},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(copyText(c.text), c.result) << c.label;
+        EXPECT_LT(pipeline.LastCapturedText.size(), 200) << c.label;
+    }
+    EXPECT_EQ(clips().size(), 4u);
+    // Deleting clips still lets the same text in again.
+    pipeline.LastCapturedText.clear();
+    EXPECT_EQ(copyText(large), CaptureResult::Stored);
+}
+
 // Secure mode makes the clip durable before anything shows it: the list and the viewer may
 // take long over a large clip. The list sees how many saves ran, and what was stored, when it
 // is first asked to show anything; the default mode saves at the close-out only.

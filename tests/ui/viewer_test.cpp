@@ -776,6 +776,8 @@ TEST_F(ViewerTest, ALargeTextIsLaidOutOnlyWhereItIsSeen) {
         select(key);
         settle();
         EXPECT_EQ(editor->toPlainText(), text);
+        // A rich clip shown without its formatting is not to be saved from here.
+        EXPECT_EQ(editor->isReadOnly(), key[16] == '2');
         EXPECT_LT(shapedLines(doc), 1000);
 
         // The end of the text is where the scroll bar's end shows it.
@@ -822,6 +824,7 @@ TEST_F(ViewerTest, ALargeTextIsLaidOutOnlyWhereItIsSeen) {
     // A small clip is laid out whole, with its formatting.
     select("20260101120000003");
     settle();
+    EXPECT_FALSE(editor->isReadOnly());
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("small bold"));
     EXPECT_EQ(shapedLines(doc), 1);
     QTextCursor bold(&doc);
