@@ -20,8 +20,10 @@
 #include "ui/main.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMimeData>
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
@@ -210,6 +212,28 @@ void BM_XclipTransfer(benchmark::State& state) {
     xclipSeconds[kind] = median(all);
 }
 
+// One read of the same content through this process's Qt clipboard, as the capture reads it:
+// the floor of any capture here.
+void BM_QtClipboardRead(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    if (!copyOnce(kind, false).ok) {
+        state.SkipWithError("the owner did not take the clipboard");
+        return;
+    }
+    const QString format =
+        kind == kScreenshot ? QStringLiteral("image/png") : QStringLiteral("text/plain");
+    for (auto _ : state) {
+        const std::int64_t start = nowNs();
+        const QMimeData* mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        const QByteArray data = mime ? mime->data(format) : QByteArray();
+        if (data.isEmpty()) {
+            state.SkipWithError("nothing read");
+            return;
+        }
+        state.SetIterationTime(double(nowNs() - start) / 1e9);
+    }
+}
+
 // The copy captured and shown by the main window. Arguments: the kind of content, "SaveWhen".
 void BM_WindowCapture(benchmark::State& state) {
     const int kind = int(state.range(0));
@@ -224,7 +248,7 @@ void BM_WindowCapture(benchmark::State& state) {
         }
         cpu.push_back(busy.cpu);
         wall.push_back(busy.wall);
-        added = residentMiB() - baselineRss;
+        added = std::max(added, residentMiB() - baselineRss);
         state.SetIterationTime(busy.wall);
     }
     const double floor = xclipSeconds.count(kind) ? xclipSeconds[kind] : 0;
@@ -234,6 +258,7 @@ void BM_WindowCapture(benchmark::State& state) {
     // The goal: busy at most 3 x xclip + 0.5 s, i.e. this at most 1.
     if (floor > 0)
         state.counters["wall_to_goal"] = median(wall) / (3 * floor + 0.5);
+    // The most any copy left added, over the run.
     state.counters["added_rss_mb"] = added;
     if (contentMiB(kind) > 0)
         state.counters["added_rss_to_size"] = added / contentMiB(kind);
@@ -248,6 +273,7 @@ BENCHMARK(BM_XclipTransfer)
     ->Arg(kMiBText)
     ->Apply(kinds)
     ->Iterations(5);
+BENCHMARK(BM_QtClipboardRead)->Arg(kBigText)->Arg(kScreenshot)->Apply(kinds)->Iterations(3);
 BENCHMARK(BM_WindowCapture)
     ->Args({kBigText, 1})
     ->Args({kScreenshot, 1})
