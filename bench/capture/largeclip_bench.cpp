@@ -151,8 +151,9 @@ Busy copyOnce(int kind, bool expectClip) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double cpu = threadCpuSeconds();
         const std::int64_t now = nowNs();
-        // Busy while the thread used more than a fifth of the time since the last look.
-        if (cpu - lastCpu > 0.2 * double(now - t) / 1e9 + 0.001) {
+        // Busy while one turn of the loop took long (the thread was inside work, computing or
+        // waiting for the owner) or the thread used more than a fifth of the time.
+        if (now - t > 100'000'000 || cpu - lastCpu > 0.2 * double(now - t) / 1e9 + 0.001) {
             lastBusyNs = now;
             busyCpu = cpu;
         }
@@ -238,6 +239,8 @@ void BM_QtClipboardRead(benchmark::State& state) {
 void BM_WindowCapture(benchmark::State& state) {
     const int kind = int(state.range(0));
     useWindow(int(state.range(1)));
+    // Memory is counted from before this content's first copy.
+    baselineRss = residentMiB();
     std::vector<double> cpu, wall;
     double added = 0;
     for (auto _ : state) {

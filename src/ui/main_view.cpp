@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
@@ -29,6 +30,7 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #ifdef __GLIBC__
@@ -183,7 +185,7 @@ void TfrmMain::ShowSelectedClip() {
                 EditView->setUpdatesEnabled(false);
                 // Loading is no edit: the editor's undo starts afresh with each clip.
                 doc.setUndoRedoEnabled(false);
-                loadingClip_ = true;
+                const QScopedValueRollback<bool> loading(loadingClip_, true);
                 // A large clip is shown as its plain text, laid out as it comes into view.
                 const bool lazy = data.size() >= kLazyLayoutBytes;
                 if (lazy != bool(dynamic_cast<LazyTextLayout*>(doc.documentLayout()))) {
@@ -204,7 +206,6 @@ void TfrmMain::ShowSelectedClip() {
                     // format at the caret, which is the previous clip's.
                     doc.setPlainText(EditCache.document().toPlainText());
                 }
-                loadingClip_ = false;
                 doc.setUndoRedoEnabled(true);
                 doc.setModified(false);
                 // The caret starts at the top: loading rich text leaves it behind the text,
@@ -250,11 +251,10 @@ void TfrmMain::ShowSelectedClip() {
     enableIfHandled(mnuProp, true);
     enableIfHandled(popProp, true);
 #ifdef __GLIBC__
-    // The large clip's passing copies went back to the heap, not to the system.
-    if (trimHeap) {
-        content = std::string();
-        malloc_trim(0);
-    }
+    // A large clip's passing copies, and a capture's when it shows its new clip, go back to
+    // the heap, not to the system: handed back once the work under way is done.
+    if (trimHeap)
+        QTimer::singleShot(0, this, [] { malloc_trim(0); });
 #endif
 }
 
@@ -512,8 +512,20 @@ void TfrmMain::FitImageToView() {
 
 void TfrmMain::EditViewMouseMove(const QPoint& at) {
     QWidget* viewport = EditView->viewport();
-    const QTextBlock line = EditView->cursorForPosition(QPoint(0, at.y())).block();
-    const std::optional<LineUrl> url = findHttpUrl(line.text());
+    const QTextCursor lineStart = EditView->cursorForPosition(QPoint(0, at.y()));
+    const QTextBlock block = lineStart.block();
+    QString lineText = block.text();
+    int linePosition = block.position();
+    if (lazyShown_) {
+        // A large clip holds many lines in a block, parted by line separators.
+        const int from = lineStart.position() - block.position();
+        const int start =
+            from > 0 ? int(lineText.lastIndexOf(QChar::LineSeparator, from - 1)) + 1 : 0;
+        const qsizetype end = lineText.indexOf(QChar::LineSeparator, start);
+        lineText = lineText.mid(start, end < 0 ? -1 : end - start);
+        linePosition += start;
+    }
+    const std::optional<LineUrl> url = findHttpUrl(lineText);
     bool over = false;
     if (url) {
         UrlUnderPointer = url->url;
@@ -521,10 +533,11 @@ void TfrmMain::EditViewMouseMove(const QPoint& at) {
         // The character under the pointer: the cursor position left of it, on this line, with
         // the pointer inside the character's cell.
         const QRect caret = EditView->cursorRect(under);
-        int column = under.position() - line.position();
+        int column = under.position() - linePosition;
         if (at.x() < caret.x() && column > 0)
             --column;
-        over = under.block() == line && url->contains(column) && column < line.text().size();
+        over = under.block() == block && column >= 0 && url->contains(column) &&
+               column < lineText.size();
     }
     viewport->setCursor(over ? Qt::PointingHandCursor : Qt::IBeamCursor);
 }

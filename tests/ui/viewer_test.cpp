@@ -833,5 +833,28 @@ TEST_F(ViewerTest, ALargeTextIsLaidOutOnlyWhereItIsSeen) {
     EXPECT_STREQ(doc.documentLayout()->metaObject()->className(), "QTextDocumentLayout");
 }
 
+// In a large clip many lines share a block: an address ends with its line, and one on a later
+// line of the block is found too.
+TEST_F(ViewerTest, AnAddressOnALineOfALargeClipEndsWithTheLine) {
+    QString text = largeText(20000);
+    const QString address = QStringLiteral("http://example.org/x");
+    const qsizetype at = text.indexOf(QStringLiteral("line 101 "));
+    text.insert(at - 1, QStringLiteral(" see ") + address);
+    fill({{"20260101120000001", "Text", text.toUtf8(), {}}});
+    select("20260101120000001");
+    auto* editor = w->findChild<QTextEdit*>(QStringLiteral("EditView"));
+    ASSERT_TRUE(editor);
+    QTextCursor c(editor->document());
+    c.setPosition(int(at - 1 + 5 + 4));
+    editor->setTextCursor(c);
+    editor->ensureCursorVisible();
+    QApplication::processEvents();
+    const QRect r = editor->cursorRect(c);
+    w->EditViewMouseMove(QPoint(r.x() + 2, r.center().y()));
+    ASSERT_TRUE(w->EditViewMouseDown());
+    ASSERT_EQ(launcher.opened().size(), 1);
+    EXPECT_EQ(launcher.opened().first(), QUrl(address));
+}
+
 } // namespace
 } // namespace scrapwell
