@@ -54,6 +54,15 @@ double threadCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// Seconds this thread was ready to run but waited for a CPU (other programs' load).
+double runQueueWaitSeconds() {
+    QFile schedstat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!schedstat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = schedstat.readAll().trimmed().split(' ');
+    return fields.size() > 1 ? double(fields[1].toLongLong()) / 1e9 : 0;
+}
+
 double residentMiB() {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
@@ -126,6 +135,7 @@ QByteArray command(int kind) {
 struct Busy {
     double cpu = 0;  // seconds of GUI thread CPU
     double wall = 0; // seconds from the change of owner until the loop is idle again
+    double queued = 0; // seconds of that the thread was ready but had no CPU
     bool ok = false;
 };
 
@@ -136,6 +146,8 @@ Busy copyOnce(int kind, bool expectClip) {
     DataStores* stores = current ? &current->window->stores() : nullptr;
     const qint64 before = stores ? stores->Details.ItemCount() : 0;
     const double cpu0 = threadCpuSeconds();
+    const double queued0 = runQueueWaitSeconds();
+    double busyQueued = queued0;
     owner->write(command(kind));
     owner->waitForBytesWritten();
     QTimer tick;
@@ -156,6 +168,7 @@ Busy copyOnce(int kind, bool expectClip) {
         if (now - t > 100'000'000 || cpu - lastCpu > 0.2 * double(now - t) / 1e9 + 0.001) {
             lastBusyNs = now;
             busyCpu = cpu;
+            busyQueued = runQueueWaitSeconds();
         }
         lastCpu = cpu;
         if (!stored && stores && stores->Details.ItemCount() > before)
@@ -169,6 +182,7 @@ Busy copyOnce(int kind, bool expectClip) {
     if (!line.startsWith("t0 "))
         return busy;
     busy.cpu = busyCpu - cpu0;
+    busy.queued = busyQueued - queued0;
     busy.wall = double(lastBusyNs - line.mid(3).toLongLong()) / 1e9;
     busy.ok = true;
     return busy;
@@ -241,7 +255,7 @@ void BM_WindowCapture(benchmark::State& state) {
     useWindow(int(state.range(1)));
     // Memory is counted from before this content's first copy.
     baselineRss = residentMiB();
-    std::vector<double> cpu, wall;
+    std::vector<double> cpu, wall, queued;
     double added = 0;
     for (auto _ : state) {
         const Busy busy = copyOnce(kind, true);
@@ -251,12 +265,15 @@ void BM_WindowCapture(benchmark::State& state) {
         }
         cpu.push_back(busy.cpu);
         wall.push_back(busy.wall);
+        queued.push_back(busy.queued);
         added = std::max(added, residentMiB() - baselineRss);
         state.SetIterationTime(busy.wall);
     }
     const double floor = xclipSeconds.count(kind) ? xclipSeconds[kind] : 0;
     state.counters["busy_cpu_ms"] = median(cpu) * 1e3;
     state.counters["busy_wall_ms"] = median(wall) * 1e3;
+    // On a loaded machine part of the wall time is the wait for a CPU, not this program's.
+    state.counters["run_queue_wait_ms"] = median(queued) * 1e3;
     state.counters["xclip_ms"] = floor * 1e3;
     // The goal: busy at most 3 x xclip + 0.5 s, i.e. this at most 1.
     if (floor > 0)
