@@ -6,8 +6,8 @@
 // copy. Beside it, in the same run, one "xclip -o" of the same content from the same owner.
 // The 1 MiB text is captured with "SaveWhen" 1 and 2: the secure save against the default.
 
-#include "../../tests/platform/x11/xsession.h"
 #include "data/datastores.h"
+#include "ownersession.h"
 #include "platform/fake/fakebrowserinquiry.h"
 #include "platform/fake/fakeclipboardchain.h"
 #include "platform/fake/fakedesktopwindows.h"
@@ -212,15 +212,11 @@ void BM_XclipTransfer(benchmark::State& state) {
         kind == kScreenshot ? QStringLiteral("image/png") : QStringLiteral("UTF8_STRING");
     std::vector<double> all;
     for (auto _ : state) {
-        QProcess xclip;
-        xclip.setStandardOutputFile(QProcess::nullDevice());
-        const std::int64_t start = nowNs();
-        xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", target});
-        if (!xclip.waitForFinished(60000) || xclip.exitCode() != 0) {
+        const double s = bench::xclipSeconds(target);
+        if (s < 0) {
             state.SkipWithError("xclip failed");
             return;
         }
-        const double s = double(nowNs() - start) / 1e9;
         all.push_back(s);
         state.SetIterationTime(s);
     }
@@ -305,30 +301,18 @@ BENCHMARK(BM_WindowCapture)
 } // namespace
 
 int main(int argc, char** argv) {
-    test::XSession session;
-    QString error;
-    if (!session.start(&error)) {
-        fprintf(stderr, "no X session: %s\n", qPrintable(error));
+    bench::OwnerSession session;
+    if (!session.startDisplay())
         return 1;
-    }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
-    QProcess theOwner;
-    theOwner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    theOwner.start(QStringLiteral(CLIPBOARD_OWNER_EXECUTABLE), {});
-    if (!theOwner.waitForStarted(10000)) {
-        fprintf(stderr, "the clipboard owner did not start\n");
+    owner = session.startOwner();
+    if (!owner)
         return 1;
-    }
-    owner = &theOwner;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     current.reset();
-
-    theOwner.closeWriteChannel();
-    if (!theOwner.waitForFinished(10000))
-        theOwner.kill();
+    session.stopOwner();
     return 0;
 }
