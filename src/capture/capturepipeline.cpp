@@ -17,7 +17,7 @@ namespace scrapwell {
 namespace {
 
 // From this length on LastCapturedText keeps a fingerprint of the text, not a second copy.
-constexpr qsizetype kFingerprintChars = 1 << 20;
+constexpr qsizetype kFingerprintChars = 1 << 22;
 
 // What LastCapturedText keeps of a captured text. A fingerprint starts with U+FDD0, which the
 // buffer's plain text never holds (it reads as a line end), so no captured text equals one.

@@ -575,10 +575,14 @@ void TfrmMain::connectViewerCommands() {
         // the shown clip; typing and the editor's own commands keep the undo on.
         if (!EditView->document()->isUndoRedoEnabled() && !loadingClip_) {
             editorDetached_ = true;
-            // Whatever replaced a large clip's text gets the editor's own layout back.
+            // Whatever replaced a large clip's text gets the editor's own layout back, and
+            // the editing a large rich clip was shown without.
             QTextDocument* doc = EditView->document();
-            if (dynamic_cast<LazyTextLayout*>(doc->documentLayout()))
+            if (dynamic_cast<LazyTextLayout*>(doc->documentLayout())) {
                 doc->setDocumentLayout(nullptr);
+                EditView->setReadOnly(false);
+                lazyShown_ = false;
+            }
         }
     });
 

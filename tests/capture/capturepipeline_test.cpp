@@ -1023,7 +1023,7 @@ TEST_F(CaptureFixture, RulePasteProcessesTheHostsEventsBetweenKeys) {
 // second copy of it for the comparison.
 TEST_F(CaptureFixture, LargeDuplicatesAreFoundWithoutKeepingTheText) {
     QString large;
-    for (int i = 0; large.size() < (3 << 19); ++i)
+    for (int i = 0; large.size() < (9 << 19); ++i)
         large += QStringLiteral("line %1 of a large copy\n").arg(i);
     QString sameLength = large;
     sameLength[sameLength.size() / 2] = u'#';

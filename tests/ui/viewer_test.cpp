@@ -821,6 +821,12 @@ TEST_F(ViewerTest, ALargeTextIsLaidOutOnlyWhereItIsSeen) {
     QApplication::processEvents();
     EXPECT_EQ(clipText("20260101120000001"), QStringLiteral("edited ") + text);
 
+    // Emptied by the change of tab, the editor takes typing again after the large rich clip.
+    select("20260101120000002");
+    ASSERT_TRUE(editor->isReadOnly());
+    editor->clear();
+    EXPECT_FALSE(editor->isReadOnly());
+
     // A small clip is laid out whole, with its formatting.
     select("20260101120000003");
     settle();
