@@ -1,5 +1,7 @@
-// Takes the clipboard on command for the capture latency benchmark. Each line on standard
-// input is "text SIZE SEQ" or "image WIDTH HEIGHT SEQ"; the content differs with SEQ. It
+// Takes the clipboard on command for the capture benchmarks. Each line on standard input is
+// "text SIZE SEQ", "words SIZE SEQ" (lines of varied words), "image WIDTH HEIGHT SEQ" (one
+// colour) or "shot WIDTH HEIGHT SEQ" (a picture with detail, like a screenshot); the content
+// differs with SEQ. It
 // answers "t0 NS", the steady clock in nanoseconds just before the selection changed hands.
 #include <QClipboard>
 #include <QGuiApplication>
@@ -33,6 +35,30 @@ int main(int argc, char** argv) {
                 while (text.size() < size)
                     text += "clipboard capture latency probe text\n";
                 mime->setText(QString::fromLatin1(text.left(size)));
+            } else if (words.size() == 3 && words[0] == "words") {
+                static const char* const vocabulary[] = {
+                    "clipboard", "history", "window", "paste",   "capture", "store",
+                    "rules",     "lorem",   "ipsum",  "dolor",   "amet",    "text",
+                    "line",      "of",      "the",    "quickly", "brown",   "fox"};
+                const qsizetype size = words[1].toLongLong();
+                QByteArray text = words[2] + ' ';
+                text.reserve(size + 64);
+                quint32 state = quint32(words[2].toUInt()) * 2654435761u + 1;
+                for (int w = 1; text.size() < size; ++w) {
+                    state = state * 1103515245u + 12345u;
+                    text += vocabulary[(state >> 16) % 18];
+                    text += w % 8 == 0 ? '\n' : ' ';
+                }
+                mime->setText(QString::fromLatin1(text.left(size)));
+            } else if (words.size() == 4 && words[0] == "shot") {
+                QImage image(words[1].toInt(), words[2].toInt(), QImage::Format_RGB32);
+                const int seq = words[3].toInt();
+                for (int y = 0; y < image.height(); ++y) {
+                    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                    for (int x = 0; x < image.width(); ++x)
+                        line[x] = qRgb((x + seq) & 0xff, (y * 3) & 0xff, ((x ^ y) * 7) & 0xff);
+                }
+                mime->setImageData(image);
             } else if (words.size() == 4 && words[0] == "image") {
                 QImage image(words[1].toInt(), words[2].toInt(), QImage::Format_RGB32);
                 image.fill(QColor::fromRgb(QRgb(0x203040 + words[3].toInt())));

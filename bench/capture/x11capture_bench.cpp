@@ -3,7 +3,6 @@
 // real capture pipeline in this process. Beside it, the floor: one "xclip -o" transfer of the
 // same content from the same owner, process start included.
 
-#include "../../tests/platform/x11/xsession.h"
 #include "benchhost.h"
 #include "capture/capturepipeline.h"
 #include "capture/clipcreation.h"
@@ -11,6 +10,7 @@
 #include "content/imagecache.h"
 #include "data/datastores.h"
 #include "data/storemaintenance.h"
+#include "ownersession.h"
 #include "platform/fake/fakeclipboardchain.h"
 #include "platform/fake/fakedesktopwindows.h"
 #include "platform/fake/fakesoundplayer.h"
@@ -136,15 +136,12 @@ void BM_XclipTransfer(benchmark::State& state) {
     const QString target =
         state.range(0) == 0 ? QStringLiteral("UTF8_STRING") : QStringLiteral("image/png");
     for (auto _ : state) {
-        QProcess xclip;
-        xclip.setStandardOutputFile(QProcess::nullDevice());
-        const std::int64_t start = nowNs();
-        xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", target});
-        if (!xclip.waitForFinished(60000) || xclip.exitCode() != 0) {
+        const double s = bench::xclipSeconds(target);
+        if (s < 0) {
             state.SkipWithError("xclip failed");
             return;
         }
-        state.SetIterationTime(double(nowNs() - start) / 1e9);
+        state.SetIterationTime(s);
     }
 }
 
@@ -158,31 +155,19 @@ BENCHMARK(BM_CaptureLatency)->Apply(sizes);
 } // namespace
 
 int main(int argc, char** argv) {
-    test::XSession session;
-    QString error;
-    if (!session.start(&error)) {
-        fprintf(stderr, "no X session: %s\n", qPrintable(error));
+    bench::OwnerSession session;
+    if (!session.startDisplay())
         return 1;
-    }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     QGuiApplication app(argc, argv);
     Rig theRig;
     rig = &theRig;
-    QProcess theOwner;
-    theOwner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    theOwner.start(QStringLiteral(CLIPBOARD_OWNER_EXECUTABLE), {});
-    if (!theOwner.waitForStarted(10000)) {
-        fprintf(stderr, "the clipboard owner did not start\n");
+    owner = session.startOwner();
+    if (!owner)
         return 1;
-    }
-    owner = &theOwner;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    theOwner.closeWriteChannel();
-    if (!theOwner.waitForFinished(10000))
-        theOwner.kill();
+    session.stopOwner();
     return 0;
 }

@@ -8,12 +8,28 @@
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
 
+#include <QCryptographicHash>
 #include <exception>
 #include <utility>
 
 namespace scrapwell {
 
 namespace {
+
+// From this length on LastCapturedText keeps a fingerprint of the text, not a second copy.
+constexpr qsizetype kFingerprintChars = 1 << 22;
+
+// What LastCapturedText keeps of a captured text. A fingerprint starts with U+FDD0, which the
+// buffer's plain text never holds (it reads as a line end), so no captured text equals one.
+QString duplicateKey(const QString& text) {
+    if (text.size() < kFingerprintChars)
+        return text;
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * 2),
+        QCryptographicHash::Blake2b_256);
+    return QChar(0xFDD0) + QString::number(text.size()) + QLatin1Char(':') +
+           QString::fromLatin1(digest.toHex());
+}
 
 const QString kTypeRtf = QStringLiteral("RTF");
 const QString kTypeText = QStringLiteral("Text");
@@ -44,9 +60,16 @@ CapturePipeline::CapturePipeline(CaptureServices services) : s_(services) {
     s_.browser.setReplyHandler([this](const QString& reply) { DDERequestResponse(reply); });
     if (s_.input)
         s_.input->setPendingEventsHandler([this] { s_.host.processPendingEvents(); });
+    // Secure mode: the clip is on the disk before the list and the viewer show it, however
+    // long that takes; the close-out's save then finds nothing left to flush.
+    s_.creator.setOnStored([this] {
+        if (s_.settings.saveWhen == 2)
+            s_.host.saveStores();
+    });
 }
 
 CapturePipeline::~CapturePipeline() {
+    s_.creator.setOnStored({});
     s_.browser.setReplyHandler({});
     if (s_.input)
         s_.input->setPendingEventsHandler({});
@@ -243,11 +266,12 @@ CaptureResult CapturePipeline::readBranch(Capture& c) {
     c.savedContent = edit.serialise();
 
     const auto duplicate = [&] {
-        if (c.text == LastCapturedText) {
+        QString seen = duplicateKey(c.text);
+        if (seen == LastCapturedText) {
             restoreEditCache(c);
             return true;
         }
-        LastCapturedText = c.text;
+        LastCapturedText = std::move(seen);
         return false;
     };
     const auto readBitmap = [&] {

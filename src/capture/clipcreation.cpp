@@ -144,10 +144,16 @@ AddClipResult ClipCreator::AddClip(const QString& Name, const QString& SizeText,
         result.record = parseDetailRecord(recordBytes);
     }
 
+    // A note that needs no answer belongs to the records made durable before any display.
+    const bool added = result.outcome == AddClipResult::Outcome::Added;
+    if (added && !Prompt)
+        storeNote(result.key, false, HTML);
+    if (onStored_)
+        onStored_();
     if (list_)
         list_->processPendingEvents();
-    if (result.outcome == AddClipResult::Outcome::Added)
-        storeNote(result.key, Prompt, HTML);
+    if (added && Prompt)
+        storeNote(result.key, true, HTML);
 
     if (!list_)
         return result;

@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace qdb {
@@ -98,6 +99,9 @@ public:
     // Both may be null: then no comments are asked for and no list is updated.
     void setCommentsPrompt(ClipCommentsPrompt* prompt) { prompt_ = prompt; }
     void setListView(ClipListView* view) { list_ = view; }
+    // Runs once the clip's records are written, before the list and the viewer show it (the
+    // capture's secure save); may be empty.
+    void setOnStored(std::function<void()> onStored) { onStored_ = std::move(onStored); }
 
     // The buffers AddClip reads.
     EditCache& editCache() { return editCache_; }
@@ -123,6 +127,7 @@ private:
     ClipCommentsPrompt* prompt_ = nullptr;
     ClipListView* list_ = nullptr;
     bool appendClips_ = false;
+    std::function<void()> onStored_;
 };
 
 } // namespace scrapwell

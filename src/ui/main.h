@@ -789,6 +789,10 @@ private:
     QPointer<TfrmSpellCheck> spellCheck_;
     // The editor's text no longer comes from ShownClipKey (replaced, not edited).
     bool editorDetached_ = true;
+    // The shown clip is large and laid out lazily; its edits show as the modified flag.
+    bool lazyShown_ = false;
+    // ShowSelectedClip is putting the clip's text in: no replacement of it by anything else.
+    bool loadingClip_ = false;
     void saveShownClipEdit(bool checkSelection);
     // The editor's text differs from the shown clip's as loaded.
     bool shownClipEdited() const;

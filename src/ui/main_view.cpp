@@ -4,9 +4,11 @@
 #include "content/reformat.h"
 #include "content/rtfreader.h"
 #include "content/rtfwriter.h"
+#include "content/showntext.h"
 #include "model/note.h"
 #include "ui/cliplistmodel.h"
 #include "ui/editbar.h"
+#include "ui/lazytextlayout.h"
 #include "ui/main.h"
 #include "ui/spellcheck.h"
 #include "ui/spellcheckdialog.h"
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
@@ -27,8 +30,12 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace scrapwell {
 
@@ -162,6 +169,7 @@ void TfrmMain::ShowSelectedClip() {
     ShownClipKey = row.clipKey;
     const std::string key = keyOf(row.clipKey);
     std::string content;
+    bool trimHeap = false;
     try {
         if (stores_->ClipData.LocateKey(key)) {
             stores_->ClipData.ReadItem(content);
@@ -177,7 +185,20 @@ void TfrmMain::ShowSelectedClip() {
                 EditView->setUpdatesEnabled(false);
                 // Loading is no edit: the editor's undo starts afresh with each clip.
                 doc.setUndoRedoEnabled(false);
-                if (isRtf(data)) {
+                const QScopedValueRollback<bool> loading(loadingClip_, true);
+                // A large clip is shown as its plain text, laid out as it comes into view.
+                const bool lazy = data.size() >= kLazyLayoutBytes;
+                if (lazy != bool(dynamic_cast<LazyTextLayout*>(doc.documentLayout()))) {
+                    // Emptied first: neither layout is to lay out the other's text.
+                    doc.clear();
+                    doc.setDocumentLayout(lazy ? new LazyTextLayout(&doc) : nullptr);
+                }
+                if (lazy) {
+                    // The text buffer is the viewer's scratch space too (plain clips pass
+                    // through it): it need not keep a copy of the large clip it captured.
+                    EditCache.clear();
+                    doc.setPlainText(lazyDocumentText(clipShownText(data)));
+                } else if (isRtf(data)) {
                     readRtf(data, doc);
                 } else {
                     EditCache.load(data);
@@ -186,12 +207,19 @@ void TfrmMain::ShowSelectedClip() {
                     doc.setPlainText(EditCache.document().toPlainText());
                 }
                 doc.setUndoRedoEnabled(true);
+                doc.setModified(false);
                 // The caret starts at the top: loading rich text leaves it behind the text,
                 // where find next finds nothing.
                 EditView->setTextCursor(QTextCursor(&doc));
                 EditView->setUpdatesEnabled(true);
-                LoadedText = EditView->toPlainText();
+                // A large text is not kept twice: its edits show as the document's modified flag.
+                lazyShown_ = lazy;
+                // A large rich text shows without its formatting, which an edit saved from
+                // here would lose: it is shown for reading, finding and copying only.
+                EditView->setReadOnly(lazy && clipTypeFromName(row.type) == ClipType::RTF);
+                LoadedText = lazy ? QString() : EditView->toPlainText();
                 editorDetached_ = false;
+                trimHeap = lazy;
             } else {
                 ShownIsText = false;
                 scrapwell::ImageCache picture;
@@ -206,7 +234,7 @@ void TfrmMain::ShowSelectedClip() {
             }
             tc1->setCurrentIndex(0);
             tc1Change(false);
-            setTextCommandsEnabled(!ImageView->isVisibleTo(tc1));
+            setTextCommandsEnabled(!ImageView->isVisibleTo(tc1) && !EditView->isReadOnly());
         } else {
             // What the panes still show is another clip's: no edit of it goes to this one.
             editorDetached_ = true;
@@ -222,6 +250,12 @@ void TfrmMain::ShowSelectedClip() {
     }
     enableIfHandled(mnuProp, true);
     enableIfHandled(popProp, true);
+#ifdef __GLIBC__
+    // A large clip's passing copies, and a capture's when it shows its new clip, go back to
+    // the heap, not to the system: handed back once the work under way is done.
+    if (trimHeap)
+        QTimer::singleShot(0, this, [] { malloc_trim(0); });
+#endif
 }
 
 void TfrmMain::EditViewExit() {
@@ -233,7 +267,8 @@ void TfrmMain::EditViewExit() {
 
 bool TfrmMain::shownClipEdited() const {
     return !editorDetached_ && ShownIsText && !ShownClipKey.isEmpty() &&
-           EditView->toPlainText() != LoadedText;
+           (lazyShown_ ? EditView->document()->isModified()
+                       : EditView->toPlainText() != LoadedText);
 }
 
 void TfrmMain::keepShownClipEdit() {
@@ -247,15 +282,17 @@ void TfrmMain::saveShownClipEdit(bool checkSelection) {
     // The edit belongs to the clip the editor was loaded with: never to another selected row,
     // and not once the editor was emptied for want of a selection. A capture that deselects
     // every row while the user types does not lose the edit.
-    if (editorDetached_ || !ShownIsText || ShownClipKey.isEmpty())
+    if (editorDetached_ || !ShownIsText || ShownClipKey.isEmpty() ||
+        (lazyShown_ && EditView->isReadOnly()))
         return;
     if (checkSelection) {
         const int selected = selectedClipRow();
         if (selected >= 0 && clipList->clipKey(selected) != ShownClipKey)
             return;
     }
-    const QString text = EditView->toPlainText();
-    if (text != LoadedText || text.isEmpty()) {
+    const bool lazyUnchanged = lazyShown_ && !EditView->document()->isModified();
+    const QString text = lazyUnchanged ? QString() : EditView->toPlainText();
+    if (lazyShown_ ? !lazyUnchanged : text != LoadedText || text.isEmpty()) {
         const std::string key = keyOf(ShownClipKey);
         const QByteArray rtf = writeRtf(*EditView->document());
         // Store errors leave the edit in the editor.
@@ -300,7 +337,8 @@ void TfrmMain::saveShownClipEdit(bool checkSelection) {
             }
         } catch (const qdb::EQDBError&) {
         }
-        LoadedText = text;
+        LoadedText = lazyShown_ ? QString() : text;
+        EditView->document()->setModified(false);
     }
 }
 
@@ -474,8 +512,20 @@ void TfrmMain::FitImageToView() {
 
 void TfrmMain::EditViewMouseMove(const QPoint& at) {
     QWidget* viewport = EditView->viewport();
-    const QTextBlock line = EditView->cursorForPosition(QPoint(0, at.y())).block();
-    const std::optional<LineUrl> url = findHttpUrl(line.text());
+    const QTextCursor lineStart = EditView->cursorForPosition(QPoint(0, at.y()));
+    const QTextBlock block = lineStart.block();
+    QString lineText = block.text();
+    int linePosition = block.position();
+    if (lazyShown_) {
+        // A large clip holds many lines in a block, parted by line separators.
+        const int from = lineStart.position() - block.position();
+        const int start =
+            from > 0 ? int(lineText.lastIndexOf(QChar::LineSeparator, from - 1)) + 1 : 0;
+        const qsizetype end = lineText.indexOf(QChar::LineSeparator, start);
+        lineText = lineText.mid(start, end < 0 ? -1 : end - start);
+        linePosition += start;
+    }
+    const std::optional<LineUrl> url = findHttpUrl(lineText);
     bool over = false;
     if (url) {
         UrlUnderPointer = url->url;
@@ -483,10 +533,11 @@ void TfrmMain::EditViewMouseMove(const QPoint& at) {
         // The character under the pointer: the cursor position left of it, on this line, with
         // the pointer inside the character's cell.
         const QRect caret = EditView->cursorRect(under);
-        int column = under.position() - line.position();
+        int column = under.position() - linePosition;
         if (at.x() < caret.x() && column > 0)
             --column;
-        over = under.block() == line && url->contains(column) && column < line.text().size();
+        over = under.block() == block && column >= 0 && url->contains(column) &&
+               column < lineText.size();
     }
     viewport->setCursor(over ? Qt::PointingHandCursor : Qt::IBeamCursor);
 }
@@ -522,8 +573,17 @@ void TfrmMain::connectViewerCommands() {
         ReformatUndoAvailable = false;
         // Text replaced wholesale (emptied by the tab change, a new entry) no longer belongs to
         // the shown clip; typing and the editor's own commands keep the undo on.
-        if (!EditView->document()->isUndoRedoEnabled())
+        if (!EditView->document()->isUndoRedoEnabled() && !loadingClip_) {
             editorDetached_ = true;
+            // Whatever replaced a large clip's text gets the editor's own layout back, and
+            // the editing a large rich clip was shown without.
+            QTextDocument* doc = EditView->document();
+            if (dynamic_cast<LazyTextLayout*>(doc->documentLayout())) {
+                doc->setDocumentLayout(nullptr);
+                EditView->setReadOnly(false);
+                lazyShown_ = false;
+            }
+        }
     });
 
     EditView->installEventFilter(events);

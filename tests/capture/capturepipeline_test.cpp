@@ -1018,3 +1018,88 @@ TEST_F(CaptureFixture, RulePasteProcessesTheHostsEventsBetweenKeys) {
 }
 
 } // namespace
+
+// A large text is recognised again as reliably as a small one, without the pipeline keeping a
+// second copy of it for the comparison.
+TEST_F(CaptureFixture, LargeDuplicatesAreFoundWithoutKeepingTheText) {
+    QString large;
+    for (int i = 0; large.size() < (9 << 19); ++i)
+        large += QStringLiteral("line %1 of a large copy\n").arg(i);
+    QString sameLength = large;
+    sameLength[sameLength.size() / 2] = u'#';
+    struct Case {
+        const char* label;
+        QString text;
+        CaptureResult result;
+    };
+    const std::vector<Case> cases = {
+        {"first", large, CaptureResult::Stored},
+        {"again", large, CaptureResult::Duplicate},
+        {"one character changed", sameLength, CaptureResult::Stored},
+        {"one character longer", large + u'x', CaptureResult::Stored},
+        {"the first again after another", large, CaptureResult::Stored},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(copyText(c.text), c.result) << c.label;
+        EXPECT_LT(pipeline.LastCapturedText.size(), 200) << c.label;
+    }
+    EXPECT_EQ(clips().size(), 4u);
+    // Deleting clips still lets the same text in again.
+    pipeline.LastCapturedText.clear();
+    EXPECT_EQ(copyText(large), CaptureResult::Stored);
+}
+
+// Secure mode makes the clip durable before anything shows it: the list and the viewer may
+// take long over a large clip. The list sees how many saves ran, and what was stored, when it
+// is first asked to show anything; the default mode saves at the close-out only.
+TEST_F(CaptureFixture, SecureSaveComesBeforeTheListShowsTheClip) {
+    struct ShowingList : ClipListView {
+        CaptureFixture* f = nullptr;
+        int savesAtFirstShow = -1;
+        bool noteAtFirstShow = false;
+        void seen() {
+            if (savesAtFirstShow >= 0)
+                return;
+            savesAtFirstShow = f->host.saves;
+            const std::vector<StoredClip> stored = f->clips();
+            noteAtFirstShow = !stored.empty() && !stored.back().note.isEmpty();
+        }
+        QString selectedCategoryKey() override { return kWorkCategory; }
+        void insertTopRow(const ClipListRow&) override { seen(); }
+        void selectTopRow() override { seen(); }
+        void processPendingEvents() override { seen(); }
+    };
+    const QByteArray block =
+        "Version:0.9\r\nStartHTML:00000079\r\nEndHTML:00000101\r\nSourceURL:https://ex.org/a\r\n"
+        "<p>Hello <b>web</b></p>";
+    struct Case {
+        const char* label;
+        int saveWhen;
+        bool withNote;
+        int savesBeforeShow;
+    };
+    const std::vector<Case> cases = {
+        {"secure", 2, false, 1},
+        {"secure, the page's note with it", 2, true, 1},
+        {"default", 1, true, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ShowingList list;
+        list.f = this;
+        creator.setListView(&list);
+        settings.saveWhen = c.saveWhen;
+        host.saves = 0;
+        clipboard.clear();
+        if (c.withNote)
+            clipboard.setHtmlFormat(block);
+        clipboard.setText(QStringLiteral("secret number %1").arg(++n));
+        ASSERT_EQ(copy(), CaptureResult::Stored) << c.label;
+        EXPECT_EQ(list.savesAtFirstShow, c.savesBeforeShow) << c.label;
+        if (c.saveWhen == 2)
+            EXPECT_EQ(list.noteAtFirstShow, c.withNote) << c.label;
+        // The close-out saves as before.
+        EXPECT_EQ(host.saves, c.savesBeforeShow + 1) << c.label;
+        creator.setListView(nullptr);
+    }
+}

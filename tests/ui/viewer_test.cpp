@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -38,9 +39,11 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTextList>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -724,6 +727,142 @@ TEST_F(ViewerTest, SpellCheckWithoutADictionarySaysSo) {
     action(*w, "mnuSpellCheck")->trigger();
     EXPECT_EQ(messages.messages(), QStringList{kNoDictionaryMessage});
     EXPECT_EQ(w->spellCheckDialog(), nullptr);
+}
+
+} // namespace
+} // namespace scrapwell
+
+namespace scrapwell {
+namespace {
+
+// Lines of a large clip, each naming its number.
+QString largeText(int lines) {
+    QString text;
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("line %1 of a large clip with some words\n").arg(i);
+    text.chop(1);
+    return text;
+}
+
+// Lines the editor's layout has shaped so far.
+int shapedLines(const QTextDocument& doc) {
+    int lines = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        lines += b.layout() ? b.layout()->lineCount() : 0;
+    return lines;
+}
+
+void settle() {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A large text shows whole, but only what comes into view is laid out; find, copy and an edit
+// of it work as on any clip, and the next small clip gets the rich layout back.
+TEST_F(ViewerTest, ALargeTextIsLaidOutOnlyWhereItIsSeen) {
+    constexpr int kLines = 20000;
+    const QString text = largeText(kLines);
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+    rtf += text.toLatin1().replace("\n", "\\par\n") + "}";
+    fill({{"20260101120000001", "Text", text.toUtf8(), {}},
+          {"20260101120000002", "RTF", rtf, {}},
+          {"20260101120000003", "RTF", "{\\rtf1\\ansi small {\\b bold}\\par}", {}}});
+    auto* editor = w->findChild<QTextEdit*>(QStringLiteral("EditView"));
+    auto* list = w->findChild<QTableView*>(QStringLiteral("lstDetails"));
+    ASSERT_TRUE(editor && list);
+    QTextDocument& doc = *editor->document();
+
+    for (const char* key : {"20260101120000001", "20260101120000002"}) {
+        SCOPED_TRACE(key);
+        select(key);
+        settle();
+        EXPECT_EQ(editor->toPlainText(), text);
+        // A rich clip shown without its formatting is not to be saved from here.
+        EXPECT_EQ(editor->isReadOnly(), key[16] == '2');
+        EXPECT_LT(shapedLines(doc), 1000);
+
+        // The end of the text is where the scroll bar's end shows it.
+        editor->moveCursor(QTextCursor::End);
+        editor->ensureCursorVisible();
+        settle();
+        EXPECT_TRUE(editor->viewport()->rect().contains(editor->cursorRect().center()));
+        const QPoint bottom(5, editor->viewport()->height() - 8);
+        EXPECT_EQ(
+            editor->cursorForPosition(bottom).block().text().section(QChar::LineSeparator, -1),
+            QStringLiteral("line %1 of a large clip with some words").arg(kLines - 1));
+        EXPECT_LT(shapedLines(doc), 1000);
+
+        // Find from the top, then copy the found words with the next line.
+        editor->moveCursor(QTextCursor::Start);
+        ASSERT_TRUE(editor->find(QStringLiteral("line 15000 of")));
+        EXPECT_TRUE(editor->viewport()->rect().contains(editor->cursorRect().center()));
+        QTextCursor c = editor->textCursor();
+        c.setPosition(c.selectionStart());
+        c.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor);
+        c.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+        editor->setTextCursor(c);
+        editor->copy();
+        EXPECT_EQ(QApplication::clipboard()->text(),
+                  QStringLiteral("line 15000 of a large clip with some words\n"
+                                 "line 15001 of a large clip with some words"));
+    }
+
+    // Showing and leaving writes nothing; an edit is saved whole on leaving.
+    select("20260101120000001");
+    const QByteArray before = item(w->stores().ClipData, "20260101120000001");
+    editor->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    list->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(item(w->stores().ClipData, "20260101120000001"), before);
+    editor->setFocus(Qt::OtherFocusReason);
+    editor->moveCursor(QTextCursor::Start);
+    editor->insertPlainText(QStringLiteral("edited "));
+    list->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(clipText("20260101120000001"), QStringLiteral("edited ") + text);
+
+    // Emptied by the change of tab, the editor takes typing again after the large rich clip.
+    select("20260101120000002");
+    ASSERT_TRUE(editor->isReadOnly());
+    editor->clear();
+    EXPECT_FALSE(editor->isReadOnly());
+
+    // A small clip is laid out whole, with its formatting.
+    select("20260101120000003");
+    settle();
+    EXPECT_FALSE(editor->isReadOnly());
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("small bold"));
+    EXPECT_EQ(shapedLines(doc), 1);
+    QTextCursor bold(&doc);
+    bold.setPosition(8);
+    EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_STREQ(doc.documentLayout()->metaObject()->className(), "QTextDocumentLayout");
+}
+
+// In a large clip many lines share a block: an address ends with its line, and one on a later
+// line of the block is found too.
+TEST_F(ViewerTest, AnAddressOnALineOfALargeClipEndsWithTheLine) {
+    QString text = largeText(20000);
+    const QString address = QStringLiteral("http://example.org/x");
+    const qsizetype at = text.indexOf(QStringLiteral("line 101 "));
+    text.insert(at - 1, QStringLiteral(" see ") + address);
+    fill({{"20260101120000001", "Text", text.toUtf8(), {}}});
+    select("20260101120000001");
+    auto* editor = w->findChild<QTextEdit*>(QStringLiteral("EditView"));
+    ASSERT_TRUE(editor);
+    QTextCursor c(editor->document());
+    c.setPosition(int(at - 1 + 5 + 4));
+    editor->setTextCursor(c);
+    editor->ensureCursorVisible();
+    QApplication::processEvents();
+    const QRect r = editor->cursorRect(c);
+    w->EditViewMouseMove(QPoint(r.x() + 2, r.center().y()));
+    ASSERT_TRUE(w->EditViewMouseDown());
+    ASSERT_EQ(launcher.opened().size(), 1);
+    EXPECT_EQ(launcher.opened().first(), QUrl(address));
 }
 
 } // namespace
