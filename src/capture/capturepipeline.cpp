@@ -4,6 +4,7 @@
 #include "capture/clipcreation.h"
 #include "content/editcache.h"
 #include "content/imagecache.h"
+#include "model/cliptype.h"
 #include "platform/pastekeys.h"
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
@@ -13,15 +14,6 @@
 
 namespace scrapwell {
 
-namespace {
-
-const QString kTypeRtf = QStringLiteral("RTF");
-const QString kTypeText = QStringLiteral("Text");
-const QString kTypeBitmap = QStringLiteral("Bitmap");
-const QString kTypeDropFiles = QStringLiteral("Drop Files");
-
-} // namespace
-
 // The values one notification gathers.
 struct CapturePipeline::Capture {
     bool passedOn = false;
@@ -29,7 +21,7 @@ struct CapturePipeline::Capture {
     QString window;
     QString url;
     QString html;
-    QString type;
+    ClipType type = ClipType::Text;
     QString name;
     qsizetype size = 0;
     QString text;
@@ -257,7 +249,7 @@ CaptureResult CapturePipeline::readBranch(Capture& c) {
         s_.imageCache.setImage(*image);
         clipboard.close();
         passOn(c);
-        c.type = kTypeBitmap;
+        c.type = ClipType::Bitmap;
         c.size = s_.imageCache.bmpSize();
         c.name = bitmapClipName(s_.imageCache.width(), s_.imageCache.height());
         c.text.clear();
@@ -286,7 +278,7 @@ CaptureResult CapturePipeline::readBranch(Capture& c) {
             return readBitmap() ? CaptureResult::Stored : CaptureResult::NotReadable;
         clipboard.close();
         passOn(c);
-        c.type = kTypeRtf;
+        c.type = ClipType::RTF;
         c.textLike = true;
         c.name = MakeClipName(*text);
         if (c.url.isEmpty())
@@ -305,7 +297,7 @@ CaptureResult CapturePipeline::readBranch(Capture& c) {
         c.text = edit.plainText();
         if (duplicate())
             return CaptureResult::Duplicate;
-        c.type = kTypeText;
+        c.type = ClipType::Text;
         c.textLike = true;
         c.size = edit.size();
         c.name = MakeClipName(c.text);
@@ -331,7 +323,7 @@ CaptureResult CapturePipeline::readBranch(Capture& c) {
         c.text = edit.plainText();
         if (duplicate())
             return CaptureResult::Duplicate;
-        c.type = kTypeDropFiles;
+        c.type = ClipType::DropFiles;
         c.textLike = true;
         c.size = edit.size();
         c.name = MakeClipName(c.text);
@@ -347,10 +339,7 @@ CaptureResult CapturePipeline::store(Capture& c) {
                    : settings.ignoreImage && c.size > settings.imageSize)
         return CaptureResult::TooLarge;
 
-    const int typeCode = c.type == kTypeRtf      ? kTypeCodeRtf
-                         : c.type == kTypeText   ? kTypeCodeText
-                         : c.type == kTypeBitmap ? kTypeCodeBitmap
-                                                 : kTypeCodeDropFiles;
+    const int typeCode = ClipTypeCode(c.type);
     if (rules_) {
         c.outcome = rules_->ApplyRules(c.name, c.window, typeCode, c.text, c.url);
     } else {
@@ -373,7 +362,7 @@ CaptureResult CapturePipeline::store(Capture& c) {
     }
 
     s_.creator.AddClip(c.name, QString::number(c.size), c.outcome.prompt, c.html,
-                       c.outcome.category, c.url, c.type, c.window);
+                       c.outcome.category, c.url, clipTypeName(c.type), c.window);
     if (settings.playWav)
         s_.sound.playWav(settings.wavFile);
     return CaptureResult::Stored;

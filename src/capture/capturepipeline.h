@@ -35,12 +35,6 @@ struct ViewerMessage {
     WindowHandle lParam = kNoWindow; // WM_CHANGECBCHAIN: the window after it
 };
 
-// ClipTypeCode.
-inline constexpr int kTypeCodeText = 4;
-inline constexpr int kTypeCodeRtf = 5;
-inline constexpr int kTypeCodeBitmap = 6;
-inline constexpr int kTypeCodeDropFiles = 7;
-
 inline const QString kCaptureOnCaption = QStringLiteral("Capture O&n");
 inline const QString kCaptureOnHint = QStringLiteral("Switch clip capture on and off");
 inline const QString kReconnectCaption = QStringLiteral("&Reconnect to Clipboard Chain");

@@ -3,6 +3,7 @@
 #include "ui/outputcommands.h"
 
 #include "content/rtfwriter.h"
+#include "model/cliptype.h"
 #include "store/qdb.h"
 #include "ui/cliplistmodel.h"
 #include "ui/clipoutput.h"
@@ -76,7 +77,7 @@ void ClipOutputCommands::MergeSelectedClips(bool toFile) {
     }
     try {
         w_.clipCreator().AddClip(kMergedClipName, QString::number(merged.size()), false, QString(),
-                                 w_.CurrentCategoryKey, QString(), QStringLiteral("Text"),
+                                 w_.CurrentCategoryKey, QString(), clipTypeName(ClipType::Text),
                                  kApplicationTitle);
     } catch (const qdb::EQDBError& e) {
         messages_.showMessage(QString::fromLocal8Bit(e.what()), MessageIcon::Error);

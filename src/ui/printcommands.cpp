@@ -101,8 +101,7 @@ void ClipPrintCommands::PrintSelectedClick() {
     std::vector<SelectedClip> clips;
     for (const int row : w_.selectedClipRows()) {
         const PackedClipRow& packed = w_.clipList->packedRow(row);
-        clips.push_back(
-            {packed.clipKey().toStdString(), packed.text(kTypeColumn) == QStringLiteral("Bitmap")});
+        clips.push_back({packed.clipKey().toStdString(), packed.isBitmap()});
     }
     if (!printDialog(*printer_))
         return;
