@@ -5,7 +5,6 @@
 #include "content/editcache.h"
 #include "content/imagecache.h"
 #include "model/cliptype.h"
-#include "platform/pastekeys.h"
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
 
@@ -181,15 +180,7 @@ void CapturePipeline::PasteIntoWindow(WindowHandle target) {
     if (!s_.input || target == kNoWindow)
         return;
     const WindowHandle previous = s_.windows.foregroundWindow();
-    s_.input->MakeWindowActive(target, nullptr);
-    s_.host.setPastePickerHotKeyActive(false);
-    try {
-        typePasteKeys(*s_.input, s_.clipboardWriter, s_.windows.windowClass(target));
-    } catch (...) {
-        s_.host.setPastePickerHotKeyActive(true);
-        throw;
-    }
-    s_.host.setPastePickerHotKeyActive(true);
+    PasteAct(*s_.input, s_.windows, s_.host, s_.clipboardWriter).paste({target});
     // Nothing to go back to when no window was in front.
     if (previous != kNoWindow && previous != target)
         s_.input->MakeWindowActive(previous, nullptr);
