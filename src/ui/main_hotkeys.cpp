@@ -1,7 +1,7 @@
 // Clip properties, clip hotkeys and the dispatch of hotkey presses.
 
 #include "paste/pasteact.h"
-#include "paste/properties.h"
+#include "paste/widgets/properties.h"
 #include "platform/desktopinput.h"
 #include "platform/desktopwindows.h"
 #include "platform/globalhotkeys.h"

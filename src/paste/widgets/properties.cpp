@@ -1,4 +1,4 @@
-#include "paste/properties.h"
+#include "paste/widgets/properties.h"
 
 #include "model/cliptype.h"
 #include "platform/messages.h"

@@ -1,4 +1,4 @@
-#include "paste/preview.h"
+#include "paste/widgets/preview.h"
 
 #include "content/editcache.h"
 #include "content/imagecache.h"
