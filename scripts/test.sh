@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test:
 #  1. build-sanitize/: the libraries without widgets (store, content, model, settings, rules,
-#     data, capture, the paste logic), their tests under AddressSanitizer and
+#     data, capture, the paste, search and output logic), their tests under AddressSanitizer and
 #     UndefinedBehaviorSanitizer, and short libFuzzer runs (clang);
 #  2. build/: the full build in Release, the optimisation the package ships with, and all its
 #     tests (its CTest summary is the last thing printed).

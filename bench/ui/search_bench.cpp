@@ -6,11 +6,11 @@
 #include "benchmain.h"
 #include "data/datastores.h"
 #include "model/detailrecord.h"
+#include "search/clipsearch.h"
+#include "search/quickfilter.h"
 #include "store/qdb.h"
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
-#include "ui/clipsearch.h"
-#include "ui/quickfilter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -130,11 +130,16 @@ void search(benchmark::State& state, const QString& text, std::size_t expected,
     std::size_t found = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        const ClipSearchResult result =
-            searchClips(r.stores.Details, r.stores.ClipData, r.stores.NoteData,
-                        {text, field, true, kCategory}, [](int, std::size_t) { return true; });
+        // Each match becomes the list's row, as the window makes it.
+        std::vector<PackedClipRow> rows;
+        searchClips(
+            r.stores.Details, r.stores.ClipData, r.stores.NoteData, {text, field, true, kCategory},
+            [&](std::string_view key, std::string_view record) {
+                rows.push_back(packedClipRow(key, record));
+            },
+            [](int, std::size_t) { return true; });
         spent += Clock::now() - t0;
-        found = result.rows.size();
+        found = rows.size();
     }
     if (found != expected)
         state.SkipWithError("wrong number of matches");

@@ -28,6 +28,16 @@ public:
     virtual std::optional<QString> askComments() = 0;
 };
 
+// Columns of the list: "Name", "Size", "Date", "Window", "Type", "URL" and the clip key.
+inline constexpr int kClipListColumns = 7;
+inline constexpr int kNameColumn = 0;
+inline constexpr int kSizeColumn = 1;
+inline constexpr int kDateColumn = 2;
+inline constexpr int kWindowColumn = 3;
+inline constexpr int kTypeColumn = 4;
+inline constexpr int kUrlColumn = 5;
+inline constexpr int kClipKeyColumn = 6;
+
 struct ClipListRow {
     QString caption; // the name as stored, trimmed
     QString size;

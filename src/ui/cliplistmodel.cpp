@@ -40,7 +40,8 @@ void ClipListModel::setFilter(const QuickFilter& filter) {
             filtering_ = false;
         } else {
             for (const PackedClipRow& r : all_)
-                if (filter.matches(r))
+                if (filter.matches(r.bytes(kNameColumn), r.bytes(kWindowColumn),
+                                   r.bytes(kUrlColumn)))
                     rows_.push_back(r);
         }
     }

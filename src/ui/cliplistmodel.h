@@ -4,8 +4,8 @@
 
 #include "capture/clipcreation.h"
 #include "model/detailrecord.h"
+#include "search/quickfilter.h"
 #include "ui/clipcommands.h"
-#include "ui/quickfilter.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

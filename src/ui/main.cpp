@@ -1,7 +1,7 @@
 #include "ui/main.h"
 
 #include "ui/cliplistmodel.h"
-#include "ui/mainlayout.h"
+#include "ui/panegeometry.h"
 #include "ui/splitterbar.h"
 
 #include <QApplication>
@@ -126,7 +126,7 @@ void TfrmMain::createPanes() {
     tc1->tabBar()->setFont(tabFont);
     tc1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 100px; }"));
 
-    // The panes between MainDock and StatusBar1 are placed by the window's layout (mainlayout),
+    // The panes between MainDock and StatusBar1 are placed by the window's layout (panegeometry),
     // not by a Qt layout: the host only tells when the room for them changes.
     Splitter1 = new SplitterBar(Qt::Vertical);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));

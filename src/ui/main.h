@@ -15,16 +15,19 @@
 #include "model/categories.h"
 #include "model/categorytree.h"
 #include "model/clipkey.h"
+#include "output/widgets/outputhost.h"
+#include "output/widgets/screencapturehost.h"
 #include "paste/cliphotkeys.h"
 #include "paste/hotkeyatoms.h"
 #include "platform/messages.h"
 #include "platform/urllauncher.h"
 #include "rules/purge.h"
 #include "rules/rules.h"
+#include "search/widgets/searchhost.h"
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
 #include "ui/getcomments.h"
-#include "ui/mainlayout.h"
+#include "ui/panegeometry.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -142,7 +145,10 @@ class TfrmMain : public QMainWindow,
                  public CategoryRecordListener,
                  public ClipListView,
                  public StoreProgressDisplay,
-                 public CaptureHost {
+                 public CaptureHost,
+                 public SearchHost,
+                 public ClipOutputHost,
+                 public ScreenCaptureHost {
     Q_OBJECT
 public:
     // Builds the panes and runs FormCreate.
@@ -571,6 +577,35 @@ public:
     void resetShownItem() override { ShownItemIndex = -1; }
     void tuneStoreCaches() override;
     void setPastePickerHotKeyActive(bool active) override;
+
+    // SearchHost (main_search.cpp)
+    QWidget* searchWindow() override;
+    DataStores& searchedStores() override;
+    QString searchedCategoryKey() override;
+    void searchDialogOpened() override;
+    void searchDialogClosed() override;
+    int listFoundClips(const std::function<void(const FoundClip&)>& search) override;
+    void showSearchStatus(const QString& text) override;
+    void showCommentsTab() override;
+    void showClipTab() override;
+    QTextEdit* clipEditor() override;
+    QString shownClipKey() override;
+
+    // ClipOutputHost and ScreenCaptureHost (main_output.cpp)
+    QWidget* outputWindow() override;
+    DataStores& outputStores() override;
+    const LoadedSettings& outputSettings() override;
+    QPlainTextEdit* shownComments() override;
+    QTextEdit* shownEditor() override;
+    QImage shownPicture() override;
+    std::vector<ListedClip> selectedClips() override;
+    ExportedList listAsShown() override;
+    scrapwell::EditCache& conversionBuffer() override;
+    void addTextClip(const QString& name, const QString& size) override;
+    void refreshClipTab() override;
+    QWidget* captureWindow() override;
+    ClipboardWriter* screenClipboard() override;
+    void admitOwnClipboardWrite() override;
 
 protected:
     bool event(QEvent* event) override;

@@ -5,7 +5,7 @@
 #include "common/appfiles.h"
 #include "platform/qt/qturllauncher.h"
 #include "ui/main.h"
-#include "ui/mainlayout.h"
+#include "ui/panegeometry.h"
 
 #include <QApplication>
 #include <QFileInfo>

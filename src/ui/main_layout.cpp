@@ -8,7 +8,7 @@
 #include "model/detailrecord.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
-#include "ui/mainlayout.h"
+#include "ui/panegeometry.h"
 #include "ui/splitterbar.h"
 
 #include <QGuiApplication>

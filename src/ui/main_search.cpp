@@ -1,21 +1,25 @@
 // Searching clips, find and replace within the clip, and case conversion: the feature lives
-// in ClipSearchCommands; this hook creates it and connects its commands.
+// in ClipSearchCommands; this hook creates it, connects its commands and is its SearchHost.
 
+#include "search/widgets/filterbox.h"
+#include "search/widgets/searchcommands.h"
 #include "ui/cliplistmodel.h"
-#include "ui/filterbox.h"
 #include "ui/main.h"
-#include "ui/searchcommands.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTextEdit>
 #include <QToolBar>
+#include <QTreeWidget>
 
 namespace scrapwell {
 
 void TfrmMain::connectSearchCommands() {
-    auto* search = new ClipSearchCommands(*this, services_.messages);
+    auto* search = new ClipSearchCommands(*this, services_.messages, this);
     search->setObjectName(QStringLiteral("ClipSearchCommands"));
     connect(mnuSearch, &QAction::triggered, search, [search] { search->SearchClips1Click(); });
     // Searching needs no selection: usable from the start.
@@ -55,6 +59,72 @@ void TfrmMain::connectSearchCommands() {
         const QSignalBlocker quiet(filterBox);
         filterBox->clear();
     });
+}
+
+QWidget* TfrmMain::searchWindow() {
+    return this;
+}
+
+DataStores& TfrmMain::searchedStores() {
+    return stores();
+}
+
+QString TfrmMain::searchedCategoryKey() {
+    QTreeWidgetItem* item = etCategories->currentItem();
+    if (!item)
+        item = etCategories->topLevelItem(0);
+    return item ? item->text(1) + item->text(2) + item->text(0) : QString();
+}
+
+void TfrmMain::searchDialogOpened() {
+    BulkOperation = true;
+}
+
+void TfrmMain::searchDialogClosed() {
+    BulkOperation = false;
+    lstDetailsChange();
+}
+
+int TfrmMain::listFoundClips(const std::function<void(const FoundClip&)>& search) {
+    lstDetails->setUpdatesEnabled(false);
+    clipList->setPackedRows({});
+    ShownItemIndex = -1;
+    std::vector<PackedClipRow> rows;
+    search([&rows](std::string_view clipKey, std::string_view record) {
+        rows.push_back(packedClipRow(clipKey, record));
+    });
+    const int count = int(rows.size());
+    clipList->setPackedRows(std::move(rows));
+    lstDetails->horizontalHeader()->setSortIndicatorShown(false);
+    lstDetails->setColumnHidden(kClipKeyColumn, true);
+    lstDetails->setUpdatesEnabled(true);
+    return count;
+}
+
+void TfrmMain::showSearchStatus(const QString& text) {
+    setStatusPanelText(2, text);
+}
+
+void TfrmMain::showCommentsTab() {
+    tc1->setCurrentIndex(int(ViewerTab::Comments));
+    tc1Change();
+}
+
+void TfrmMain::showClipTab() {
+    // Only a change of tab runs the tab change: on "Clip" without a selected row it would
+    // empty the very text being worked on.
+    if (tc1->currentIndex() != int(ViewerTab::Clip)) {
+        tc1->setCurrentIndex(int(ViewerTab::Clip));
+        tc1Change();
+    }
+}
+
+QTextEdit* TfrmMain::clipEditor() {
+    return EditView;
+}
+
+QString TfrmMain::shownClipKey() {
+    return ShownClipKey;
 }
 
 } // namespace scrapwell

@@ -10,7 +10,7 @@
 #include "settings/settingsbackend.h"
 #include "testprofile.h"
 #include "ui/main.h"
-#include "ui/mainlayout.h"
+#include "ui/panegeometry.h"
 #include "ui/splitterbar.h"
 
 #include <QAction>

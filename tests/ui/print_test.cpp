@@ -4,6 +4,9 @@
 #include "content/imagecache.h"
 #include "model/detailrecord.h"
 #include "model/note.h"
+#include "output/pagepainter.h"
+#include "output/widgets/printcommands.h"
+#include "pdfpages.h"
 #include "platform/fake/fakeurllauncher.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
@@ -12,8 +15,6 @@
 #include "ui/cliplistmodel.h"
 #include "ui/editbar.h"
 #include "ui/main.h"
-#include "ui/pagepainter.h"
-#include "ui/printcommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,112 +41,17 @@ namespace scrapwell {
 namespace {
 
 using test::bmpOf;
+using test::darkBox;
+using test::pdfPage;
+using test::pdfPages;
+using test::pdfText;
 
 const QString kCategory = QStringLiteral("000001000000Scrapwell");
-
-QString pdfText(const QString& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int pdfPages(const QString& pdf) {
-    return int(pdfText(pdf).count(QChar(0x0c)));
-}
-
-// Page 1 as a picture of dpi pixels per inch.
-QImage pdfPage(const QString& pdf, int dpi, const QString& stem) {
-    QProcess p;
-    p.start(QStringLiteral("pdftoppm"),
-            {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
-             QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-             QStringLiteral("-singlefile"), pdf, stem});
-    p.waitForFinished(30000);
-    return QImage(stem + QStringLiteral(".png"));
-}
 
 void toPdf(QPrinter& printer, const QString& file) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(file);
     printer.setPageSize(QPageSize(QPageSize::Letter));
-}
-
-// The box of the dark pixels inside rows [top, bottom).
-QRect darkBox(const QImage& page, int top, int bottom) {
-    QRect box;
-    for (int y = std::max(0, top); y < std::min(page.height(), bottom); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            if (qGray(page.pixel(x, y)) < 128)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
-
-TEST(PagePainter, DocumentPagesCarryHeaderBodyAndPageNumbers) {
-    test::TestProfile profile;
-    const QString pdf = profile.tmpDir() + QStringLiteral("/doc.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    toPdf(printer, pdf);
-    QStringList lines;
-    for (int i = 1; i <= 120; ++i)
-        lines << QStringLiteral("line%1end").arg(i);
-    QTextDocument doc;
-    doc.setPlainText(lines.join(QLatin1Char('\n')));
-    {
-        PagePainter pages(printer, standardPageSetup());
-        ASSERT_TRUE(pages.isActive());
-        pages.printDocument(doc);
-        EXPECT_GE(pages.pageCount(), 2);
-    }
-    const QString text = pdfText(pdf);
-    EXPECT_EQ(pdfPages(pdf), 3) << text.toStdString();
-    for (const char* expected : {"Page 1", "Page 2", "Page 3"})
-        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
-    EXPECT_FALSE(text.contains(QStringLiteral("Page 4")));
-    EXPECT_EQ(text.count(kPrintTitle), 3);
-    // Every line once: none lost or doubled at a page break.
-    for (const QString& line : lines)
-        EXPECT_EQ(
-            text.count(QRegularExpression(QStringLiteral("\\b") + line + QStringLiteral("\\b"))), 1)
-            << line.toStdString();
-}
-
-TEST(PagePainter, BodyStaysInsideTheMargins) {
-    test::TestProfile profile;
-    const QString pdf = profile.tmpDir() + QStringLiteral("/margins.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    toPdf(printer, pdf);
-    QTextDocument doc;
-    doc.setPlainText(QString(4000, QLatin1Char('M'))
-                         .replace(QStringLiteral("MMMMMMM"), QStringLiteral("MMMMMM ")));
-    {
-        PagePainter pages(printer, standardPageSetup());
-        pages.printDocument(doc);
-    }
-    const int dpi = 50;
-    const QImage page = pdfPage(pdf, dpi, profile.tmpDir() + QStringLiteral("/margins"));
-    ASSERT_FALSE(page.isNull());
-    EXPECT_EQ(page.width(), int(8.5 * dpi));
-    EXPECT_EQ(page.height(), 11 * dpi);
-    // The body: from 1 inch left to 1 inch right, filled almost to the right margin.
-    const QRect body = darkBox(page, dpi, page.height() - dpi);
-    ASSERT_FALSE(body.isEmpty());
-    EXPECT_GE(body.left(), dpi - 1);
-    EXPECT_LE(body.right(), page.width() - dpi + 1);
-    EXPECT_GE(body.right(), page.width() - 2 * dpi);
-    EXPECT_GE(body.top(), dpi - 1);
-    // The header between half an inch and the body, centred.
-    const QRect header = darkBox(page, 0, dpi - 1);
-    ASSERT_FALSE(header.isEmpty());
-    EXPECT_GE(header.top(), dpi / 2 - 1);
-    EXPECT_NEAR(header.center().x(), page.width() / 2, dpi / 5);
-    // The page number in the bottom margin, right-aligned to the body's edge, its bottom
-    // 0.75 inch above the paper's edge (less the font's descent).
-    const QRect number = darkBox(page, page.height() - dpi + 1, page.height());
-    ASSERT_FALSE(number.isEmpty());
-    EXPECT_NEAR(number.right(), page.width() - dpi, 3);
-    EXPECT_LE(number.bottom(), page.height() - dpi * 3 / 4 + 1);
-    EXPECT_GE(number.bottom(), page.height() - dpi * 3 / 4 - dpi / 8);
 }
 
 // ---- The commands in the window ----

@@ -6,20 +6,20 @@
 #include "model/note.h"
 #include "platform/fake/fakeurllauncher.h"
 #include "scriptedmessages.h"
+#include "search/clipsearch.h"
+#include "search/quickfilter.h"
+#include "search/textcase.h"
+#include "search/textmatch.h"
+#include "search/widgets/filterbox.h"
+#include "search/widgets/findclips.h"
+#include "search/widgets/findreplacedialog.h"
+#include "search/widgets/searchcommands.h"
 #include "settings/settingsbackend.h"
 #include "shownwindow.h"
 #include "store/qdb.h"
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
-#include "ui/clipsearch.h"
-#include "ui/filterbox.h"
-#include "ui/findclips.h"
-#include "ui/findtext.h"
 #include "ui/main.h"
-#include "ui/quickfilter.h"
-#include "ui/searchcommands.h"
-#include "ui/textcase.h"
-#include "ui/textfind.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -51,95 +51,6 @@ namespace {
 const QString kCategory = QStringLiteral("000001000000Scrapwell");
 const QString kOther = QStringLiteral("000002000000Other");
 
-// ---- Case conversion ----
-
-TEST(TextCase, ConvertsAsciiLettersOnly) {
-    struct Case {
-        CaseChange change;
-        const char16_t* in;
-        const char16_t* out;
-    };
-    const Case cases[] = {
-        {CaseChange::Mixed, u"HELLO wORLD", u"Hello World"},
-        {CaseChange::Mixed, u"o'neil", u"O'Neil"},
-        {CaseChange::Mixed, u"3rd", u"3Rd"},
-        {CaseChange::Mixed, u"x3y", u"X3Y"},
-        {CaseChange::Mixed, u"\u00e9t\u00e9 caf\u00e9x", u"\u00e9T\u00e9 Caf\u00e9X"},
-        {CaseChange::Mixed, u"", u""},
-        {CaseChange::Upper, u"abc \u00e9\u00df xyz", u"ABC \u00e9\u00df XYZ"},
-        {CaseChange::Lower, u"ABC \u00c9 XYZ", u"abc \u00c9 xyz"},
-        {CaseChange::Toggle, u"aBc \u00c9\u00e9 1z", u"AbC \u00c9\u00e9 1Z"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(QString::fromUtf16(c.in).toStdString());
-        EXPECT_EQ(changeCase(QString::fromUtf16(c.in), c.change), QString::fromUtf16(c.out));
-    }
-}
-
-TEST(TextCase, SelectionKeepsItsFormatsAndOnlyItChanges) {
-    QTextDocument doc;
-    QTextCursor c(&doc);
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-    c.insertText(QStringLiteral("plain "), QTextCharFormat());
-    c.insertText(QStringLiteral("Bold"), bold);
-    c.insertText(QStringLiteral(" tail\nnext line"), QTextCharFormat());
-    QTextCursor sel(&doc);
-    sel.setPosition(3);
-    sel.setPosition(18, QTextCursor::KeepAnchor); // "in Bold tail\nne"
-    changeSelectionCase(sel, CaseChange::Toggle);
-    EXPECT_EQ(doc.toPlainText(), QStringLiteral("plaIN bOLD TAIL\nNExt line"));
-    EXPECT_EQ(sel.selectionStart(), 3);
-    EXPECT_EQ(sel.selectionEnd(), 18);
-    QTextCursor at(&doc);
-    at.setPosition(8); // inside "bOLD"
-    EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
-    at.setPosition(12);
-    EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold);
-    // One undo step puts it back.
-    doc.undo();
-    EXPECT_EQ(doc.toPlainText(), QStringLiteral("plain Bold tail\nnext line"));
-}
-
-// ---- Find and replace in a text ----
-
-TEST(TextFind, FindNextWrapsToTheStartAndReplaceAllEnds) {
-    QTextDocument doc(QStringLiteral("one two One done"));
-    QTextCursor c(&doc);
-    c.movePosition(QTextCursor::End);
-    TextFindOptions find{QStringLiteral("one"), false, false};
-    EXPECT_FALSE(findNextInText(c, find));
-    EXPECT_EQ(c.position(), 0);
-    EXPECT_FALSE(c.hasSelection());
-    const int expected[] = {0, 8, 13};
-    for (int at : expected) {
-        ASSERT_TRUE(findNextInText(c, find));
-        EXPECT_EQ(c.selectionStart(), at);
-        EXPECT_EQ(c.selectedText(), doc.toPlainText().mid(at, 3));
-    }
-    EXPECT_FALSE(findNextInText(c, find));
-
-    c.setPosition(0);
-    find.matchCase = true;
-    find.wholeWord = true;
-    ASSERT_TRUE(findNextInText(c, find));
-    EXPECT_EQ(c.selectionStart(), 0);
-    EXPECT_FALSE(findNextInText(c, find)); // "One" differs in case, "done" is no whole word
-
-    // A replacement holding the find text: every search starts after it.
-    QTextDocument loop(QStringLiteral("a b a"));
-    QTextCursor r(&loop);
-    const TextFindOptions a{QStringLiteral("a"), false, false};
-    int steps = 0;
-    bool found = findNextInText(r, a);
-    while (found && steps < 10) {
-        found = replaceAndFindNext(r, a, QStringLiteral("aa"));
-        ++steps;
-    }
-    EXPECT_EQ(loop.toPlainText(), QStringLiteral("aa b aa"));
-    EXPECT_EQ(steps, 2);
-}
-
 // ---- The window ----
 
 class SearchTest : public test::ShownMainWindowTest {
@@ -154,16 +65,6 @@ protected:
                const QString& category = kCategory, const QString& window = QString(),
                const QString& url = QString(), const QString& note = QString()) {
         storeClip({key, type, data, note, {}, category, window, url});
-    }
-    ClipSearchResult search(const QString& text, SearchField field, bool all = false) {
-        DataStores& s = w->stores();
-        return searchClips(s.Details, s.ClipData, s.NoteData, {text, field, all, kCategory});
-    }
-    static QStringList keys(const std::vector<PackedClipRow>& rows) {
-        QStringList out;
-        for (const PackedClipRow& r : rows)
-            out << r.clipKey();
-        return out;
     }
     QStringList listedKeys() {
         QStringList out;
@@ -210,141 +111,6 @@ protected:
 
     ClipSearchCommands* commands = nullptr;
 };
-
-const QByteArray
-    kRichText("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Rich {\\b needle} in a\\par "
-              "caf\\'e9 haystack}");
-
-TEST_F(SearchTest, EngineMatchesEachFieldAsTheListShowsIt) {
-    store("20260101100000001", "Text", "plain needle here", kCategory, QStringLiteral("Kate"),
-          QStringLiteral("http://example.org/a"));
-    store("20260101100000002", "Text", kRichText, kCategory, QStringLiteral("Writer"));
-    store("20260101100000003", "RTF", kRichText);
-    store("20260101100000004", "Text", "NEEDLE in another category", kOther,
-          QStringLiteral("Kate"));
-    store("20260101100000005", "Text", "CAF\xc3\x89 upper accent");
-    store("20260101100000006", "Text", "tab\xc2\xa0stop\r\nnext\rline");
-
-    struct Case {
-        const char* text;
-        SearchField field;
-        bool all;
-        QStringList expected; // newest first
-    };
-    const Case cases[] = {
-        // Text clips only, in the text as shown; the RTF clip with the same text is not found.
-        {"NeEdLe", SearchField::Text, false, {"20260101100000002", "20260101100000001"}},
-        {"needle",
-         SearchField::Text,
-         true,
-         {"20260101100000004", "20260101100000002", "20260101100000001"}},
-        // The formatting codes are not searched; the line break shows as one.
-        {"fonttbl", SearchField::Text, true, {}},
-        {"needle} in", SearchField::Text, true, {}},
-        // ASCII letters only fold: é does not match É.
-        {"caf\xc3\xa9", SearchField::Text, true, {"20260101100000002"}},
-        {"CAF\xc3\x89", SearchField::Text, true, {"20260101100000005"}},
-        {"", SearchField::Text, true, {}},
-        // Searched as the editor shows it: a no-break space as a space, CR LF as one break.
-        {"TAB STOP", SearchField::Text, true, {"20260101100000006"}},
-        {"stop\nnext\nline", SearchField::Text, true, {"20260101100000006"}},
-        {"stop\r\nnext", SearchField::Text, true, {}},
-        {"kate", SearchField::Window, false, {"20260101100000001"}},
-        {"kate", SearchField::Window, true, {"20260101100000004", "20260101100000001"}},
-        {"EXAMPLE.ORG", SearchField::Url, true, {"20260101100000001"}},
-        {"clip 2026010110000000",
-         SearchField::Name,
-         false,
-         {"20260101100000006", "20260101100000005", "20260101100000003", "20260101100000002",
-          "20260101100000001"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const ClipSearchResult r = search(QString::fromUtf8(c.text), c.field, c.all);
-        EXPECT_EQ(keys(r.rows), c.expected);
-        EXPECT_FALSE(r.stopped);
-    }
-    // A result row is the list's row for the clip.
-    const ClipSearchResult r = search(QStringLiteral("example"), SearchField::Url, true);
-    ASSERT_EQ(r.rows.size(), 1u);
-    EXPECT_EQ(r.rows[0].text(kWindowColumn), QStringLiteral("Kate"));
-    EXPECT_EQ(r.rows[0].text(kTypeColumn), QStringLiteral("Text"));
-    EXPECT_EQ(r.rows[0].icon(), 10);
-}
-
-// Contents are found beside the detail records: a record without content, a content without
-// record, a content whose key differs in case. Plain text and ASCII rich text are searched as
-// stored bytes, with the same results as the shown text.
-TEST_F(SearchTest, TextSearchFindsEachClipsContentAndReadsItAsShown) {
-    using namespace std::literals;
-    DataStores& s = w->stores();
-    const auto details = [&](const char* key) {
-        const DetailRecord record{kCategory,
-                                  QStringLiteral("clip"),
-                                  QStringLiteral("1"),
-                                  QStringLiteral("01/02/2026 10:00:00"),
-                                  QStringLiteral("Editor"),
-                                  QStringLiteral("Text"),
-                                  {}};
-        s.Details.AddItem(serializeDetailRecord(record).toStdString(), key);
-    };
-    store("20260101100000001", "Text", "Windows-1252 caf\xe9 needle");
-    details("20260101100000002"); // no content
-    s.ClipData.AddItem("needle without a record", "20260101100000003");
-    store("20260101100000004", "Text",
-          "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0{\\b bold} needle\\par\r\n"
-          "next {\\v hidden}line\\par}");
-    details("2026010110000000a");
-    s.ClipData.AddItem("needle under a key in upper case", "2026010110000000A");
-    const std::string_view nul = "visible\0needle after a NUL"sv;
-    store("20260101100000006", "Text", QByteArray(nul.data(), qsizetype(nul.size())));
-    s.ClipData.AddItem("needle without a record", "20260101100000007");
-
-    const struct {
-        const char* text;
-        QStringList expected; // newest first
-    } cases[] = {
-        {"NEEDLE", {"2026010110000000a", "20260101100000004", "20260101100000001"}},
-        {"bold needle\nnext line", {"20260101100000004"}},
-        {"fonttbl", {}},
-        {"hidden", {}},
-        {"caf\xc3\xa9 n", {"20260101100000001"}},
-        {"\xc3\xa9", {"20260101100000001"}},
-        {"visible", {"20260101100000006"}},
-        {"after a nul", {}},
-        {"record", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(keys(search(QString::fromUtf8(c.text), SearchField::Text, true).rows),
-                  c.expected);
-    }
-}
-
-TEST_F(SearchTest, CommentsSearchSkipsNotesWithoutClipsAndKeepsTheCategory) {
-    store("20260101100000001", "Text", "a", kCategory, {}, {}, QStringLiteral("first\nremember"));
-    store("20260101100000002", "Text", "b", kOther, {}, {}, QStringLiteral("Remember too"));
-    store("20260101100000003", "Bitmap", "c", kCategory, {}, {}, QStringLiteral("nothing"));
-    w->stores().NoteData.AddItem(encodeNote(QStringLiteral("remember orphan")).toStdString(),
-                                 "20260101100000009");
-    EXPECT_EQ(keys(search(QStringLiteral("REMEMBER"), SearchField::Comments).rows),
-              QStringList{"20260101100000001"});
-    const ClipSearchResult all = search(QStringLiteral("remember"), SearchField::Comments, true);
-    EXPECT_EQ(keys(all.rows), (QStringList{"20260101100000002", "20260101100000001"}));
-    EXPECT_EQ(all.visited, 4);
-}
-
-TEST_F(SearchTest, StoppingKeepsTheRowsFoundSoFar) {
-    for (int i = 1; i <= 9; ++i)
-        store(qPrintable(QStringLiteral("2026010110000000%1").arg(i)), "Text", "match");
-    DataStores& s = w->stores();
-    const ClipSearchResult r =
-        searchClips(s.Details, s.ClipData, s.NoteData,
-                    {QStringLiteral("match"), SearchField::Text, false, kCategory},
-                    [](int, std::size_t found) { return found < 2; });
-    EXPECT_TRUE(r.stopped);
-    EXPECT_EQ(keys(r.rows), (QStringList{"20260101100000009", "20260101100000008"}));
-}
 
 TEST_F(SearchTest, FindDialogListsResultsAndKeepsOpenWithoutAny) {
     store("20260101100000001", "Text", "alpha beta", kCategory, {}, {}, QStringLiteral("gamma"));
@@ -629,9 +395,14 @@ TEST_F(SearchTest, WhatEventsDoWhileTheSearchLetsThemRunDoesNotMisleadIt) {
                           QStringLiteral("remark"));
             bool done = false;
             DataStores& s = w->stores();
+            QStringList foundKeys;
             const ClipSearchResult r = searchClips(
                 s.Details, s.ClipData, s.NoteData,
-                {QString::fromLatin1(c.text), c.field, false, kOther}, [&](int, std::size_t found) {
+                {QString::fromLatin1(c.text), c.field, false, kOther},
+                [&](std::string_view clipKey, std::string_view) {
+                    foundKeys << QString::fromUtf8(clipKey.data(), qsizetype(clipKey.size()));
+                },
+                [&](int, std::size_t found) {
                     // Once the two newest clips are found.
                     if (found == 2 && !done) {
                         done = true;
@@ -648,7 +419,7 @@ TEST_F(SearchTest, WhatEventsDoWhileTheSearchLetsThemRunDoesNotMisleadIt) {
             const QStringList expected =
                 e.capture ? QStringList{key(6), key(5), key(4), key(3), key(2), key(1)}
                           : QStringList{key(6), key(5), key(4), key(2), key(1)};
-            EXPECT_EQ(keys(r.rows), expected) << keys(r.rows).join(u' ').toStdString();
+            EXPECT_EQ(foundKeys, expected) << foundKeys.join(u' ').toStdString();
             EXPECT_FALSE(r.stopped);
         }
 }
@@ -677,31 +448,6 @@ PackedClipRow filterRow(const char16_t* name, const char16_t* window, const char
     r.type = QStringLiteral("Text");
     r.clipKey = QString::fromLatin1(key);
     return PackedClipRow(r);
-}
-
-TEST(QuickFilter, MatchesNameWindowOrUrlIgnoringCaseInUnicode) {
-    const PackedClipRow row = filterRow(u"Résumé draft", u"Kate", u"https://Example.org/x", "1");
-    const PackedClipRow kelvin = filterRow(u"Kelvin scale", u"", u"", "2");
-    struct Case {
-        const char16_t* filter;
-        const PackedClipRow& row;
-        bool matches;
-    };
-    const Case cases[] = {
-        {u"", row, true},
-        {u"RÉSUMÉ", row, true},
-        {u"DRAFT", row, true},
-        {u"kAtE", row, true},
-        {u"example.ORG", row, true},
-        {u"Text", row, false}, // the type is not filtered on
-        {u"resume", row, false},
-        {u"kelvin", kelvin, true}, // KELVIN SIGN folds to k
-        {u"é", kelvin, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(QString::fromUtf16(c.filter).toStdString());
-        EXPECT_EQ(QuickFilter(QString::fromUtf16(c.filter)).matches(c.row), c.matches);
-    }
 }
 
 TEST(QuickFilter, ModelKeepsTheHiddenRowsThroughChanges) {

@@ -15,9 +15,10 @@ const std::map<QString, ShowFormat> kShowFormats{{QStringLiteral("text"), ShowFo
                                                  {QStringLiteral("html"), ShowFormat::Html},
                                                  {QStringLiteral("raw"), ShowFormat::Raw},
                                                  {QStringLiteral("note"), ShowFormat::Note}};
-const std::map<QString, ExportFormat> kExportFormats{{QStringLiteral("txt"), ExportFormat::Txt},
-                                                     {QStringLiteral("csv"), ExportFormat::Csv},
-                                                     {QStringLiteral("html"), ExportFormat::Html}};
+const std::map<QString, ScriptListFormat> kExportFormats{
+    {QStringLiteral("txt"), ScriptListFormat::Txt},
+    {QStringLiteral("csv"), ScriptListFormat::Csv},
+    {QStringLiteral("html"), ScriptListFormat::Html}};
 
 const std::map<QString, CommandKind> kCommands{
     {QStringLiteral("categories"), CommandKind::Categories},

@@ -1,6 +1,8 @@
 #pragma once
 // The command line of scrapwell-cli: one command with its arguments and options.
 
+#include "output/listexport.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -10,7 +12,6 @@ namespace scrapwell::cli {
 enum class CommandKind { Help, Categories, List, Show, Add, Export };
 
 enum class ShowFormat { Text, Rtf, Html, Raw, Note };
-enum class ExportFormat { Txt, Csv, Html };
 
 struct CommandLine {
     CommandKind kind = CommandKind::Help;
@@ -19,7 +20,7 @@ struct CommandLine {
     QString categoryKey; // list, export, add: empty means all (list, export) or "DefCat" (add)
     std::optional<QString> name; // add
     ShowFormat showFormat = ShowFormat::Text;
-    ExportFormat exportFormat = ExportFormat::Txt;
+    ScriptListFormat exportFormat = ScriptListFormat::Txt;
 };
 
 struct ParseResult {

@@ -2,7 +2,6 @@
 
 #include "capture/capturetext.h"
 #include "capture/clipcreation.h"
-#include "cliexport.h"
 #include "content/editcache.h"
 #include "content/imagecache.h"
 #include "content/rtfreader.h"
@@ -220,13 +219,21 @@ int listCommand(const QString& dataDir, const QString& categoryKey) {
     return kExitOk;
 }
 
-int exportCommand(const QString& dataDir, const QString& categoryKey, ExportFormat format) {
-    std::vector<ExportRow> rows;
+int exportCommand(const QString& dataDir, const QString& categoryKey, ScriptListFormat format) {
+    std::vector<ClipListRow> rows;
     for (const ClipRow& row : listClips(dataDir, categoryKey)) {
         const DetailRecord& r = row.record;
-        rows.push_back({r.name, displayType(r.type), r.size, r.date, r.window, r.url});
+        ClipListRow listed;
+        listed.caption = r.name;
+        listed.size = r.size;
+        listed.date = r.date;
+        listed.window = r.window;
+        listed.type = displayType(r.type);
+        listed.url = r.url;
+        listed.clipKey = row.key;
+        rows.push_back(listed);
     }
-    writeOut(exportClipList(rows, format));
+    writeOut(exportListForScripts(rows, format));
     return kExitOk;
 }
 
