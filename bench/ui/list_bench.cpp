@@ -93,6 +93,11 @@ struct Rig : test::FakeDesktop {
         }
         QFile::remove(profile.dataFile(kCategoryTreeFileName));
         window = start();
+        // The panes by name, as a user's tools find them.
+        tree = window->findChild<QTreeWidget*>(QStringLiteral("etCategories"));
+        clips = window->findChild<ClipListModel*>(QStringLiteral("clipList"));
+        listView = window->findChild<QTableView*>(QStringLiteral("lstDetails"));
+        editor = window->findChild<QTextEdit*>(QStringLiteral("EditView"));
         window->show();
         QApplication::processEvents();
     }
@@ -101,10 +106,9 @@ struct Rig : test::FakeDesktop {
             MainWindowServices{settings, messages, {}, {}, nullptr, &desktop, nullptr, &launcher});
     }
     void list(const QString& name) {
-        const auto items =
-            window->etCategories->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-        if (window->etCategories->currentItem() != items.first())
-            window->etCategories->setCurrentItem(items.first());
+        const auto items = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        if (tree->currentItem() != items.first())
+            tree->setCurrentItem(items.first());
         else
             window->FillClipList();
     }
@@ -116,6 +120,10 @@ struct Rig : test::FakeDesktop {
     UnattendedMessages messages;
     FakeUrlLauncher launcher;
     std::unique_ptr<TfrmMain> window;
+    QTreeWidget* tree = nullptr;
+    ClipListModel* clips = nullptr;
+    QTableView* listView = nullptr;
+    QTextEdit* editor = nullptr;
     int bigCount = 0;
 };
 
@@ -162,10 +170,10 @@ void fill(benchmark::State& state, const QString& name, int expected) {
         const auto t0 = Clock::now();
         r.list(name);
         spent += Clock::now() - t0;
-        if (r.window->clipList->rowCount() != expected)
+        if (r.clips->rowCount() != expected)
             state.SkipWithError("wrong row count");
     }
-    state.counters["rows"] = r.window->clipList->rowCount();
+    state.counters["rows"] = r.clips->rowCount();
     // Time per fill divided by one raw read of all detail records.
     state.counters["ratio_to_raw_read"] = seconds(spent) / double(state.iterations()) / base;
 }
@@ -186,16 +194,15 @@ void BM_ListMemoryPerRow(benchmark::State& state) {
     Rig& r = rig();
     double perRow = 0;
     for (auto _ : state) {
-        r.window->clipList->setPackedRows({});
+        r.clips->setPackedRows({});
         malloc_trim(0);
         const std::size_t before = mallinfo2().uordblks;
         r.list(QStringLiteral("Big"));
         const std::size_t after = mallinfo2().uordblks;
-        perRow = double(after - before) / r.window->clipList->rowCount();
+        perRow = double(after - before) / r.clips->rowCount();
     }
     state.counters["heap_bytes_per_row"] = perRow;
-    state.counters["model_bytes_per_row"] =
-        double(r.window->clipList->memoryBytes()) / r.window->clipList->rowCount();
+    state.counters["model_bytes_per_row"] = double(r.clips->memoryBytes()) / r.clips->rowCount();
 }
 BENCHMARK(BM_ListMemoryPerRow)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -219,18 +226,18 @@ void BM_SelectClipUntilShown(benchmark::State& state) {
     Rig& r = rig();
     r.list(QStringLiteral("Shown"));
     TfrmMain& w = *r.window;
-    const std::string key = w.clipList->clipKey(500).toStdString();
+    const std::string key = r.clips->clipKey(500).toStdString();
     const double base = rawClipReadSeconds(key);
     int row = 0;
     Clock::duration spent{};
     for (auto _ : state) {
         row = (row + 37) % kShownClips;
         const auto t0 = Clock::now();
-        w.lstDetails->selectRow(row);
+        r.listView->selectRow(row);
         w.lstDetailsClick();
-        w.EditView->repaint();
+        r.editor->repaint();
         spent += Clock::now() - t0;
-        if (w.ShownClipKey != w.clipList->clipKey(row))
+        if (w.shownClipKey() != r.clips->clipKey(row))
             state.SkipWithError("not shown");
     }
     state.counters["raw_clip_read_us"] = base * 1e6;

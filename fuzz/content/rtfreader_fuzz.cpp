@@ -1,24 +1,15 @@
 // Feeds arbitrary bytes to the RTF reader and lays out what it read.
 
 #include "content/rtfreader.h"
+#include "offscreenapp.h"
 
-#include <QGuiApplication>
 #include <QTextDocument>
 #include <cstdint>
 #include <cstdlib>
 
-// Qt keeps fontconfig's font-matching results for each new family name that layout asks for;
-// LeakSanitizer cannot see them through fontconfig's own structures.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
     static char name[] = "rtfreader_fuzz";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
+    startOffscreenApp(name);
     return 0;
 }
 

@@ -11,7 +11,7 @@
 #include "common/appicons.h"
 #include "platform/instancechannel.h"
 #include "platform/instancelock.h"
-#include "platform/qt/qtmessages.h"
+#include "platform/platformfactory.h"
 #include "platform/signalwatcher.h"
 #include "settings/settingsbackend.h"
 
@@ -45,10 +45,7 @@ int main(int argc, char** argv) {
     // The web pane's engine shares OpenGL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
-    // The desktop services are X11's: in a Wayland session run through XWayland unless the
-    // user asked for a platform.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    PlatformFactory::chooseQtPlatform();
 
     TApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kApplicationTitle);
@@ -59,15 +56,15 @@ int main(int argc, char** argv) {
 
     QSettingsBackend settings;
     setSettingsBackend(&settings);
-    QtUserMessages desktopMessages;
-    SessionMessages messages(desktopMessages);
+    const std::unique_ptr<UserMessages> desktopMessages = PlatformFactory().createUserMessages();
+    SessionMessages messages(*desktopMessages);
     app.setErrorMessages(&messages);
 
     auto frmMain = createMainWindow(MainWindowServices{settings, messages, {}, {}, nullptr},
                                     findApplicationFile(kSplashFileName));
 
     int status = 0;
-    if (frmMain->StartupFailed) {
+    if (frmMain->startupFailed()) {
         status = 1;
     } else {
         // Nobody waits to answer a box at the session's end or for a service manager: from

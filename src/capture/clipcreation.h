@@ -94,6 +94,9 @@ public:
     void setCommentsPrompt(ClipCommentsPrompt* prompt) { prompt_ = prompt; }
     void setListView(ClipListView* view) { list_ = view; }
 
+    // The buffers AddClip reads.
+    EditCache& editCache() { return editCache_; }
+
     // The caller fills EditCache (Text, RTF, Drop Files) or ImageCache (Bitmap) first. A key
     // taken already (same second and tick) is moved on to the next free tick. With "Append
     // Clips" on, a Text clip joins the newest clip of its category; a category without clips

@@ -2,6 +2,7 @@
 
 #include "content/cellborders.h"
 #include "content/rtfcodepage.h"
+#include "content/rtfkeywords.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -12,9 +13,6 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -26,12 +24,10 @@ namespace scrapwell {
 
 namespace {
 
-using rtf::CodePageDecoder;
+using namespace rtf;
 
 constexpr int kTableLeadProperty = QTextFormat::UserProperty + 0x7254;
 
-// Deeper groups still parse, but share the state of the deepest tracked one.
-constexpr int kMaxDepth = 256;
 // Word's own limits: 63 columns, 1638 points.
 constexpr int kMaxColumns = 63;
 constexpr int kMaxHalfPoints = 3276;
@@ -77,360 +73,6 @@ struct Group {
     Dest uprOuter = Dest::Text;
     bool listText = false; // a list item's number or bullet, shown before its paragraph
 };
-
-enum Kw : uint8_t {
-    kUnknown,
-    kAnsi,
-    kMac,
-    kPc,
-    kPca,
-    kAnsicpg,
-    kDeff,
-    kUc,
-    kU,
-    kBin,
-    kSkipDest,
-    kFonttbl,
-    kColortbl,
-    kPict,
-    kField,
-    kFldinst,
-    kFldrslt,
-    kVisibleDest, // shppict, pntext, listtext, object results: content shows
-    kUpr,
-    kUd,
-    kF,
-    kFcharset,
-    kCpg,
-    kRed,
-    kGreen,
-    kBlue,
-    kFs,
-    kB,
-    kI,
-    kUl,
-    kUlStyle,
-    kUlnone,
-    kUlc,
-    kStrike,
-    kCf,
-    kCb,
-    kSuper,
-    kSub,
-    kNosupersub,
-    kCaps,
-    kScaps,
-    kV,
-    kPlain,
-    kPard,
-    kAlign,
-    kLi,
-    kRi,
-    kFi,
-    kSb,
-    kSa,
-    kSl,
-    kSlmult,
-    kIntbl,
-    kRtlpar,
-    kLtrpar,
-    kPar,
-    kLine,
-    kChar,
-    kCell,
-    kRow,
-    kTrowd,
-    kCellx,
-    kCellMerge,
-    kClcbpat,
-    kClbrdr,    // a side of the cell being defined: 0 left, 1 top, 2 right, 3 bottom
-    kBrdrOther, // borders of paragraphs, rows and pages: not kept
-    kBrdrStyle,
-    kBrdrw,
-    kBrdrcf,
-    kNestcell,
-    kNestrow,
-    kBlip,
-    kPicwgoal,
-    kPichgoal,
-    kPicscalex,
-    kPicscaley,
-};
-
-struct KwInfo {
-    Kw kw = kUnknown;
-    int value = 0;
-};
-
-// Control words are a few letters: a short multiplicative hash beats hashing them as strings.
-struct KeywordHash {
-    std::size_t operator()(std::string_view s) const noexcept {
-        std::size_t h = s.size();
-        for (const char c : s)
-            h = h * 131 + static_cast<unsigned char>(c);
-        return h;
-    }
-};
-using KeywordMap = std::unordered_map<std::string_view, KwInfo, KeywordHash>;
-
-const KeywordMap& keywords() {
-    static const KeywordMap map = [] {
-        KeywordMap m{
-            {"ansi", {kAnsi}},
-            {"mac", {kMac}},
-            {"pc", {kPc}},
-            {"pca", {kPca}},
-            {"ansicpg", {kAnsicpg}},
-            {"deff", {kDeff}},
-            {"uc", {kUc}},
-            {"u", {kU}},
-            {"bin", {kBin}},
-            {"fonttbl", {kFonttbl}},
-            {"colortbl", {kColortbl}},
-            {"pict", {kPict}},
-            {"field", {kField}},
-            {"fldinst", {kFldinst}},
-            {"fldrslt", {kFldrslt}},
-            {"shppict", {kVisibleDest}},
-            {"pntext", {kVisibleDest, 1}},
-            {"listtext", {kVisibleDest, 1}},
-            {"result", {kVisibleDest}},
-            {"upr", {kUpr}},
-            {"ud", {kUd}},
-            {"f", {kF}},
-            {"fcharset", {kFcharset}},
-            {"cpg", {kCpg}},
-            {"red", {kRed}},
-            {"green", {kGreen}},
-            {"blue", {kBlue}},
-            {"fs", {kFs}},
-            {"b", {kB}},
-            {"i", {kI}},
-            {"ul", {kUl}},
-            {"ulnone", {kUlnone}},
-            {"ulc", {kUlc}},
-            {"strike", {kStrike}},
-            {"striked", {kStrike}},
-            {"cf", {kCf}},
-            {"cb", {kCb}},
-            {"chcbpat", {kCb}},
-            {"highlight", {kCb}},
-            {"super", {kSuper}},
-            {"sub", {kSub}},
-            {"nosupersub", {kNosupersub}},
-            {"caps", {kCaps}},
-            {"scaps", {kScaps}},
-            {"v", {kV}},
-            {"plain", {kPlain}},
-            {"pard", {kPard}},
-            {"ql", {kAlign, 0}},
-            {"qc", {kAlign, 1}},
-            {"qr", {kAlign, 2}},
-            {"qj", {kAlign, 3}},
-            {"qd", {kAlign, 3}},
-            {"li", {kLi}},
-            {"ri", {kRi}},
-            {"fi", {kFi}},
-            {"sb", {kSb}},
-            {"sa", {kSa}},
-            {"sl", {kSl}},
-            {"slmult", {kSlmult}},
-            {"intbl", {kIntbl}},
-            {"rtlpar", {kRtlpar}},
-            {"ltrpar", {kLtrpar}},
-            {"par", {kPar}},
-            {"page", {kPar}},
-            {"sect", {kPar}},
-            {"column", {kPar}},
-            {"line", {kLine}},
-            {"tab", {kChar, '\t'}},
-            {"emdash", {kChar, 0x2014}},
-            {"endash", {kChar, 0x2013}},
-            {"emspace", {kChar, 0x2003}},
-            {"enspace", {kChar, 0x2002}},
-            {"qmspace", {kChar, 0x2005}},
-            {"bullet", {kChar, 0x2022}},
-            {"lquote", {kChar, 0x2018}},
-            {"rquote", {kChar, 0x2019}},
-            {"ldblquote", {kChar, 0x201C}},
-            {"rdblquote", {kChar, 0x201D}},
-            {"zwj", {kChar, 0x200D}},
-            {"zwnj", {kChar, 0x200C}},
-            {"ltrmark", {kChar, 0x200E}},
-            {"rtlmark", {kChar, 0x200F}},
-            {"cell", {kCell}},
-            {"row", {kRow}},
-            {"trowd", {kTrowd}},
-            {"cellx", {kCellx}},
-            {"clvmgf", {kCellMerge, 1}},
-            {"clvmrg", {kCellMerge, 2}},
-            {"clmgf", {kCellMerge, 3}},
-            {"clmrg", {kCellMerge, 4}},
-            {"clcbpat", {kClcbpat}},
-            {"brdrw", {kBrdrw}},
-            {"brdrcf", {kBrdrcf}},
-            {"nestcell", {kNestcell}},
-            {"nestrow", {kNestrow}},
-            {"pngblip", {kBlip, 1}},
-            {"jpegblip", {kBlip, 2}},
-            {"wmetafile", {kBlip, 3}},
-            {"emfblip", {kBlip, 3}},
-            {"macpict", {kBlip, 3}},
-            {"pmmetafile", {kBlip, 3}},
-            {"dibitmap", {kBlip, 3}},
-            {"wbitmap", {kBlip, 3}},
-            {"picwgoal", {kPicwgoal}},
-            {"pichgoal", {kPichgoal}},
-            {"picscalex", {kPicscalex}},
-            {"picscaley", {kPicscaley}},
-        };
-        // Underline variants; all but these styles show as a plain line.
-        for (const char* name : {"uld", "uldb", "ulth", "ulw", "ulthd", "ulhair", "ulldash"})
-            m[name] = {kUlStyle, QTextCharFormat::SingleUnderline};
-        m["uld"] = {kUlStyle, QTextCharFormat::DotLine};
-        m["ulthd"] = {kUlStyle, QTextCharFormat::DotLine};
-        for (const char* name : {"uldash", "ulthdash", "ulldash", "ulthldash"})
-            m[name] = {kUlStyle, QTextCharFormat::DashUnderline};
-        for (const char* name : {"uldashd", "ulthdashd"})
-            m[name] = {kUlStyle, QTextCharFormat::DashDotLine};
-        for (const char* name : {"uldashdd", "ulthdashdd"})
-            m[name] = {kUlStyle, QTextCharFormat::DashDotDotLine};
-        for (const char* name : {"ulwave", "ulhwave", "ululdbwave"})
-            m[name] = {kUlStyle, QTextCharFormat::WaveUnderline};
-        for (int side = 0; side < 4; ++side)
-            m[kCellSides[size_t(side)].rtf] = {kClbrdr, side};
-        // Border styles as QTextFrameFormat::BorderStyle; Word's others draw solid or double.
-        for (int style = 0; style < int(kBorderStyleWords.size()); ++style)
-            m[kBorderStyleWords[size_t(style)]] = {kBrdrStyle, style};
-        for (const char* name :
-             {"brdrth", "brdrsh", "brdrhair", "brdrwavy", "brdrdashdotstr", "brdrframe"})
-            m[name] = {kBrdrStyle, QTextFrameFormat::BorderStyle_Solid};
-        for (const char* name : {"brdrnil", "brdrtbl"})
-            m[name] = {kBrdrStyle, QTextFrameFormat::BorderStyle_None};
-        for (const char* name :
-             {"brdrtriple", "brdrwavydb", "brdrthtnsg", "brdrtnthsg", "brdrtnthtnsg", "brdrthtnmg",
-              "brdrtnthmg", "brdrtnthtnmg", "brdrthtnlg", "brdrtnthlg", "brdrtnthtnlg"})
-            m[name] = {kBrdrStyle, QTextFrameFormat::BorderStyle_Double};
-        m["brdrdashsm"] = {kBrdrStyle, QTextFrameFormat::BorderStyle_Dashed};
-        for (const char* name : {"trbrdrl", "trbrdrt", "trbrdrr", "trbrdrb", "trbrdrh", "trbrdrv",
-                                 "brdrt", "brdrb", "brdrl", "brdrr", "brdrbtw", "brdrbar", "box",
-                                 "chbrdr", "pgbrdrt", "pgbrdrb", "pgbrdrl", "pgbrdrr"})
-            m[name] = {kBrdrOther};
-        // Destinations whose content never shows in the text.
-        for (const char* name : {"stylesheet",
-                                 "info",
-                                 "header",
-                                 "headerl",
-                                 "headerr",
-                                 "headerf",
-                                 "footer",
-                                 "footerl",
-                                 "footerr",
-                                 "footerf",
-                                 "footnote",
-                                 "annotation",
-                                 "nonshppict",
-                                 "pn",
-                                 "filetbl",
-                                 "revtbl",
-                                 "listtable",
-                                 "listoverridetable",
-                                 "rsidtbl",
-                                 "xe",
-                                 "tc",
-                                 "txe",
-                                 "objdata",
-                                 "objclass",
-                                 "objname",
-                                 "ftnsep",
-                                 "ftnsepc",
-                                 "ftncn",
-                                 "aftnsep",
-                                 "aftnsepc",
-                                 "aftncn",
-                                 "template",
-                                 "docvar",
-                                 "bkmkstart",
-                                 "bkmkend",
-                                 "datafield",
-                                 "themedata",
-                                 "colorschememapping",
-                                 "latentstyles",
-                                 "pgdsctbl",
-                                 "generator",
-                                 "userprops",
-                                 "xmlnstbl",
-                                 "mmathPr",
-                                 "wgrffmtfilter",
-                                 "fchars",
-                                 "lchars",
-                                 "atnid",
-                                 "atnauthor",
-                                 "atndate",
-                                 "atnref",
-                                 "atrfstart",
-                                 "atrfend",
-                                 "picprop",
-                                 "blipuid",
-                                 "sp",
-                                 "sn",
-                                 "sv",
-                                 "do",
-                                 "shpinst",
-                                 "shptxt",
-                                 "fldtype",
-                                 "ffdeftext",
-                                 "formfield",
-                                 "htmltag",
-                                 "mhtmltag",
-                                 "passwordhash",
-                                 "protusertbl",
-                                 "oldcprops",
-                                 "oldpprops",
-                                 "oldsprops",
-                                 "oldtprops",
-                                 "panose",
-                                 "falt",
-                                 "keycode",
-                                 "company",
-                                 "operator",
-                                 "author",
-                                 "title",
-                                 "subject",
-                                 "keywords",
-                                 "comment",
-                                 "doccomm"})
-            m[name] = {kSkipDest};
-        return m;
-    }();
-    return map;
-}
-
-bool handledAfterStar(Kw kw) {
-    switch (kw) {
-    case kFonttbl:
-    case kColortbl:
-    case kPict:
-    case kField:
-    case kFldinst:
-    case kFldrslt:
-    case kVisibleDest:
-    case kUd:
-        return true;
-    default:
-        return false;
-    }
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 int clampTwips(int v) {
     return std::clamp(v, -kMaxTwips, kMaxTwips);
@@ -536,6 +178,14 @@ private:
     void controlSymbol(char c);
     void text();
     void applyKeyword(KwInfo info, bool hasParam, int param);
+    bool applyDestinationKeyword(KwInfo info, int param);
+    void applyFontKeyword(Kw kw, int param);
+    void applyColorKeyword(Kw kw, int param);
+    void applyPictureKeyword(KwInfo info, int param);
+    bool applyCharFormat(KwInfo info, bool on, int param);
+    bool applyParagraphFormat(KwInfo info, bool on, int param);
+    void applyTextKeyword(KwInfo info, int param);
+    void applyRowDefinition(KwInfo info, int param);
 
     int codePage();
     void addBytes(const char* data, qsizetype n);
@@ -691,7 +341,7 @@ void Reader::run() {
             ++p_;
             if (p_ >= end_)
                 break;
-            if ((*p_ >= 'a' && *p_ <= 'z') || (*p_ >= 'A' && *p_ <= 'Z'))
+            if (isLetter(*p_))
                 controlWord();
             else
                 controlSymbol(*p_++);
@@ -752,31 +402,9 @@ bool Reader::popGroup() {
 }
 
 void Reader::controlWord() {
-    const char* start = p_;
-    while (p_ < end_ && ((*p_ >= 'a' && *p_ <= 'z') || (*p_ >= 'A' && *p_ <= 'Z')))
-        ++p_;
-    std::string_view name(start, size_t(std::min<ptrdiff_t>(p_ - start, 32)));
-    bool hasParam = false;
-    int64_t value = 0;
-    bool negative = false;
-    if (p_ < end_ && *p_ == '-' && p_ + 1 < end_ && *(p_ + 1) >= '0' && *(p_ + 1) <= '9') {
-        negative = true;
-        ++p_;
-    }
-    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') {
-        hasParam = true;
-        if (value < (int64_t(1) << 31))
-            value = value * 10 + (*p_ - '0');
-        ++p_;
-    }
-    if (p_ < end_ && *p_ == ' ')
-        ++p_;
-    value = std::min<int64_t>(value, INT32_MAX);
-    const int param = int(negative ? -value : value);
-
-    const auto& map = keywords();
-    auto it = map.find(name);
-    const KwInfo info = it == map.end() ? KwInfo{} : it->second;
+    const ControlWord word = readControlWord(p_, end_);
+    const KwInfo info = findKeyword(word.name);
+    const int param = word.param;
 
     if (info.kw == kBin) {
         // Raw bytes follow; never let them be taken for syntax.
@@ -803,7 +431,7 @@ void Reader::controlWord() {
     }
     if (g().dest == Dest::Skip)
         return;
-    applyKeyword(info, hasParam, param);
+    applyKeyword(info, word.hasParam, param);
 }
 
 void Reader::controlSymbol(char c) {
@@ -835,27 +463,15 @@ void Reader::controlSymbol(char c) {
     starPending_ = false;
     if (g().dest == Dest::Skip)
         return;
-    switch (c) {
-    case '\\':
-    case '{':
-    case '}':
+    switch (const KwInfo info = symbolKeyword(c); info.kw) {
+    case kLiteral:
         addBytes(&c, 1);
         break;
-    case '~':
-        appendUnicode(0x00A0);
+    case kChar:
+        appendUnicode(info.value);
         break;
-    case '-':
-        appendUnicode(0x00AD);
-        break;
-    case '_':
-        appendUnicode(0x2011);
-        break;
-    case '\n':
-    case '\r':
-        applyKeyword({kPar}, false, 0);
-        break;
-    case '\t':
-        appendUnicode('\t');
+    case kPar:
+        applyKeyword(info, false, 0);
         break;
     default:
         break;
@@ -1571,84 +1187,98 @@ const QTextBlockFormat& Reader::blockFormat(const ParState& s) {
 }
 
 void Reader::applyKeyword(KwInfo info, bool hasParam, int param) {
-    Group& st = g();
-    CharState& chr = st.chr;
-    ParState& par = st.par;
+    if (info.kw == kUnknown || applyDestinationKeyword(info, param))
+        return;
+    switch (g().dest) {
+    case Dest::FontTable:
+        applyFontKeyword(info.kw, param);
+        return;
+    case Dest::ColorTable:
+        applyColorKeyword(info.kw, param);
+        return;
+    case Dest::Picture:
+        applyPictureKeyword(info, param);
+        return;
+    case Dest::Text:
+    case Dest::FieldInst:
+        break;
+    default:
+        return;
+    }
+    // Formatting ends the bytes gathered so far: they belong to the old format.
+    flushBytes();
     const bool on = !hasParam || param != 0;
+    if (applyCharFormat(info, on, param) || applyParagraphFormat(info, on, param))
+        return;
+    if (g().dest == Dest::Text)
+        applyTextKeyword(info, param);
+    else if (info.kw == kChar)
+        appendUnicode(info.value); // a field's instruction keeps its characters
+}
+
+// The document's settings and the words that start destinations, in any destination.
+bool Reader::applyDestinationKeyword(KwInfo info, int param) {
+    Group& st = g();
     switch (info.kw) {
-    case kUnknown:
-        return;
-    case kAnsi:
-        docCodePage_ = 1252;
-        return;
-    case kMac:
-        docCodePage_ = 10000;
-        return;
-    case kPc:
-        docCodePage_ = 437;
-        return;
-    case kPca:
-        docCodePage_ = 850;
-        return;
-    case kAnsicpg:
-        if (param > 0)
-            docCodePage_ = param;
-        return;
+    case kCodePage:
+        if (const int cp = info.value ? info.value : param; cp > 0)
+            docCodePage_ = cp;
+        return true;
     case kDeff:
         deff_ = param;
-        if (stack_.size() <= 2 && chr.font < 0)
-            chr.font = param;
-        return;
+        if (stack_.size() <= 2 && st.chr.font < 0)
+            st.chr.font = param;
+        return true;
     case kUc:
         st.uc = std::clamp(param, 0, 255);
-        return;
+        return true;
     case kU:
         if (st.dest == Dest::Skip || st.dest == Dest::Upr || st.dest == Dest::Picture)
-            return;
+            return true;
         appendUnicode(param < 0 ? param + 65536 : param);
         if (param >= -32768 && param <= 65535)
             skipChars_ = st.uc;
-        return;
+        return true;
     case kSkipDest:
         flushBytes();
         st.dest = Dest::Skip;
-        return;
+        return true;
     case kFonttbl:
         flushBytes();
         st.dest = Dest::FontTable;
         fontDef_ = -1;
-        return;
+        return true;
     case kColortbl:
         flushBytes();
         st.dest = Dest::ColorTable;
         red_ = green_ = blue_ = -1;
-        return;
+        return true;
     case kPict:
         flushBytes();
         if (pict_.active || st.dest != Dest::Text) {
             st.dest = Dest::Skip;
-            return;
+            return true;
         }
         pict_ = Picture{};
         pict_.active = true;
-        pict_.visible = !chr.hidden;
+        pict_.visible = !st.chr.hidden;
         pict_.depth = qsizetype(stack_.size());
         st.dest = Dest::Picture;
-        return;
+        return true;
     case kField:
         flushBytes();
         if (fields_.size() < 64)
             fields_.push_back({qsizetype(stack_.size()), {}});
-        return;
+        return true;
     case kFldinst:
         flushBytes();
         if (st.dest == Dest::Text)
             st.dest = Dest::FieldInst;
-        return;
+        return true;
     case kFldrslt:
         flushBytes();
         if (st.dest != Dest::Text || fields_.empty())
-            return;
+            return true;
         if (Field& field = fields_.back(); field.href == -2) {
             field.href = -1;
             if (QString url = hyperlinkTarget(field.inst); !url.isEmpty()) {
@@ -1657,191 +1287,198 @@ void Reader::applyKeyword(KwInfo info, bool hasParam, int param) {
             }
         }
         if (fields_.back().href >= 0)
-            chr.href = fields_.back().href;
-        return;
+            st.chr.href = fields_.back().href;
+        return true;
     case kVisibleDest:
         st.listText = info.value == 1;
-        return;
+        return true;
     case kUpr:
         flushBytes();
         st.uprOuter = st.dest;
         st.dest = Dest::Upr;
-        return;
+        return true;
     case kUd:
         flushBytes();
         if (st.dest == Dest::Upr)
             st.dest = st.uprOuter;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Reader::applyFontKeyword(Kw kw, int param) {
+    switch (kw) {
+    case kF:
+        flushBytes();
+        fontDef_ = param;
+        fontDefDepth_ = qsizetype(stack_.size());
+        if (param >= 0 && param < kMaxFonts) {
+            if (size_t(param) >= fonts_.size())
+                fonts_.resize(size_t(param) + 1);
+            fonts_[size_t(param)] = Font{};
+        }
+        return;
+    case kFcharset:
+        if (Font* f = font(fontDef_))
+            f->charset = param;
+        return;
+    case kCpg:
+        if (Font* f = font(fontDef_); f && param > 0)
+            f->cpg = param;
         return;
     default:
-        break;
-    }
-
-    if (st.dest == Dest::FontTable) {
-        switch (info.kw) {
-        case kF:
-            flushBytes();
-            fontDef_ = param;
-            fontDefDepth_ = qsizetype(stack_.size());
-            if (param >= 0 && param < kMaxFonts) {
-                if (size_t(param) >= fonts_.size())
-                    fonts_.resize(size_t(param) + 1);
-                fonts_[size_t(param)] = Font{};
-            }
-            return;
-        case kFcharset:
-            if (Font* f = font(fontDef_))
-                f->charset = param;
-            return;
-        case kCpg:
-            if (Font* f = font(fontDef_); f && param > 0)
-                f->cpg = param;
-            return;
-        default:
-            return;
-        }
-    }
-    if (st.dest == Dest::ColorTable) {
-        if (info.kw == kRed)
-            red_ = param;
-        else if (info.kw == kGreen)
-            green_ = param;
-        else if (info.kw == kBlue)
-            blue_ = param;
         return;
     }
-    if (st.dest == Dest::Picture) {
-        switch (info.kw) {
-        case kBlip:
-            pict_.kind = info.value;
-            return;
-        case kPicwgoal:
-            pict_.goalw = param;
-            return;
-        case kPichgoal:
-            pict_.goalh = param;
-            return;
-        case kPicscalex:
-            pict_.scalex = param;
-            return;
-        case kPicscaley:
-            pict_.scaley = param;
-            return;
-        default:
-            return;
-        }
-    }
-    if (st.dest != Dest::Text && st.dest != Dest::FieldInst)
-        return;
+}
 
-    // Formatting ends the bytes gathered so far: they belong to the old format.
-    flushBytes();
+void Reader::applyColorKeyword(Kw kw, int param) {
+    if (kw == kRed)
+        red_ = param;
+    else if (kw == kGreen)
+        green_ = param;
+    else if (kw == kBlue)
+        blue_ = param;
+}
+
+void Reader::applyPictureKeyword(KwInfo info, int param) {
+    switch (info.kw) {
+    case kBlip:
+        pict_.kind = info.value;
+        return;
+    case kPicwgoal:
+        pict_.goalw = param;
+        return;
+    case kPichgoal:
+        pict_.goalh = param;
+        return;
+    case kPicscalex:
+        pict_.scalex = param;
+        return;
+    case kPicscaley:
+        pict_.scaley = param;
+        return;
+    default:
+        return;
+    }
+}
+
+bool Reader::applyCharFormat(KwInfo info, bool on, int param) {
+    CharState& chr = g().chr;
     switch (info.kw) {
     case kF:
         chr.font = param;
-        return;
+        return true;
     case kFs:
         chr.halfPoints = param > 0 ? std::min(param, kMaxHalfPoints) : 24;
-        return;
+        return true;
     case kB:
         chr.bold = on;
-        return;
+        return true;
     case kI:
         chr.italic = on;
-        return;
+        return true;
     case kUl:
         chr.underline = on ? QTextCharFormat::SingleUnderline : 0;
-        return;
+        return true;
     case kUlStyle:
         chr.underline = on ? uint8_t(info.value) : 0;
-        return;
+        return true;
     case kUlnone:
         chr.underline = 0;
-        return;
+        return true;
     case kUlc:
         chr.ulColor = param;
-        return;
+        return true;
     case kStrike:
         chr.strike = on;
-        return;
+        return true;
     case kCf:
         chr.fg = param;
-        return;
+        return true;
     case kCb:
         chr.bg = param;
-        return;
+        return true;
     case kSuper:
         chr.vpos = on ? 1 : 0;
-        return;
+        return true;
     case kSub:
         chr.vpos = on ? 2 : 0;
-        return;
+        return true;
     case kNosupersub:
         chr.vpos = 0;
-        return;
+        return true;
     case kCaps:
         chr.caps = on ? 1 : 0;
-        return;
+        return true;
     case kScaps:
         chr.caps = on ? 2 : 0;
-        return;
+        return true;
     case kV:
         chr.hidden = on;
-        return;
+        return true;
     case kPlain: {
         const int href = chr.href;
         chr = CharState{};
         chr.font = deff_;
         chr.href = href; // a link stays a link through \plain
-        return;
+        return true;
     }
+    default:
+        return false;
+    }
+}
+
+bool Reader::applyParagraphFormat(KwInfo info, bool on, int param) {
+    ParState& par = g().par;
+    switch (info.kw) {
     case kPard: {
         // Producers reset the paragraph inside a bullet's group; it still is in its cell.
-        const bool intbl = st.listText && par.intbl;
+        const bool intbl = g().listText && par.intbl;
         par = ParState{};
         par.intbl = intbl;
-        return;
+        return true;
     }
     case kAlign:
         par.align = uint8_t(info.value);
-        return;
+        return true;
     case kLi:
         par.li = clampTwips(param);
-        return;
+        return true;
     case kRi:
         par.ri = clampTwips(param);
-        return;
+        return true;
     case kFi:
         par.fi = clampTwips(param);
-        return;
+        return true;
     case kSb:
         par.sb = std::clamp(param, 0, kMaxTwips);
-        return;
+        return true;
     case kSa:
         par.sa = std::clamp(param, 0, kMaxTwips);
-        return;
+        return true;
     case kSl:
         par.sl = clampTwips(param);
-        return;
+        return true;
     case kSlmult:
         par.slmult = on;
-        return;
+        return true;
     case kIntbl:
         par.intbl = on;
-        return;
+        return true;
     case kRtlpar:
         par.rtl = true;
-        return;
+        return true;
     case kLtrpar:
         par.rtl = false;
-        return;
+        return true;
     default:
-        break;
+        return false;
     }
-    if (st.dest != Dest::Text) {
-        if (info.kw == kChar)
-            appendUnicode(info.value);
-        return;
-    }
+}
+
+// Breaks, characters and tables: what only the document's own text has.
+void Reader::applyTextKeyword(KwInfo info, int param) {
     switch (info.kw) {
     case kPar:
         paragraphBreak();
@@ -1858,6 +1495,21 @@ void Reader::applyKeyword(KwInfo info, bool hasParam, int param) {
     case kRow:
         rowBreak();
         return;
+    case kNestcell:
+        appendUnicode('\t');
+        return;
+    case kNestrow:
+        paragraphBreak();
+        return;
+    default:
+        applyRowDefinition(info, param);
+        return;
+    }
+}
+
+// The cells of the row being defined: their edges, borders, shading and merges.
+void Reader::applyRowDefinition(KwInfo info, int param) {
+    switch (info.kw) {
     case kTrowd:
         cellDefs_.clear();
         nextDef_ = CellDef{};
@@ -1897,12 +1549,6 @@ void Reader::applyKeyword(KwInfo info, bool hasParam, int param) {
         return;
     case kClcbpat:
         nextDef_.bg = param;
-        return;
-    case kNestcell:
-        appendUnicode('\t');
-        return;
-    case kNestrow:
-        paragraphBreak();
         return;
     default:
         return;
@@ -1967,349 +1613,6 @@ std::optional<QString> readRtfText(const QByteArray& rtf) {
     if (reader.needsDocument())
         return std::nullopt;
     return text;
-}
-
-} // namespace scrapwell
-
-namespace scrapwell {
-
-namespace {
-
-// Charsets whose code page reads ASCII bytes as ASCII (the Windows single-byte ones); -1 and
-// 1 (none given, default) take the document's.
-bool asciiCharset(int charset) {
-    switch (charset) {
-    case -1:
-    case 0:
-    case 1:
-    case 161:
-    case 162:
-    case 163:
-    case 177:
-    case 178:
-    case 186:
-    case 204:
-    case 238:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// What a byte is to a run of text: kEndsText for syntax and control bytes (a tab is text),
-// kNotAscii for the bytes of other characters.
-constexpr uint8_t kEndsText = 1;
-constexpr uint8_t kNotAscii = 2;
-constexpr auto kTextByte = [] {
-    std::array<uint8_t, 256> t{};
-    for (int b = 0; b < 0x20; ++b)
-        t[size_t(b)] = b == '\t' ? 0 : kEndsText;
-    t['{'] = t['}'] = t['\\'] = kEndsText;
-    for (int b = 0x80; b < 0x100; ++b)
-        t[size_t(b)] = kNotAscii;
-    return t;
-}();
-
-// The first byte at or after p that is not plain ASCII text (kTextByte 0), sixteen at a time.
-const char* skipPlainAscii(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
-    const __m128i backslash = _mm_set1_epi8('\\'), tab = _mm_set1_epi8('\t');
-    const __m128i space = _mm_set1_epi8(0x20);
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // As signed bytes, those below a space are the control bytes and the non-ASCII ones.
-        const __m128i low = _mm_andnot_si128(_mm_cmpeq_epi8(v, tab), _mm_cmplt_epi8(v, space));
-        const __m128i syntax =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
-                         _mm_cmpeq_epi8(v, backslash));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(low, syntax));
-        if (mask != 0)
-            return p + __builtin_ctz(unsigned(mask));
-        p += 16;
-    }
-#endif
-    while (p < end && kTextByte[static_cast<unsigned char>(*p)] == 0)
-        ++p;
-    return p;
-}
-
-// The keyword table laid out flat for the one-pass reader: one probe is most often one
-// compare, where the map walks a bucket list behind a division.
-class FlatKeywords {
-public:
-    FlatKeywords() {
-        for (const auto& [name, info] : keywords()) {
-            std::size_t i = slot(name);
-            while (!slots_[i].name.empty())
-                i = (i + 1) & kMask;
-            slots_[i] = {name, info};
-        }
-    }
-    KwInfo find(std::string_view name) const {
-        for (std::size_t i = slot(name);; i = (i + 1) & kMask) {
-            const Slot& s = slots_[i];
-            if (s.name.empty())
-                return KwInfo{};
-            if (s.name == name)
-                return s.info;
-        }
-    }
-
-private:
-    static constexpr std::size_t kSize = 2048; // a power of two, well above the keyword count
-    static constexpr std::size_t kMask = kSize - 1;
-    static std::size_t slot(std::string_view name) {
-        return KeywordHash{}(name)*0x9E3779B1u >> 7 & kMask;
-    }
-    struct Slot {
-        std::string_view name;
-        KwInfo info;
-    };
-    Slot slots_[kSize];
-};
-
-const FlatKeywords& flatKeywords() {
-    static const FlatKeywords table;
-    return table;
-}
-
-} // namespace
-
-// Follows Reader's text-only path step by step for the inputs it accepts: groups, skipped
-// destinations, the font and colour tables, hidden text, paragraph and line breaks. Anything
-// whose text the reader works out with more state gives up.
-bool readAsciiRtfText(QByteArrayView rtf, std::string& out) {
-    struct State {
-        Dest dest = Dest::Text;
-        bool hidden = false;
-    };
-    State stack[kMaxDepth];
-    int depth = 0; // index of the current group's state
-    const char* p = rtf.data();
-    const char* const end = p + rtf.size();
-    bool star = false;
-    bool pendingPar = false;
-    const auto content = [&] {
-        if (pendingPar) {
-            out += '\n';
-            pendingPar = false;
-        }
-    };
-    while (p < end && *p != '{')
-        ++p;
-    if (p == end)
-        return false;
-    ++p;
-    const FlatKeywords& map = flatKeywords();
-    while (p < end) {
-        const char c = *p;
-        State& st = stack[depth];
-        if (c == '{') {
-            ++p;
-            if (depth + 1 >= kMaxDepth)
-                return false;
-            stack[depth + 1] = st;
-            ++depth;
-            star = false;
-        } else if (c == '}') {
-            ++p;
-            star = false;
-            if (depth == 0)
-                break;
-            --depth;
-        } else if (c == '\\') {
-            ++p;
-            if (p >= end)
-                break;
-            if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) {
-                const char* start = p;
-                while (p < end && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')))
-                    ++p;
-                std::string_view name(start, size_t(std::min<ptrdiff_t>(p - start, 32)));
-                bool hasParam = false;
-                int64_t value = 0;
-                bool negative = false;
-                if (p < end && *p == '-' && p + 1 < end && p[1] >= '0' && p[1] <= '9') {
-                    negative = true;
-                    ++p;
-                }
-                while (p < end && *p >= '0' && *p <= '9') {
-                    hasParam = true;
-                    if (value < (int64_t(1) << 31))
-                        value = value * 10 + (*p - '0');
-                    ++p;
-                }
-                if (p < end && *p == ' ')
-                    ++p;
-                value = std::min<int64_t>(value, INT32_MAX);
-                const int param = int(negative ? -value : value);
-                const KwInfo info = map.find(name);
-                const Kw kw = info.kw;
-                if (kw == kBin)
-                    return false;
-                if (star) {
-                    star = false;
-                    if (!handledAfterStar(kw)) {
-                        st.dest = Dest::Skip;
-                        continue;
-                    }
-                }
-                if (st.dest == Dest::Skip)
-                    continue;
-                const bool on = !hasParam || param != 0;
-                switch (kw) {
-                case kUnknown:
-                case kAnsi:
-                case kDeff:
-                case kUc:
-                case kVisibleDest:
-                    continue;
-                case kAnsicpg:
-                    if (param > 0 && !(param >= 1250 && param <= 1258))
-                        return false;
-                    continue;
-                case kSkipDest:
-                    st.dest = Dest::Skip;
-                    continue;
-                case kFonttbl:
-                    st.dest = Dest::FontTable;
-                    continue;
-                case kColortbl:
-                    st.dest = Dest::ColorTable;
-                    continue;
-                case kMac:
-                case kPc:
-                case kPca:
-                case kU:
-                case kPict:
-                case kField:
-                case kFldinst:
-                case kFldrslt:
-                case kUpr:
-                case kUd:
-                    return false;
-                default:
-                    break;
-                }
-                if (st.dest == Dest::FontTable) {
-                    if (kw == kCpg || (kw == kFcharset && !asciiCharset(param)))
-                        return false;
-                    continue;
-                }
-                if (st.dest != Dest::Text)
-                    continue;
-                switch (kw) {
-                case kV:
-                    st.hidden = on;
-                    break;
-                case kPlain:
-                    st.hidden = false;
-                    break;
-                case kIntbl:
-                    if (on)
-                        return false;
-                    break;
-                case kPar:
-                    content();
-                    pendingPar = true;
-                    break;
-                case kLine:
-                    if (!st.hidden) {
-                        content();
-                        out += '\n';
-                    }
-                    break;
-                case kChar:
-                    if (info.value != '\t')
-                        return false;
-                    if (!st.hidden) {
-                        content();
-                        out += '\t';
-                    }
-                    break;
-                case kCell:
-                case kRow:
-                case kTrowd:
-                case kCellx:
-                case kCellMerge:
-                case kClcbpat:
-                case kNestcell:
-                case kNestrow:
-                    return false;
-                default:
-                    break; // formatting only
-                }
-                continue;
-            }
-            const char sym = *p++;
-            if (sym == '\'') {
-                // A byte by its code: outside the text it only names fonts.
-                if (st.dest == Dest::Text && !st.hidden)
-                    return false;
-                for (int k = 0; k < 2 && p < end && hexValue(*p) >= 0; ++k)
-                    ++p;
-                continue;
-            }
-            if (sym == '*') {
-                star = true;
-                continue;
-            }
-            star = false;
-            if (st.dest != Dest::Text)
-                continue;
-            char shown = 0;
-            switch (sym) {
-            case '\\':
-            case '{':
-            case '}':
-                shown = sym;
-                break;
-            case '~':
-                shown = ' '; // a no-break space shows as a space
-                break;
-            case '\t':
-                shown = '\t';
-                break;
-            case '\n':
-            case '\r':
-                content();
-                pendingPar = true;
-                continue;
-            case '-':
-            case '_':
-                return false;
-            default:
-                continue;
-            }
-            if (!st.hidden) {
-                content();
-                out += shown;
-            }
-        } else {
-            star = false;
-            const bool shows = st.dest == Dest::Text && !st.hidden;
-            const char* start = p;
-            const uint8_t stop = shows ? kEndsText | kNotAscii : kEndsText;
-            while (p < end) {
-                p = skipPlainAscii(p, end);
-                if (p == end || (kTextByte[static_cast<unsigned char>(*p)] & stop) != 0)
-                    break;
-                ++p;
-            }
-            if (p < end && (kTextByte[static_cast<unsigned char>(*p)] & kNotAscii))
-                return false;
-            if (p == start) {
-                ++p;
-                continue;
-            }
-            if (shows) {
-                content();
-                out.append(start, size_t(p - start));
-            }
-        }
-    }
-    return true;
 }
 
 } // namespace scrapwell

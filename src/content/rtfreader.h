@@ -33,7 +33,9 @@ std::optional<QString> readRtfText(const QByteArray& rtf);
 // The same text for the common case of RTF whose shown text is ASCII, read in one pass over
 // the bytes: appended to out, one byte a character. False (out then holds a partial text)
 // when the input needs the full reader: a table, picture, field, Unicode or hex escape in the
-// text, a code page that does not keep ASCII as it is. Same result as readRtfText otherwise.
+// text, a code page that does not keep ASCII as it is. Otherwise readRtfText reads the input
+// too, and both give the document's plain text: the search matches it in place of the
+// viewer's text (fuzz/content/rtftext_fuzz.cpp holds them to it).
 bool readAsciiRtfText(QByteArrayView rtf, std::string& out);
 
 // Appends text as the editor's plain text shows it: CR LF, CR, LF and the paragraph and line

@@ -9,7 +9,9 @@
 #include "store/qdb.h"
 
 #include <algorithm>
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iterator>
 #include <optional>
 #include <string>
@@ -84,29 +86,36 @@ bool containsUpperBytes(std::string_view haystack, std::string_view upperNeedle)
     if (n == 0 || haystack.size() < n)
         return false;
     const auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
-    const char* const lastStart = haystack.data() + (haystack.size() - n);
-    const auto matchesAt = [&](const char* at) {
-        for (std::size_t j = 1; j < n; ++j)
-            if (up(at[j]) != upperNeedle[j])
+    const char* at = haystack.data();
+    const char* const lastStart = at + (haystack.size() - n);
+    const auto matchesAt = [&](const char* start) {
+        for (std::size_t j = 0; j < n; ++j)
+            if (up(start[j]) != upperNeedle[j])
                 return false;
         return true;
     };
-    // Each case of the first letter found with memchr: it skips the text in wide steps.
-    const char first = upperNeedle[0];
-    const char firstLower = first >= 'A' && first <= 'Z' ? char(first + 32) : first;
-    for (const char c : {first, firstLower}) {
-        const char* at = haystack.data();
-        while (at <= lastStart) {
-            at = static_cast<const char*>(std::memchr(at, c, std::size_t(lastStart - at) + 1));
-            if (!at)
-                break;
-            if (matchesAt(at))
+#if defined(__SSE2__)
+    // Sixteen starts at a time where the needle's first and last bytes both match: the two
+    // cases of a letter differ in bit 0x20 alone, so with it set both compare as one.
+    const auto caseBit = [](char c) { return char(c >= 'A' && c <= 'Z' ? 0x20 : 0); };
+    const char first = upperNeedle[0], last = upperNeedle[n - 1];
+    const __m128i firstBit = _mm_set1_epi8(caseBit(first)), lastBit = _mm_set1_epi8(caseBit(last));
+    const __m128i firstByte = _mm_set1_epi8(char(first | caseBit(first)));
+    const __m128i lastByte = _mm_set1_epi8(char(last | caseBit(last)));
+    for (; lastStart - at >= 16; at += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + n - 1));
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstBit), firstByte),
+                                            _mm_cmpeq_epi8(_mm_or_si128(b, lastBit), lastByte))));
+        for (; mask != 0; mask &= mask - 1)
+            if (matchesAt(at + __builtin_ctz(mask)))
                 return true;
-            ++at;
-        }
-        if (firstLower == first)
-            break;
     }
+#endif
+    for (; at <= lastStart; ++at)
+        if (matchesAt(at))
+            return true;
     return false;
 }
 
@@ -200,6 +209,11 @@ private:
     // The store's current key as the walk left it.
     std::string current_;
 };
+
+// Contents up to the store's read-ahead block are read with their neighbours, at little more
+// than the cost of their record.
+constexpr std::int32_t kReadInPassing = 65536;
+constexpr std::int32_t kStoredCompressed = 2; // TQDBEntry::Flags
 
 std::string_view trimmedField(std::string_view record, DetailField field) {
     if (record.size() <= std::size_t(field.offset))
@@ -311,7 +325,34 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
         };
         ContentWalk walk(clipData, details);
         BackwardWalk records(details);
+        // In all categories, a clip's record is read only once its content matched, to see it
+        // is stored as "Text", unless the content is too large to read in passing (pictures
+        // are) or stored compressed: most records of a search are then never read.
+        const bool contentFirst =
+            query.allCategories && query.field == SearchField::Text && !s.isEmpty();
+        const auto isText = [&] {
+            return trimmedField(details.ScanView(), kDetailType) == textTypeView;
+        };
         while (records.next()) {
+            if (contentFirst) {
+                const std::string& key = details.CurrentKey();
+                bool found = false;
+                if (walk.locate(key)) {
+                    const qdb::TQDBEntry e = clipData.MainEntry(clipData.CurrentPosition());
+                    if (e.Size <= kReadInPassing && (e.Flags & kStoredCompressed) == 0)
+                        found = textMatches(clipData.ScanView()) && isText();
+                    else
+                        found = isText() && textMatches(clipData.ScanView());
+                }
+                ++result.visited;
+                if (found) {
+                    onFound(key, details.ScanView());
+                    ++result.found;
+                }
+                if (!keepGoing())
+                    break;
+                continue;
+            }
             // In place: valid until the next call on the detail store.
             const std::string_view record = details.ScanView();
             // Most records are out of scope or of another type: their fields are compared as

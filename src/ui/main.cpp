@@ -56,6 +56,7 @@ void TfrmMain::createPanes() {
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) { etCategoriesChange(current); });
 
     clipList = new ClipListModel(this);
+    clipList->setObjectName(QStringLiteral("clipList"));
     lstDetails = new QTableView;
     lstDetails->setObjectName(QStringLiteral("lstDetails"));
     lstDetails->setModel(clipList);

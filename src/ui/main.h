@@ -3,7 +3,8 @@
 // state shared by the window's parts. The class is split into files by concern:
 // main.cpp (panes and settings effects), main_create.cpp (start-up), main_tree.cpp (category
 // tree), main_list.cpp (clip list and viewer), main_capture.cpp (clipboard capture and Timer1),
-// main_close.cpp (shutdown).
+// main_close.cpp (shutdown). Its data is private: other code reads it through small
+// accessors and the host interfaces, and finds its commands and panes by their object names.
 
 #include "capture/capturepipeline.h"
 #include "capture/clipcreation.h"
@@ -158,20 +159,26 @@ public:
 
     // ---- Start-up (main_create.cpp) ----
     void FormCreate();
+    bool startupFailed() const { return StartupFailed; }
+    bool databaseFailed() const { return DatabaseFailed; }
+    bool firstRun() const { return FirstRun; }
+    bool expandedOnStart() const { return ExpandedOnStart; }
+
+private:
     bool StartupFailed = false;
     bool DatabaseFailed = false;
     bool FirstRun = false;
     bool WebBrowserAvailable = false;
     bool ExpandedOnStart = false;
 
+public:
     // ---- Category tree (main_tree.cpp) ----
     void LoadCategoryTree();
     void Refresh1Click();
     void FormShow();
     // The tree as the tree file holds it.
     CategoryTree categoryTree() const;
-    QString DefaultCategoryKey;
-    QString CurrentCategoryKey;
+    QString currentCategoryKey() const { return CurrentCategoryKey; }
     // The category commands: "New &Category", "&Rename Category", "&Delete Category",
     // "&Set as Default" (each does nothing without a selected category).
     void mnuCategoryClick();
@@ -189,13 +196,27 @@ public:
     // already open; the chooser comes placed at the pointer, for the caller to show.
     TfrmMoveClip* MoveClip1Click();
     TfrmMoveClip* SetDefaultCategory1Click();
+    // The open category chooser; null when none is open.
+    TfrmMoveClip* moveClipChooser() const;
+
+private:
+    QString DefaultCategoryKey;
+    QString CurrentCategoryKey;
     QPointer<TfrmMoveClip> MoveClipChooser;
     bool AutoExpand = false;
 
+public:
     // ---- Clip list and viewer (main_list.cpp) ----
     void FillClipList();
     void lstDetailsClick();
     void ShowSelectedClip();
+    QString shownClipKey() const { return ShownClipKey; }
+    int shownItemIndex() const { return ShownItemIndex; }
+    bool bulkOperation() const { return BulkOperation; }
+    bool draggingClips() const { return DraggingClips; }
+    bool sortDescending() const { return SortDescending; }
+
+private:
     QString ShownClipKey;
     int ShownItemIndex = -1;
     bool BulkOperation = false;
@@ -208,6 +229,8 @@ public:
     bool ListMouseDown = false;
     // Set while clips are deleted for good: selection changes leave the commands alone.
     bool DeletingClip = false;
+
+public:
     // A click on a column header sorts by it; a second click turns the order round.
     void lstDetailsColumnClick(int column);
     // Double click and Enter: "DblClick" 1 opens the properties, 2 copies the clip.
@@ -237,6 +260,16 @@ public:
     void updateListStatus();
 
     // ---- Viewer and editor (main_view.cpp) ----
+    bool shownIsText() const { return ShownIsText; }
+    QString loadedText() const { return LoadedText; }
+    bool editorFocused() const { return EditorFocused; }
+    bool reformatUndoAvailable() const { return ReformatUndoAvailable; }
+    QString urlUnderPointer() const { return UrlUnderPointer; }
+    const QImage& shownImage() const { return ShownImage; }
+    // Where the spell check looks for dictionaries.
+    void setSpellDictionaryFolders(const QStringList& folders) { SpellDictionaryFolders = folders; }
+
+private:
     // The shown clip is a text clip; the editor's text as loaded (the edit check compares
     // against it); the editor has the focus; "bak.tmp" holds the text from before the last
     // reformat; the address under the pointer in the editor.
@@ -251,6 +284,8 @@ public:
     // "Language" (a Windows language identifier) and where its dictionaries are looked for.
     int SpellLanguage = 2057;
     QStringList SpellDictionaryFolders;
+
+public:
     // Saves pending edits of the shown text clip (on leaving the editor and by "Save Clip").
     void EditViewExit();
     // Saves an edit of the shown text clip before its text is replaced or the window closes,
@@ -283,15 +318,15 @@ public:
     // The desktop services in use: the ones the caller gave, else the session's own (made on
     // first use).
     CaptureServicesOverride& desktop();
-    QTimer* Timer1 = nullptr;
     const RulesSwitch& rulesSwitch() const { return rulesSwitch_; }
 
     // ---- Clipboard output and Magic Paste (main_paste.cpp) ----
     // Puts the clip of clipKey on the clipboard in the formats of its type, then pastes it
     // into MagicPasteTarget when Magic Paste is on.
     void CopyClipToClipboard(const QString& clipKey);
-    // The last window of another program in front while Magic Paste was on.
-    WindowHandle MagicPasteTarget = kNoWindow;
+    WindowHandle magicPasteTarget() const { return MagicPasteTarget; }
+    // The window the next Magic Paste goes to, as if it had last been in front.
+    void setMagicPasteTarget(WindowHandle window) { MagicPasteTarget = window; }
     // Edit menu "&Copy", the list's "&Copy Clip" and the "Copy Item" button.
     void mnuCopyClick();
     // The viewer pop-up's "&Copy".
@@ -303,7 +338,14 @@ public:
     void trackMagicPasteTarget();
     // A top-level window of this application (the main window, its dialogs and pop-ups).
     bool isOwnWindow(WindowHandle window) const;
+    const HotkeyAtoms& atoms() const { return Atoms; }
+    int pastePickerAtom() const { return PastePickerAtom; }
+    int prevClipAtom() const { return PrevClipAtom; }
+    int nextClipAtom() const { return NextClipAtom; }
 
+private:
+    // The last window of another program in front while Magic Paste was on.
+    WindowHandle MagicPasteTarget = kNoWindow;
     // Hotkey identifiers: one per hotkey name ("SCRAPWELLCTRLV", "HPPrevClip", "HPNextClip"
     // and the clip hotkey texts).
     scrapwell::HotkeyAtoms Atoms;
@@ -311,6 +353,7 @@ public:
     int PrevClipAtom = 0;
     int NextClipAtom = 0;
 
+public:
     // ---- Paste Picker (main_pastepicker.cpp) ----
     // RegisterPastePickerHotKey is registerPastePickerHotkey() of SettingsApplier.
     void UnregisterPastePickerHotKey();
@@ -319,21 +362,32 @@ public:
     // picker.
     void WMActivateApp(bool active);
     // The picker while PastePicker runs; null otherwise.
+    TfrmCTRLV* pastePickerDialog() const { return frmCTRLV; }
+    // The open picker counts as not yet focused, as just after it was shown: losing the
+    // focus leaves it open until it has had the focus again.
+    void resetPickerActivation() { pickerActivated = false; }
+
+private:
     TfrmCTRLV* frmCTRLV = nullptr;
     // The picker has had the focus since it was shown.
     bool pickerActivated = false;
 
+public:
     // ---- Clip properties and hotkeys (main_hotkeys.cpp) ----
     void RegisterClipHotKeys();
     void UnregisterClipHotKeys();
     // The registered clip hotkeys; rebuilt by every RegisterClipHotKeys.
-    scrapwell::ClipHotKeyTable ClipHotKeys;
+    const ClipHotKeyTable& clipHotKeys() const { return ClipHotKeys; }
     // "&Item Properties": the properties dialog of the selected clip, then the hotkeys are
     // registered again.
     void mnuPropClick();
     // A registered hotkey was pressed (the design's WM_HOTKEY through AppMessage).
     void AppMessage(int hotkeyId);
 
+private:
+    scrapwell::ClipHotKeyTable ClipHotKeys;
+
+public:
     // ---- Internet: web pane, LaunchURL, e-mail, bookmark posting (main_internet.cpp) ----
     // The "Web Browser" tab when this build has the browser engine; sets WebBrowserAvailable.
     void SetUpWebPane();
@@ -381,8 +435,7 @@ public:
     bool closed() const { return closeDone_; }
     // Stores of the data directory opened read-only: capture stays off for the run.
     bool dataReadOnly() const { return dataReadOnly_; }
-
-    bool FullPaneOn = false;
+    bool fullPaneOn() const { return FullPaneOn; }
 
     // ---- Layout and state of the window (main_layout.cpp, main_commands.cpp) ----
     // Writes the long part of a hint into panel 0 of the status bar.
@@ -401,6 +454,9 @@ public:
     void Contents1Click();
     void About1Click();
     QString helpFileName() const;
+
+private:
+    bool FullPaneOn = false;
     // MainDock's toolbars "File", "Edit", "Tools"; the buttons the tab state machine sets.
     QToolBar* FileBar = nullptr;
     QToolBar* EditToolBar = nullptr;
@@ -512,6 +568,7 @@ public:
     QAction* vpSaveAs = nullptr;
     QAction* vpViewAsHTML = nullptr;
 
+public:
     // ---- Settings as loaded; "Backup" is cleared in memory after a store failure ----
     const LoadedSettings& settings() const { return settings_; }
     QString dataDir() const { return settings_.dataDir; }
@@ -519,7 +576,10 @@ public:
     DataStores& stores() { return *stores_; }
     // Makes clips as the capture does (AddClip).
     ClipCreator& clipCreator() { return *clipCreator_; }
+    QString statusPanelText(int panel) const;
+    void setStatusPanelText(int panel, const QString& text);
 
+private:
     // ---- Panes ----
     QTreeWidget* etCategories = nullptr;
     QTableView* lstDetails = nullptr;
@@ -537,12 +597,12 @@ public:
     QStatusBar* WebStatus = nullptr;
     QPlainTextEdit* memoComments = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    QString statusPanelText(int panel) const;
-    void setStatusPanelText(int panel, const QString& text);
+    QTimer* Timer1 = nullptr;
 
     scrapwell::EditCache EditCache;
     scrapwell::ImageCache ImageCache;
 
+public:
     // SettingsApplier
     void applySoundFile(const QString& wavFile) override;
     void applyCommentsFont(const QString& family, int pointSize) override;
@@ -613,6 +673,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The event filters of the list, the tree and the viewer (main_list.cpp, main_tree.cpp,
+    // main_view.cpp).
+    class ListEvents;
+    class TreeEvents;
+    class ViewerEvents;
+
     void createPanes();
     void createCommands();
     void createToolbars();
@@ -655,7 +721,7 @@ private:
     void stopHotkeys();
     void updateClipRow(const QString& clipKey, const DetailRecord& saved);
     void splashProgress(int percentage);
-    void startupFailed();
+    void failStartup();
     bool openStores();
     // Capture off and the warning, when stores were opened read-only.
     void checkReadOnlyData();
@@ -728,6 +794,8 @@ private:
     bool shownClipEdited() const;
     void applyImageMode();
     void setTextCommandsEnabled(bool on);
+    // The rows of the shown clip are gone: an empty editor and no picture.
+    void showEmptyEditor();
     bool shownOnce_ = false;
 };
 

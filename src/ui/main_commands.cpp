@@ -3,7 +3,7 @@
 // its hook; commands whose feature this build does not have stay disabled and unconnected.
 
 #include "common/appfiles.h"
-#include "platform/qt/qturllauncher.h"
+#include "platform/platformfactory.h"
 #include "ui/main.h"
 #include "ui/panegeometry.h"
 
@@ -18,6 +18,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <utility>
 
 namespace scrapwell {
 
@@ -222,6 +223,35 @@ void TfrmMain::createCommands() {
 
     createToolbars();
     createPopupMenus();
+    // Screen readers' tools and the tests find the commands by their names.
+    // clang-format off
+#define NAMED(command) std::pair<QObject*, const char*>(command, #command)
+    for (const auto& [command, name] : {
+        NAMED(mnuNew), NAMED(mnuSave), NAMED(mnuSaveAs), NAMED(mnuPageSetup),
+        NAMED(mnuPrintPreview), NAMED(mnuPrint), NAMED(mnuPrintSelected), NAMED(mnuMerge),
+        NAMED(mnuMergeToClip), NAMED(mnuMergeToFile), NAMED(mnuBackup), NAMED(mnuExportList),
+        NAMED(mnuPostBookmark), NAMED(mnuEmail), NAMED(mnuHide), NAMED(mnuExit), NAMED(mnuUndo),
+        NAMED(mnuCut), NAMED(mnuCopy), NAMED(mnuPaste), NAMED(mnuDelete), NAMED(mnuSelectAll),
+        NAMED(mnuSearch), NAMED(mnuFindWithin), NAMED(mnuReplaceWithin), NAMED(mnuClipFont),
+        NAMED(mnuRefresh), NAMED(mnuHKs), NAMED(mnuToggleClipComments), NAMED(mnuFullPane),
+        NAMED(mnuSetDefault), NAMED(mnuCatProperties), NAMED(mnuNewCategory),
+        NAMED(mnuRenameCategory), NAMED(mnuDeleteCategory), NAMED(mnuProp), NAMED(mnuRules),
+        NAMED(mnuPack), NAMED(mnuEmptyTrash), NAMED(mnuLaunchURL), NAMED(mnuViewAsHTML),
+        NAMED(mnuReformat), NAMED(mnuChangeCase), NAMED(mnuUpperCase), NAMED(mnuLowerCase),
+        NAMED(mnuMixedCase), NAMED(mnuToggleCase), NAMED(mnuSpellCheck), NAMED(mnuFilterSelected),
+        NAMED(mnuMagicPaste), NAMED(mnuAppendClips), NAMED(mnuLaunchOnSelect),
+        NAMED(mnuCaptureScreen), NAMED(mnuCaptureArea), NAMED(mnuOptions), NAMED(mnuContents),
+        NAMED(mnuOtherSoftware), NAMED(mnuDonate), NAMED(mnuReconnect), NAMED(mnuAbout),
+        NAMED(popCopy), NAMED(popDelete), NAMED(popProp), NAMED(popPrint), NAMED(popSaveAs),
+        NAMED(popMergeToClip), NAMED(popMergeToFile), NAMED(popEmail), NAMED(popSelectAll),
+        NAMED(popSetDefault), NAMED(popCatProperties), NAMED(popNewCategory),
+        NAMED(popRenameCategory), NAMED(popDeleteCategory), NAMED(vpCopy), NAMED(vpPaste),
+        NAMED(vpUndo), NAMED(vpReformat), NAMED(vpChangeCase), NAMED(vpUpperCase),
+        NAMED(vpLowerCase), NAMED(vpMixedCase), NAMED(vpToggleCase), NAMED(vpSaveAs),
+        NAMED(vpViewAsHTML)})
+        command->setObjectName(QString::fromLatin1(name));
+#undef NAMED
+    // clang-format on
 
     // The commands of this window itself and of start-up, store maintenance and capture.
     connect(mnuSave, &QAction::triggered, this, [this] { Save1Click(); });
@@ -453,7 +483,7 @@ void TfrmMain::Contents1Click() {
 
 UrlLauncher& TfrmMain::desktopLauncher() {
     if (!urlLauncher_)
-        urlLauncher_ = std::make_unique<QtUrlLauncher>();
+        urlLauncher_ = PlatformFactory().createUrlLauncher();
     return *urlLauncher_;
 }
 

@@ -34,7 +34,7 @@ void TfrmMain::FormCreate() {
         // Going on without the settings or with half-converted data would write over the
         // user's files at close: end the start like a store failure.
         services_.messages.showMessage(QString::fromLocal8Bit(e.what()), MessageIcon::Error);
-        startupFailed();
+        failStartup();
         return;
     }
 
@@ -89,7 +89,7 @@ bool TfrmMain::openStores() {
     });
     const DataStores::OpenResult opened = stores_->open(settings_.dataDir);
     if (!opened.ok) {
-        startupFailed();
+        failStartup();
         return false;
     }
     const ClipClock& clock = services_.clock ? *services_.clock : systemClock_;
@@ -125,7 +125,7 @@ void TfrmMain::checkReadOnlyData() {
     });
 }
 
-void TfrmMain::startupFailed() {
+void TfrmMain::failStartup() {
     // No backup of a damaged data set at close.
     settings_.backup = false;
     services_.messages.showMessage(kDatabaseProblemMessage, MessageIcon::Information);

@@ -71,8 +71,10 @@ public:
     HourGlass& operator=(const HourGlass&) = delete;
 };
 
+} // namespace
+
 // The list's mouse and keys, and clips dropped on the tree.
-class ListEvents : public QObject {
+class TfrmMain::ListEvents : public QObject {
 public:
     ListEvents(TfrmMain& window) : QObject(&window), w_(window) {
         w_.lstDetails->installEventFilter(this);
@@ -206,8 +208,6 @@ private:
     TfrmMain& w_;
     QPoint pressedAt_;
 };
-
-} // namespace
 
 // ---- Filling and status ----
 
@@ -387,21 +387,17 @@ void TfrmMain::SetClipCategory(const QString& categoryKey, const QString& clipKe
     scrapwell::SetClipCategory(stores_->Details, categoryKey, clipKey);
 }
 
-namespace {
-
 // The rows of the shown clip are gone: the panes show an empty editor and no picture, so the
 // viewer's "&Copy" has nothing of the removed clip to put back on the clipboard.
-void showEmptyEditor(TfrmMain& w) {
-    w.EditView->clear();
-    w.ShownClipKey.clear();
-    w.ShownImage = QImage();
-    w.ImageViewer->clear();
-    w.ImageView->hide();
-    if (!w.memoComments->isVisibleTo(&w))
-        w.EditView->show();
+void TfrmMain::showEmptyEditor() {
+    EditView->clear();
+    ShownClipKey.clear();
+    ShownImage = QImage();
+    ImageViewer->clear();
+    ImageView->hide();
+    if (!memoComments->isVisibleTo(this))
+        EditView->show();
 }
-
-} // namespace
 
 void TfrmMain::popDetDelClick() {
     const std::vector<int> rows = selectedClipRows();
@@ -417,7 +413,7 @@ void TfrmMain::popDetDelClick() {
         hotkeysChanged = hotkeysChanged || result.hotkeyRemoved;
     }
     clipList->removeRowsAt(rows);
-    showEmptyEditor(*this);
+    showEmptyEditor();
     DeletingClip = false;
     if (hotkeysChanged)
         RegisterClipHotKeys();
@@ -560,7 +556,7 @@ bool TfrmMain::dropClipsOnCategory(QTreeWidgetItem* item) {
         }
     }
     clipList->removeRowsAt(rows);
-    showEmptyEditor(*this);
+    showEmptyEditor();
     if (target == kTrashCategoryKey && !rows.empty())
         setCommand(mnuEmptyTrash, CommandState::Enabled);
     updateListStatus();

@@ -102,8 +102,10 @@ void repairIcons(QTreeWidget* tree, const QString& defaultCategoryKey) {
     }
 }
 
+} // namespace
+
 // The tree's drag and drop of its own items, the hand cursor over items and F2.
-class TreeEvents : public QObject {
+class TfrmMain::TreeEvents : public QObject {
 public:
     TreeEvents(TfrmMain& window, QTreeWidget& tree) : QObject(&tree), w_(window), tree_(tree) {
         tree.installEventFilter(this);
@@ -182,8 +184,6 @@ private:
     QTreeWidget& tree_;
     bool ownDrag_ = false;
 };
-
-} // namespace
 
 CategoryTree TfrmMain::categoryTree() const {
     CategoryTree tree;
@@ -534,6 +534,10 @@ TfrmMoveClip* TfrmMain::SetDefaultCategory1Click() {
     });
     chooser->placeAtPointer(QCursor::pos());
     return chooser;
+}
+
+TfrmMoveClip* TfrmMain::moveClipChooser() const {
+    return MoveClipChooser;
 }
 
 // ---- Settings ----

@@ -74,8 +74,10 @@ void putField(QByteArray& record, DetailField field, const QString& text) {
     record.replace(field.offset, field.width, bytes);
 }
 
+} // namespace
+
 // Forwards the events of the viewer panes to the main window's handlers.
-class ViewerEvents : public QObject {
+class TfrmMain::ViewerEvents : public QObject {
 public:
     explicit ViewerEvents(TfrmMain* w) : w_(w) {}
 
@@ -120,8 +122,6 @@ public:
 private:
     TfrmMain* w_;
 };
-
-} // namespace
 
 void TfrmMain::setTextCommandsEnabled(bool on) {
     for (QAction* a : {mnuReformat, vpReformat, vpUndo, vpPaste, mnuPaste, mnuSpellCheck})

@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "scriptedmessages.h"
 #include "testprofile.h"
+#include "windowparts.h"
 
 #include <QApplication>
 #include <QImage>
@@ -14,6 +15,8 @@
 
 namespace scrapwell {
 namespace {
+
+using namespace test::parts;
 
 TEST(SplashTest, ShowsThePictureOrTheErrorText) {
     test::TestProfile profile;
@@ -62,12 +65,12 @@ TEST_P(SplashSettingTest, SplashShowsUnlessTheSettingIsExactlyN) {
 
     auto w = createMainWindow(MainWindowServices{settings, messages, {}, {}, &clock},
                               profile.tmpDir() + QStringLiteral("/splash.jpg"));
-    ASSERT_FALSE(w->StartupFailed);
+    ASSERT_FALSE(w->startupFailed());
     EXPECT_EQ(clock.seenProgress, splashShown ? 80 : -1);
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<TfrmSplash*>(top), nullptr) << "splash left behind";
     // The start is the same either way.
-    EXPECT_EQ(w->DefaultCategoryKey, QStringLiteral("000001000000Scrapwell"));
+    EXPECT_EQ(w->defaultCategoryKey(), QStringLiteral("000001000000Scrapwell"));
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 

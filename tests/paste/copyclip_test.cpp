@@ -9,6 +9,7 @@
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -28,6 +29,8 @@
 namespace scrapwell {
 namespace {
 
+using namespace test::parts;
+
 constexpr WindowHandle kEditor = 500;
 constexpr WindowHandle kTerminal = 510;
 constexpr WindowHandle kTaskbar = 520;
@@ -44,17 +47,17 @@ protected:
     std::unique_ptr<TfrmMain> start() {
         auto w = std::make_unique<TfrmMain>(
             MainWindowServices{settings, messages, {}, {}, nullptr, &desktop});
-        EXPECT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        EXPECT_FALSE(w->startupFailed()) << messages.messages().join('|').toStdString();
         return w;
     }
     // Captures what the clipboard offers; returns the new clip's key.
     QString capture(TfrmMain& w, const std::function<void()>& offer) {
         clipboard.clear();
         offer();
-        const int rows = w.clipList->rowCount();
+        const int rows = clipList(w)->rowCount();
         notifier.notifyChange();
-        EXPECT_EQ(w.clipList->rowCount(), rows + 1);
-        return w.clipList->row(0).clipKey;
+        EXPECT_EQ(clipList(w)->rowCount(), rows + 1);
+        return clipList(w)->row(0).clipKey;
     }
     QString captureText(TfrmMain& w, const QString& text) {
         return capture(w, [&] { clipboard.setText(text); });
@@ -62,7 +65,7 @@ protected:
     // Stores a clip of any type directly.
     void storeClip(TfrmMain& w, const QString& key, const QString& type, const QByteArray& data) {
         DetailRecord record;
-        record.category = w.DefaultCategoryKey;
+        record.category = w.defaultCategoryKey();
         record.name = QStringLiteral("odd");
         record.type = type;
         test::addClip(w.stores(), key.toStdString(), record, data);
@@ -110,8 +113,8 @@ TEST_F(CopyClipTest, EveryStoredTypeGoesBackInItsFormats) {
     w->CopyClipToClipboard(QString());
     EXPECT_EQ(writer.writeCount(), 3);
     EXPECT_TRUE(messages.messages().isEmpty());
-    EXPECT_FALSE(w->CopyingClip);
-    EXPECT_EQ(w->EditCache.mode(), EditCache::Mode::Plain);
+    EXPECT_FALSE(w->copyingClip());
+    EXPECT_EQ(w->clipCreator().editCache().mode(), EditCache::Mode::Plain);
     w->close();
 }
 
@@ -140,33 +143,33 @@ TEST_F(CopyClipTest, TheOwnWriteIsNotCapturedAgain) {
     w->show();
     const QString first = captureText(*w, QStringLiteral("first text"));
     captureText(*w, QStringLiteral("second text"));
-    const int rows = w->clipList->rowCount();
+    const int rows = clipList(*w)->rowCount();
     const int copies = w->capture()->CopyCount;
 
     // The desktop announces the write while it is made, as X11 and Windows do.
     bool flagDuringWrite = false;
     writer.setWriteHook([&](const QMimeData& mime) {
-        flagDuringWrite = w->CopyingClip;
+        flagDuringWrite = w->copyingClip();
         clipboard.clear();
         clipboard.setText(mime.text());
         notifier.notifyChange();
     });
     w->CopyClipToClipboard(first);
     EXPECT_TRUE(flagDuringWrite);
-    EXPECT_FALSE(w->CopyingClip);
-    EXPECT_EQ(w->clipList->rowCount(), rows);
+    EXPECT_FALSE(w->copyingClip());
+    EXPECT_EQ(clipList(*w)->rowCount(), rows);
     EXPECT_EQ(w->stores().Details.ItemCount(), rows);
     EXPECT_EQ(writer.last()->text(), "first text");
 
     // The same change from another program is a new clip.
     notifier.notifyChange();
-    EXPECT_EQ(w->clipList->rowCount(), rows + 1);
+    EXPECT_EQ(clipList(*w)->rowCount(), rows + 1);
     EXPECT_GT(w->capture()->CopyCount, copies);
 
     // The flag is cleared however the write ends.
     writer.setWriteHook([](const QMimeData&) { throw std::runtime_error("no clipboard"); });
     EXPECT_THROW(w->CopyClipToClipboard(first), std::runtime_error);
-    EXPECT_FALSE(w->CopyingClip);
+    EXPECT_FALSE(w->copyingClip());
     w->close();
 }
 
@@ -179,11 +182,11 @@ protected:
         auto w = start();
         w->show();
         clipKey = captureText(*w, QStringLiteral("magic words"));
-        w->mnuMagicPaste->trigger();
+        action(*w, "mnuMagicPaste")->trigger();
         EXPECT_TRUE(w->magicPasteOn());
         windows.setForeground(kEditor);
         w->trackMagicPasteTarget();
-        EXPECT_EQ(w->MagicPasteTarget, kEditor);
+        EXPECT_EQ(w->magicPasteTarget(), kEditor);
         windows.setForeground(w->mainWindow());
         input.clearCalls();
         return w;
@@ -198,14 +201,14 @@ protected:
 TEST_F(MagicPasteTest, SwitchWritesTheSettingAndTheStatusPanel) {
     {
         auto w = start();
-        EXPECT_TRUE(w->mnuMagicPaste->isCheckable());
+        EXPECT_TRUE(action(*w, "mnuMagicPaste")->isCheckable());
         EXPECT_FALSE(w->magicPasteOn());
-        w->mnuMagicPaste->trigger();
-        EXPECT_TRUE(w->mnuMagicPaste->isChecked());
+        action(*w, "mnuMagicPaste")->trigger();
+        EXPECT_TRUE(action(*w, "mnuMagicPaste")->isChecked());
         EXPECT_EQ(settings.readString("MagicPaste"), "1");
         EXPECT_EQ(w->statusPanelText(1), "MagicPaste On");
-        w->mnuMagicPaste->trigger();
-        EXPECT_FALSE(w->mnuMagicPaste->isChecked());
+        action(*w, "mnuMagicPaste")->trigger();
+        EXPECT_FALSE(action(*w, "mnuMagicPaste")->isChecked());
         EXPECT_EQ(settings.readString("MagicPaste"), "0");
         EXPECT_EQ(w->statusPanelText(1), "MagicPaste Off");
 
@@ -225,7 +228,7 @@ TEST_F(MagicPasteTest, SwitchWritesTheSettingAndTheStatusPanel) {
         // The next run starts with the stored mode (the stores' progress empties panel 1
         // after the settings are loaded).
         auto w = start();
-        EXPECT_TRUE(w->mnuMagicPaste->isChecked());
+        EXPECT_TRUE(action(*w, "mnuMagicPaste")->isChecked());
         w->close();
     }
 }
@@ -252,9 +255,9 @@ TEST_F(MagicPasteTest, TargetIsTheLastForeignWindowInFront) {
     // Off: nothing is remembered.
     windows.setForeground(kEditor);
     w->trackMagicPasteTarget();
-    EXPECT_EQ(w->MagicPasteTarget, kNoWindow);
+    EXPECT_EQ(w->magicPasteTarget(), kNoWindow);
 
-    w->mnuMagicPaste->trigger();
+    action(*w, "mnuMagicPaste")->trigger();
     const struct {
         WindowHandle front;
         WindowHandle target;
@@ -274,51 +277,51 @@ TEST_F(MagicPasteTest, TargetIsTheLastForeignWindowInFront) {
         SCOPED_TRACE(tick.front);
         windows.setForeground(tick.front);
         w->trackMagicPasteTarget();
-        EXPECT_EQ(w->MagicPasteTarget, tick.target);
+        EXPECT_EQ(w->magicPasteTarget(), tick.target);
         EXPECT_EQ(w->statusPanelText(1), tick.panel);
     }
     // The main window in front leaves everything as it is, the panel included.
     w->setStatusPanelText(1, QStringLiteral("Saving"));
     windows.setForeground(w->mainWindow());
     w->trackMagicPasteTarget();
-    EXPECT_EQ(w->MagicPasteTarget, kEditor);
+    EXPECT_EQ(w->magicPasteTarget(), kEditor);
     EXPECT_EQ(w->statusPanelText(1), "Saving");
 
     // Switching off keeps the target but stops the tracking.
-    w->mnuMagicPaste->trigger();
+    action(*w, "mnuMagicPaste")->trigger();
     windows.setForeground(kTerminal);
     w->trackMagicPasteTarget();
-    EXPECT_EQ(w->MagicPasteTarget, kEditor);
+    EXPECT_EQ(w->magicPasteTarget(), kEditor);
     dialog.close();
     w->close();
 }
 
 TEST_F(MagicPasteTest, TimerTickRemembersTheTarget) {
     auto w = start();
-    w->mnuMagicPaste->trigger();
+    action(*w, "mnuMagicPaste")->trigger();
     windows.setForeground(kTerminal);
     QTimer giveUp;
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
     giveUp.start(2000);
-    QObject::connect(w->Timer1, &QTimer::timeout, [&] {
-        if (w->MagicPasteTarget != kNoWindow)
+    QObject::connect(Timer1(*w), &QTimer::timeout, [&] {
+        if (w->magicPasteTarget() != kNoWindow)
             QCoreApplication::exit(0);
     });
     ASSERT_EQ(QCoreApplication::exec(), 0);
-    EXPECT_EQ(w->MagicPasteTarget, kTerminal);
+    EXPECT_EQ(w->magicPasteTarget(), kTerminal);
     EXPECT_EQ(w->statusPanelText(1), "MagicPaste : ann@host: ~");
     w->close();
 }
 
 TEST_F(MagicPasteTest, CopyActivatesTheTargetAndTypesThePasteThere) {
     auto w = startWithTarget();
-    const bool pickerBefore = hotkeys.isRegistered(w->PastePickerAtom);
+    const bool pickerBefore = hotkeys.isRegistered(w->pastePickerAtom());
     // What holds while the keys are typed.
     bool pickerDuringTyping = true, editorsReadOnly = false, clipWritten = false;
     input.setPendingEventsHandler([&] {
-        pickerDuringTyping = pickerDuringTyping && hotkeys.isRegistered(w->PastePickerAtom);
-        editorsReadOnly = w->EditView->isReadOnly() && w->memoComments->isReadOnly();
+        pickerDuringTyping = pickerDuringTyping && hotkeys.isRegistered(w->pastePickerAtom());
+        editorsReadOnly = EditView(*w)->isReadOnly() && memoComments(*w)->isReadOnly();
         clipWritten = writer.last() && writer.last()->text() == "magic words";
     });
     const int writes = writer.writeCount();
@@ -331,10 +334,10 @@ TEST_F(MagicPasteTest, CopyActivatesTheTargetAndTypesThePasteThere) {
     EXPECT_TRUE(editorsReadOnly);
     EXPECT_TRUE(clipWritten);
     // Afterwards the editors take keys again and the picker hotkey is as it was.
-    EXPECT_FALSE(w->EditView->isReadOnly());
-    EXPECT_FALSE(w->memoComments->isReadOnly());
-    EXPECT_EQ(hotkeys.isRegistered(w->PastePickerAtom), pickerBefore);
-    EXPECT_FALSE(w->CopyingClip);
+    EXPECT_FALSE(EditView(*w)->isReadOnly());
+    EXPECT_FALSE(memoComments(*w)->isReadOnly());
+    EXPECT_EQ(hotkeys.isRegistered(w->pastePickerAtom()), pickerBefore);
+    EXPECT_FALSE(w->copyingClip());
 
     // A terminal gets Shift+Insert, which pastes the primary selection: it holds the clip's
     // text meanwhile. An editor's paste leaves the selection alone.
@@ -355,26 +358,26 @@ TEST_F(MagicPasteTest, NoPasteIntoTheMainWindowOrWithoutTheMode) {
     auto w = startWithTarget();
 
     // Off: a plain copy.
-    w->mnuMagicPaste->trigger();
+    action(*w, "mnuMagicPaste")->trigger();
     w->CopyClipToClipboard(clipKey);
     EXPECT_TRUE(input.calls().isEmpty());
-    w->mnuMagicPaste->trigger();
+    action(*w, "mnuMagicPaste")->trigger();
 
     // The main window as the target: nothing is typed.
-    w->MagicPasteTarget = w->mainWindow();
+    w->setMagicPasteTarget(w->mainWindow());
     w->CopyClipToClipboard(clipKey);
     EXPECT_TRUE(input.calls().isEmpty());
 
     // No target yet: activation changes nothing and the main window is still in front, so
     // nothing is typed...
     input.clearCalls();
-    w->MagicPasteTarget = kNoWindow;
+    w->setMagicPasteTarget(kNoWindow);
     windows.setForeground(w->mainWindow());
     w->CopyClipToClipboard(clipKey);
     EXPECT_EQ(input.calls(), (QList<Call>{{Call::Kind::Activate, kNoWindow, {}}}));
     // ...but with another window in front the keys go there.
     input.clearCalls();
-    w->MagicPasteTarget = kNoWindow;
+    w->setMagicPasteTarget(kNoWindow);
     windows.setForeground(kTerminal);
     w->CopyClipToClipboard(clipKey);
     EXPECT_EQ(input.calls(), (QList<Call>{{Call::Kind::Activate, kNoWindow, {}},
@@ -382,7 +385,7 @@ TEST_F(MagicPasteTest, NoPasteIntoTheMainWindowOrWithoutTheMode) {
 
     // A clip that is gone: no copy, no paste.
     input.clearCalls();
-    w->MagicPasteTarget = kEditor;
+    w->setMagicPasteTarget(kEditor);
     w->CopyClipToClipboard(QStringLiteral("20000101000000999"));
     EXPECT_TRUE(input.calls().isEmpty());
     w->close();
@@ -393,19 +396,19 @@ TEST_F(MagicPasteTest, CopyCommandsCopyTheFirstSelectedClipOrTheEditorsSelection
     w->show();
     captureText(*w, QStringLiteral("older clip"));
     const QString newer = captureText(*w, QStringLiteral("newer clip"));
-    ASSERT_EQ(w->clipList->row(0).clipKey, newer);
+    ASSERT_EQ(clipList(*w)->row(0).clipKey, newer);
     const int writes = writer.writeCount();
 
     // Nothing selected: nothing to copy.
-    w->lstDetails->clearSelection();
-    w->mnuCopy->trigger();
+    lstDetails(*w)->clearSelection();
+    action(*w, "mnuCopy")->trigger();
     EXPECT_EQ(writer.writeCount(), writes);
 
     // Two rows selected: the first one's clip.
-    QItemSelectionModel* selection = w->lstDetails->selectionModel();
-    selection->select(w->clipList->index(1, 0),
+    QItemSelectionModel* selection = lstDetails(*w)->selectionModel();
+    selection->select(clipList(*w)->index(1, 0),
                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    selection->select(w->clipList->index(0, 0),
+    selection->select(clipList(*w)->index(0, 0),
                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     w->mnuCopyClick();
     ASSERT_EQ(writer.writeCount(), writes + 1);
@@ -413,28 +416,28 @@ TEST_F(MagicPasteTest, CopyCommandsCopyTheFirstSelectedClipOrTheEditorsSelection
 
     // The viewer's copy: the selected clip without a text selection...
     selection->clearSelection();
-    selection->select(w->clipList->index(1, 0),
+    selection->select(clipList(*w)->index(1, 0),
                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    w->tc1->setCurrentIndex(0);
-    ASSERT_TRUE(w->EditView->isVisible());
-    w->EditView->setPlainText(QStringLiteral("shown text"));
-    w->vpCopy->trigger();
+    tc1(*w)->setCurrentIndex(0);
+    ASSERT_TRUE(EditView(*w)->isVisible());
+    EditView(*w)->setPlainText(QStringLiteral("shown text"));
+    action(*w, "vpCopy")->trigger();
     ASSERT_EQ(writer.writeCount(), writes + 2);
     EXPECT_EQ(writer.last()->text(), "older clip");
 
     // ...and the editor's selection, a plain copy of the editor, with one.
-    QTextCursor cursor = w->EditView->textCursor();
+    QTextCursor cursor = EditView(*w)->textCursor();
     cursor.setPosition(0);
     cursor.setPosition(5, QTextCursor::KeepAnchor);
-    w->EditView->setTextCursor(cursor);
+    EditView(*w)->setTextCursor(cursor);
     w->vpCopyClick();
     EXPECT_EQ(writer.writeCount(), writes + 2);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "shown");
 
     // The editor with the focus copies its own selection for the Edit menu's Copy.
     w->activateWindow();
-    w->EditView->setFocus();
-    ASSERT_TRUE(w->EditView->hasFocus());
+    EditView(*w)->setFocus();
+    ASSERT_TRUE(EditView(*w)->hasFocus());
     QGuiApplication::clipboard()->clear();
     w->mnuCopyClick();
     EXPECT_EQ(writer.writeCount(), writes + 2);
@@ -449,11 +452,11 @@ TEST_F(CopyClipTest, ViewerCopyOfAPictureIsAPlainWriteOfTheShownImage) {
     picture.fill(qRgb(9, 8, 7));
     capture(*w, [&] { clipboard.setBitmap(picture); });
     // The new clip is selected and shown in the image pane.
-    ASSERT_FALSE(w->EditView->isVisible());
-    ASSERT_FALSE(w->ShownImage.isNull());
+    ASSERT_FALSE(EditView(*w)->isVisible());
+    ASSERT_FALSE(w->shownImage().isNull());
     bool flagDuringWrite = true;
-    writer.setWriteHook([&](const QMimeData&) { flagDuringWrite = w->CopyingClip; });
-    w->vpCopy->trigger();
+    writer.setWriteHook([&](const QMimeData&) { flagDuringWrite = w->copyingClip(); });
+    action(*w, "vpCopy")->trigger();
     ASSERT_EQ(writer.writeCount(), 1);
     EXPECT_EQ(
         qvariant_cast<QImage>(writer.last()->imageData()).convertToFormat(QImage::Format_RGB32),

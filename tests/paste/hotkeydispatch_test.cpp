@@ -11,6 +11,7 @@
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +26,8 @@
 
 namespace scrapwell {
 namespace {
+
+using namespace test::parts;
 
 constexpr WindowHandle kEditor = 500;
 constexpr WindowHandle kTerminal = 510;
@@ -49,7 +52,7 @@ protected:
     std::unique_ptr<TfrmMain> start() {
         auto w = std::make_unique<TfrmMain>(
             MainWindowServices{settings, messages, {}, {}, nullptr, &desktop});
-        EXPECT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        EXPECT_FALSE(w->startupFailed()) << messages.messages().join('|').toStdString();
         w->show();
         return w;
     }
@@ -57,7 +60,7 @@ protected:
         clipboard.clear();
         clipboard.setText(text);
         notifier.notifyChange();
-        return w.clipList->row(0).clipKey;
+        return clipList(w)->row(0).clipKey;
     }
     void addHotkey(TfrmMain& w, const QString& clipKey, const HotkeyRecord& record) {
         const QByteArray bytes = encodeHotkeyRecord(record);
@@ -66,12 +69,12 @@ protected:
     }
     // Selects one row as a click does, whatever modifier state earlier tests left behind.
     static void select(TfrmMain& w, int row) {
-        w.lstDetails->selectionModel()->setCurrentIndex(w.clipList->index(row, 0),
-                                                        QItemSelectionModel::ClearAndSelect |
-                                                            QItemSelectionModel::Rows);
+        lstDetails(w)->selectionModel()->setCurrentIndex(clipList(w)->index(row, 0),
+                                                         QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
     }
     int selectedRow(TfrmMain& w) {
-        const QModelIndexList rows = w.lstDetails->selectionModel()->selectedRows();
+        const QModelIndexList rows = lstDetails(w)->selectionModel()->selectedRows();
         return rows.size() == 1 ? rows.first().row() : -rows.size() - 1;
     }
     QString written() { return writer.last() ? writer.last()->text() : QString(); }
@@ -92,19 +95,19 @@ protected:
 
 TEST_F(HotkeyDispatchTest, AltUpAndAltDownCopyTheSelectedRowAndStep) {
     auto w = start();
-    EXPECT_EQ(hotkeys.registered().at(w->PrevClipAtom),
+    EXPECT_EQ(hotkeys.registered().at(w->prevClipAtom()),
               (FakeGlobalHotkeys::Combination{kHotkeyAlt, kUp}));
-    EXPECT_EQ(hotkeys.registered().at(w->NextClipAtom),
+    EXPECT_EQ(hotkeys.registered().at(w->nextClipAtom()),
               (FakeGlobalHotkeys::Combination{kHotkeyAlt, kDown}));
-    w->clipList->setRows(std::vector<ClipListRow>{});
+    clipList(*w)->setRows(std::vector<ClipListRow>{});
     captureText(*w, QStringLiteral("oldest"));
     captureText(*w, QStringLiteral("middle"));
     captureText(*w, QStringLiteral("newest"));
-    ASSERT_EQ(w->clipList->rowCount(), 3);
+    ASSERT_EQ(clipList(*w)->rowCount(), 3);
     const int clips = w->stores().Details.ItemCount();
 
     // Nothing selected: nothing happens.
-    w->lstDetails->clearSelection();
+    lstDetails(*w)->clearSelection();
     EXPECT_TRUE(hotkeys.press(kHotkeyAlt, kUp));
     EXPECT_TRUE(hotkeys.press(kHotkeyAlt, kDown));
     EXPECT_EQ(writer.writeCount(), 0);
@@ -132,8 +135,8 @@ TEST_F(HotkeyDispatchTest, AltUpAndAltDownCopyTheSelectedRowAndStep) {
 
     // The application's own writes were not captured; nothing was typed.
     EXPECT_EQ(w->stores().Details.ItemCount(), clips);
-    EXPECT_EQ(w->clipList->rowCount(), 3);
-    EXPECT_FALSE(w->CopyingClip);
+    EXPECT_EQ(clipList(*w)->rowCount(), 3);
+    EXPECT_FALSE(w->copyingClip());
     EXPECT_TRUE(input.calls().isEmpty());
     w->close();
 }
@@ -185,7 +188,7 @@ TEST_F(HotkeyDispatchTest, ClipHotkeysCopyPasteAndType) {
     EXPECT_EQ(writer.writeCount(), writes);
     EXPECT_TRUE(input.calls().isEmpty());
     EXPECT_EQ(w->stores().Details.ItemCount(), clips);
-    EXPECT_FALSE(w->CopyingClip);
+    EXPECT_FALSE(w->copyingClip());
     w->close();
 }
 
@@ -194,12 +197,12 @@ TEST_F(HotkeyDispatchTest, MagicPasteTargetGetsTheClipWithoutASecondPaste) {
     const QString clip = captureText(*w, QStringLiteral("into the terminal"));
     addHotkey(*w, clip, {QStringLiteral("2P"), true, false});
     w->RegisterClipHotKeys();
-    w->mnuMagicPaste->trigger();
+    action(*w, "mnuMagicPaste")->trigger();
     ASSERT_TRUE(w->magicPasteOn());
     // The target is set by hand while the editor is in front: no Timer1 tick may track the
     // editor as the target in the middle of the paste.
-    w->Timer1->stop();
-    w->MagicPasteTarget = kTerminal;
+    Timer1(*w)->stop();
+    w->setMagicPasteTarget(kTerminal);
     const QString status = w->statusPanelText(1);
     input.clearCalls();
 
@@ -221,7 +224,7 @@ TEST_F(HotkeyDispatchTest, PasteHotkeyWithThePickerOnCtrlVPastesWithoutOpeningIt
     settings.writeString(QStringLiteral("PastePicker"), QStringLiteral("1"));
     settings.writeString(QStringLiteral("PPickerHK"), QStringLiteral("Ctrl+V"));
     auto w = start();
-    ASSERT_EQ(hotkeys.registered().at(w->PastePickerAtom),
+    ASSERT_EQ(hotkeys.registered().at(w->pastePickerAtom()),
               (FakeGlobalHotkeys::Combination{kHotkeyControl, 'V'}));
     const QString clip = captureText(*w, QStringLiteral("no picker please"));
     addHotkey(*w, clip, {QStringLiteral("1V"), true, false});
@@ -233,7 +236,7 @@ TEST_F(HotkeyDispatchTest, PasteHotkeyWithThePickerOnCtrlVPastesWithoutOpeningIt
     EXPECT_EQ(input.calls(), releaseModifiers(kEditor) + typed({kCtrlVKeys}, kEditor));
     EXPECT_EQ(input.grabbedCtrlV, 0);
     // The picker listens again afterwards.
-    EXPECT_EQ(hotkeys.registered().at(w->PastePickerAtom),
+    EXPECT_EQ(hotkeys.registered().at(w->pastePickerAtom()),
               (FakeGlobalHotkeys::Combination{kHotkeyControl, 'V'}));
     w->close();
 }
@@ -260,19 +263,19 @@ TEST_F(HotkeyDispatchTest, PropertiesCommandSavesAndRegistersTheNewHotkey) {
     w->mnuPropClick();
     ASSERT_TRUE(answered);
 
-    const ClipListRow row = w->clipList->row(0);
+    const ClipListRow row = clipList(*w)->row(0);
     EXPECT_EQ(row.clipKey, clip);
     EXPECT_EQ(row.caption, "Renamed clip");
     EXPECT_EQ(row.url, "https://example.org/");
     EXPECT_EQ(row.icon, kIconUrlClip);
-    ASSERT_EQ(w->ClipHotKeys.count(), 1);
-    EXPECT_EQ(hotkeys.registered().at(w->ClipHotKeys.entries()[0].atom),
+    ASSERT_EQ(w->clipHotKeys().count(), 1);
+    EXPECT_EQ(hotkeys.registered().at(w->clipHotKeys().entries()[0].atom),
               (FakeGlobalHotkeys::Combination{kHotkeyControl | kHotkeyShift, '7'}));
     ASSERT_TRUE(hotkeys.press(kHotkeyControl | kHotkeyShift, '7'));
     EXPECT_EQ(written(), "give me a hotkey");
 
     // Without a selected row the command does nothing.
-    w->lstDetails->clearSelection();
+    lstDetails(*w)->clearSelection();
     w->mnuPropClick();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     w->close();
@@ -284,17 +287,17 @@ TEST_F(HotkeyDispatchTest, CloseReleasesTheHotkeysAndStopsListening) {
     addHotkey(*w, clip, {QStringLiteral("4B")});
     w->RegisterClipHotKeys();
     select(*w, 0);
-    ASSERT_TRUE(hotkeys.isRegistered(w->PrevClipAtom));
+    ASSERT_TRUE(hotkeys.isRegistered(w->prevClipAtom()));
     ASSERT_TRUE(hotkeys.press(kHotkeyAlt, 'B'));
     const int writes = writer.writeCount();
 
     w->close();
-    EXPECT_FALSE(hotkeys.isRegistered(w->PrevClipAtom));
-    EXPECT_FALSE(hotkeys.isRegistered(w->NextClipAtom));
-    EXPECT_EQ(w->ClipHotKeys.count(), 0);
+    EXPECT_FALSE(hotkeys.isRegistered(w->prevClipAtom()));
+    EXPECT_FALSE(hotkeys.isRegistered(w->nextClipAtom()));
+    EXPECT_EQ(w->clipHotKeys().count(), 0);
     EXPECT_FALSE(hotkeys.press(kHotkeyAlt, 'B'));
     // A press that was already queued finds the window closed.
-    w->AppMessage(w->PrevClipAtom);
+    w->AppMessage(w->prevClipAtom());
     EXPECT_EQ(writer.writeCount(), writes);
 }
 

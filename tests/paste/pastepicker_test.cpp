@@ -15,6 +15,7 @@
 #include "settings/settingsbackend.h"
 #include "testprofile.h"
 #include "ui/main.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +30,8 @@
 
 namespace scrapwell {
 namespace {
+
+using namespace test::parts;
 
 constexpr WindowHandle kEditor = 500;
 constexpr WindowHandle kTerminal = 510;
@@ -50,7 +53,7 @@ protected:
     std::unique_ptr<TfrmMain> start() {
         auto w = std::make_unique<TfrmMain>(
             MainWindowServices{settings, messages, {}, {}, nullptr, &desktop});
-        EXPECT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        EXPECT_FALSE(w->startupFailed()) << messages.messages().join('|').toStdString();
         w->show();
         return w;
     }
@@ -60,7 +63,7 @@ protected:
         QStringList keys;
         for (int i = 0; i < texts.size(); ++i) {
             DetailRecord record;
-            record.category = inTrash.contains(i) ? kTrashCategoryKey : w.DefaultCategoryKey;
+            record.category = inTrash.contains(i) ? kTrashCategoryKey : w.defaultCategoryKey();
             record.name = texts[i];
             record.size = QString::number(texts[i].size());
             record.type = QStringLiteral("Text");
@@ -71,8 +74,8 @@ protected:
         return keys;
     }
     bool pickerRegistered(TfrmMain& w) {
-        const auto found = hotkeys.registered().find(w.PastePickerAtom);
-        return w.PastePickerAtom != 0 && found != hotkeys.registered().end() &&
+        const auto found = hotkeys.registered().find(w.pastePickerAtom());
+        return w.pastePickerAtom() != 0 && found != hotkeys.registered().end() &&
                found->second == FakeGlobalHotkeys::Combination{kCtrl, 'V'};
     }
     // Runs PastePicker (or open, when given); once the picker is up and active, act is given
@@ -83,17 +86,17 @@ protected:
         QTimer driver;
         QObject::connect(&driver, &QTimer::timeout, [&] {
             // Up, and in front.
-            if (acted || !w.frmCTRLV || !w.frmCTRLV->isVisible() ||
-                windows.foregroundWindow() != WindowHandle(w.frmCTRLV->winId()))
+            if (acted || !w.pastePickerDialog() || !w.pastePickerDialog()->isVisible() ||
+                windows.foregroundWindow() != WindowHandle(w.pastePickerDialog()->winId()))
                 return;
             acted = true;
-            act(*w.frmCTRLV);
+            act(*w.pastePickerDialog());
         });
         // A picker the test failed to close does not hang the run.
         QTimer::singleShot(20000, &driver, [&] {
-            if (w.frmCTRLV) {
+            if (w.pastePickerDialog()) {
                 ADD_FAILURE() << "the picker stayed open";
-                w.frmCTRLV->reject();
+                w.pastePickerDialog()->reject();
             }
         });
         driver.start(5);
@@ -102,7 +105,7 @@ protected:
         else
             w.PastePicker();
         EXPECT_TRUE(acted) << "no picker shown";
-        EXPECT_EQ(w.frmCTRLV, nullptr);
+        EXPECT_EQ(w.pastePickerDialog(), nullptr);
     }
 
     test::TestProfile profile;
@@ -114,18 +117,18 @@ TEST_F(PastePickerTest, HotkeyIsRegisteredFromTheSettings) {
     settings.writeString(QStringLiteral("PPickerHK"), QStringLiteral("SHIFT+CTRL+ins"));
     {
         auto w = start();
-        EXPECT_EQ(w->PastePickerAtom, w->Atoms.find(QStringLiteral("SCRAPWELLCTRLV")));
-        ASSERT_TRUE(hotkeys.isRegistered(w->PastePickerAtom));
-        EXPECT_EQ(hotkeys.registered().at(w->PastePickerAtom),
+        EXPECT_EQ(w->pastePickerAtom(), w->atoms().find(QStringLiteral("SCRAPWELLCTRLV")));
+        ASSERT_TRUE(hotkeys.isRegistered(w->pastePickerAtom()));
+        EXPECT_EQ(hotkeys.registered().at(w->pastePickerAtom()),
                   (FakeGlobalHotkeys::Combination{kHotkeyShift | kCtrl, 0x2D}));
         // The close releases it.
         w->close();
-        EXPECT_FALSE(hotkeys.isRegistered(w->PastePickerAtom));
+        EXPECT_FALSE(hotkeys.isRegistered(w->pastePickerAtom()));
     }
     // Off: nothing registered.
     settings.writeString(QStringLiteral("PastePicker"), QStringLiteral("Y"));
     auto w = start();
-    EXPECT_FALSE(hotkeys.isRegistered(w->Atoms.find(QStringLiteral("SCRAPWELLCTRLV"))));
+    EXPECT_FALSE(hotkeys.isRegistered(w->atoms().find(QStringLiteral("SCRAPWELLCTRLV"))));
     w->close();
 }
 
@@ -151,7 +154,7 @@ TEST_F(PastePickerTest, ChosenRowIsCopiedAndPastedIntoTheWindowTheUserCameFrom) 
             pickerWindow = WindowHandle(picker.winId());
             for (int row = 0; row < picker.lstClips->count(); ++row)
                 shown.append(picker.lstClips->item(row)->text());
-            registeredMeanwhile = hotkeys.isRegistered(w->PastePickerAtom);
+            registeredMeanwhile = hotkeys.isRegistered(w->pastePickerAtom());
             EXPECT_TRUE(!w->isVisible() || w->isMinimized());
             EXPECT_EQ(picker.pos(), QPoint(100, 120));
             EXPECT_EQ(picker.lstClips->currentRow(), 0);
@@ -166,7 +169,7 @@ TEST_F(PastePickerTest, ChosenRowIsCopiedAndPastedIntoTheWindowTheUserCameFrom) 
     // The fourth row: the fourth clip outside the Trash.
     ASSERT_EQ(writer.writeCount(), 1);
     EXPECT_EQ(writer.last()->text(), "text 4");
-    EXPECT_FALSE(w->CopyingClip);
+    EXPECT_FALSE(w->copyingClip());
     EXPECT_EQ(input.calls(), (QList<Call>{{Call::Kind::Activate, kEditor, {}},
                                           {Call::Kind::Activate, pickerWindow, {}},
                                           {Call::Kind::Activate, kEditor, {}},
@@ -185,7 +188,7 @@ TEST_F(PastePickerTest, RulePasteIntoAWindowIsNotCaughtByThePickerOnCtrlV) {
     rule.field1 = kFieldText;
     rule.op1 = kOpContains;
     rule.value1 = "for other";
-    rule.targetCategory = w->DefaultCategoryKey;
+    rule.targetCategory = w->defaultCategoryKey();
     rule.pasteWindow = "Other";
     const QByteArray bytes = serializeRuleRecord(rule);
     w->stores().Rules.AddItem(std::string_view(bytes.constData(), std::size_t(bytes.size())),
@@ -236,8 +239,8 @@ TEST_F(PastePickerTest, TerminalsGetShiftInsertAndMagicPasteTypesNoSecondPaste) 
 
     // Magic Paste: the copy pastes into its target, the window the user came from gets
     // nothing.
-    w->mnuMagicPaste->setChecked(true);
-    w->MagicPasteTarget = kOther;
+    action(*w, "mnuMagicPaste")->setChecked(true);
+    w->setMagicPasteTarget(kOther);
     windows.setForeground(kEditor);
     input.clearCalls();
     pastePicker(*w, [](TfrmCTRLV& picker) { picker.mnuPasteItem->trigger(); });
@@ -283,7 +286,7 @@ TEST_F(PastePickerTest, LeavingThePickerCopiesAndTypesNothing) {
 
     // The application losing the focus before the picker had it does not close it.
     pastePicker(*w, [&](TfrmCTRLV& picker) {
-        w->pickerActivated = false;
+        w->resetPickerActivation();
         w->WMActivateApp(false);
         EXPECT_TRUE(picker.isVisible());
         QTest::keyClick(picker.lstClips, Qt::Key_Enter);
@@ -299,7 +302,7 @@ TEST_F(PastePickerTest, ClipCapturedWhileThePickerIsOpenDoesNotChangeTheChosenRo
     pastePicker(*w, [&](TfrmCTRLV& picker) {
         // A copy in a background program lands while the user looks at the list.
         DetailRecord record;
-        record.category = w->DefaultCategoryKey;
+        record.category = w->defaultCategoryKey();
         record.name = QStringLiteral("arrived later");
         record.type = QStringLiteral("Text");
         w->stores().Details.AddItem(serializeDetailRecord(record).toStdString(),
@@ -319,9 +322,9 @@ TEST_F(PastePickerTest, MainWindowInFrontGetsThePlainPaste) {
     input.clearCalls();
     bool registeredWhileTyping = true;
     input.setPendingEventsHandler(
-        [&] { registeredWhileTyping = hotkeys.isRegistered(w->PastePickerAtom); });
+        [&] { registeredWhileTyping = hotkeys.isRegistered(w->pastePickerAtom()); });
     w->PastePicker();
-    EXPECT_EQ(w->frmCTRLV, nullptr);
+    EXPECT_EQ(w->pastePickerDialog(), nullptr);
     EXPECT_EQ(input.calls(), (QList<Call>{{Call::Kind::Type, w->mainWindow(), kCtrlVKeys}}));
     EXPECT_EQ(input.grabbedCtrlV, 0);
     EXPECT_FALSE(registeredWhileTyping);

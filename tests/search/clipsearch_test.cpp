@@ -9,7 +9,9 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace scrapwell {
 namespace {
@@ -177,6 +179,76 @@ TEST_F(ClipSearchTest, TextSearchFindsEachClipsContentAndReadsItAsShown) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(search(QString::fromUtf8(c.text), SearchField::Text, true).keys, c.expected);
     }
+}
+
+// ASCII needles are looked for sixteen places at a time, by the needle's first and last bytes
+// with the case bit of letters set: a needle at any place of a clip, at its very ends, behind
+// places that match only at the ends, and look-alikes that differ in the middle or in the case
+// bit of a sign.
+TEST_F(ClipSearchTest, ByteWiseTextSearchFindsTheNeedleAtEveryPlace) {
+    const auto filler = [](int n) { return std::string(std::size_t(n), '-'); };
+    struct Case {
+        std::string text;
+        bool needle; // holds "needle" in some case
+        bool signs;  // holds "@x["
+    };
+    std::vector<Case> cases;
+    for (const int before : {0, 1, 14, 15, 16, 17, 31, 32, 33, 47}) {
+        for (const int after : {0, 1, 15, 16}) {
+            cases.push_back({filler(before) + "nEeDlE" + filler(after), true, false});
+            cases.push_back({filler(before) + "needxe nexdle" + filler(after), false, false});
+            cases.push_back({filler(before) + "nxxxxe Needle" + filler(after), true, false});
+            cases.push_back({filler(before) + "@X[" + filler(after), false, true});
+            cases.push_back({filler(before) + "`x{ @y[ `X[ @x{" + filler(after), false, false});
+        }
+    }
+    cases.push_back({"needle", true, false});
+    cases.push_back({"needl", false, false});
+    cases.push_back({"nxxxxe nxxxxe nxxxxe nxxxxe needle", true, false});
+    cases.push_back({filler(40) + "needl", false, false});
+    cases.push_back({filler(20) + "caf\xc3\xa9 NEEDLE \xc3\xa9", true, false});
+    cases.push_back({"@x[", false, true});
+    int key = 0;
+    QStringList withNeedle, withSigns;
+    const auto add = [&](const std::string& data, const Case& c) {
+        const QByteArray k = QByteArray("2026010110") + QByteArray::number(1000000 + key++);
+        store(k.constData(), "Text", QByteArray::fromStdString(data));
+        if (c.needle)
+            withNeedle.prepend(QString::fromLatin1(k));
+        if (c.signs)
+            withSigns.prepend(QString::fromLatin1(k));
+    };
+    for (const Case& c : cases) {
+        add(c.text, c);
+        // The same text as rich text, read by the one-pass reader.
+        if (c.text.find_first_of("{[") == std::string::npos)
+            add("{\\rtf1\\ansi " + c.text + "}", c);
+    }
+    EXPECT_EQ(search(QStringLiteral("NEEDLE"), SearchField::Text).keys, withNeedle);
+    EXPECT_EQ(search(QStringLiteral("@x["), SearchField::Text).keys, withSigns);
+}
+
+// Whatever a clip's size and however its content is stored, only clips stored as "Text" are
+// found: small contents, large ones past the store's read-ahead block, compressed ones, in all
+// categories and in one.
+TEST_F(ClipSearchTest, TextSearchFindsOnlyTextClipsWhateverTheirSizeOrStorage) {
+    const QByteArray large = QByteArray(100000, 'x') + " needle";
+    store("20260101100000001", "Text", large);
+    store("20260101100000002", "RTF", large);
+    store("20260101100000003", "Bitmap", "BM needle");
+    store("20260101100000004", "Drop Files", "/tmp/needle");
+    store("20260101100000005", "Text", "small needle");
+    store("20260101100000006", "Text", large, kOther);
+    store("20260101100000007", "RTF", "{\\rtf1\\ansi rich needle}", kOther);
+    const QStringList all{"20260101100000006", "20260101100000005", "20260101100000001"};
+    const QStringList one{"20260101100000005", "20260101100000001"};
+    EXPECT_EQ(search(QStringLiteral("NEEDLE"), SearchField::Text, true).keys, all);
+    EXPECT_EQ(search(QStringLiteral("NEEDLE"), SearchField::Text, false).keys, one);
+    clipData_.CompressAll();
+    EXPECT_EQ(search(QStringLiteral("NEEDLE"), SearchField::Text, true).keys, all);
+    EXPECT_EQ(search(QStringLiteral("NEEDLE"), SearchField::Text, false).keys, one);
+    // Every clip of the search's scope is visited, found or not.
+    EXPECT_EQ(search(QStringLiteral("NEEDLE"), SearchField::Text, true).result.visited, 7);
 }
 
 TEST_F(ClipSearchTest, CommentsSearchSkipsNotesWithoutClipsAndKeepsTheCategory) {

@@ -11,6 +11,7 @@
 #include "ui/cliplistmodel.h"
 #include "ui/getcomments.h"
 #include "ui/main.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +29,8 @@
 namespace scrapwell {
 namespace {
 
+using namespace test::parts;
+
 constexpr WindowHandle kEditor = 500;
 
 class MainWindowCaptureTest : public ::testing::Test, protected test::FakeDesktop {
@@ -39,7 +42,7 @@ protected:
     std::unique_ptr<TfrmMain> start() {
         auto w = std::make_unique<TfrmMain>(
             MainWindowServices{settings, messages, {}, {}, nullptr, &desktop});
-        EXPECT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        EXPECT_FALSE(w->startupFailed()) << messages.messages().join('|').toStdString();
         return w;
     }
     void copyText(const QString& text) {
@@ -61,22 +64,22 @@ TEST_F(MainWindowCaptureTest, NotificationBecomesAClipOnTopOfTheList) {
     w->show();
     ASSERT_NE(w->capture(), nullptr);
     EXPECT_EQ(chain.count(FakeClipboardViewerChain::Kind::Join), 1);
-    ASSERT_TRUE(w->Timer1->isActive());
-    EXPECT_EQ(w->Timer1->interval(), 500);
-    const int rowsBefore = w->clipList->rowCount();
+    ASSERT_TRUE(Timer1(*w)->isActive());
+    EXPECT_EQ(Timer1(*w)->interval(), 500);
+    const int rowsBefore = clipList(*w)->rowCount();
 
     copyText("Dear reader,\tthanks");
-    ASSERT_EQ(w->clipList->rowCount(), rowsBefore + 1);
-    const ClipListRow& row = w->clipList->row(0);
+    ASSERT_EQ(clipList(*w)->rowCount(), rowsBefore + 1);
+    const ClipListRow& row = clipList(*w)->row(0);
     EXPECT_EQ(row.caption, "Dear reader, thanks");
     EXPECT_EQ(row.window, "letter.txt - Editor");
     EXPECT_EQ(row.type, "Text");
     EXPECT_EQ(w->capture()->CopyCount, 1);
-    EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_EQ(w->ShownItemIndex, -1);
+    EXPECT_TRUE(Timer1(*w)->isActive());
+    EXPECT_EQ(w->shownItemIndex(), -1);
 
     chain.clearCalls();
-    w->mnuReconnect->trigger();
+    action(*w, "mnuReconnect")->trigger();
     EXPECT_EQ(chain.count(FakeClipboardViewerChain::Kind::Leave), 1);
     EXPECT_EQ(chain.count(FakeClipboardViewerChain::Kind::Join), 1);
 
@@ -84,7 +87,7 @@ TEST_F(MainWindowCaptureTest, NotificationBecomesAClipOnTopOfTheList) {
     windows.setForeground(w->mainWindow());
     ASSERT_NE(w->mainWindow(), kNoWindow);
     copyText("inside");
-    EXPECT_EQ(w->clipList->rowCount(), rowsBefore + 1);
+    EXPECT_EQ(clipList(*w)->rowCount(), rowsBefore + 1);
     w->close();
 
     // Stored in the default category, in the files the stores wrote at the end of the run.
@@ -98,25 +101,25 @@ TEST_F(MainWindowCaptureTest, NotificationBecomesAClipOnTopOfTheList) {
 TEST_F(MainWindowCaptureTest, CaptureMenuItemSwitchesAndIsRemembered) {
     {
         auto w = start();
-        ASSERT_TRUE(w->mnuCapOn->isCheckable());
-        EXPECT_TRUE(w->mnuCapOn->isChecked());
-        EXPECT_EQ(w->mnuCapOn->text(), "Capture O&n");
-        w->mnuCapOn->trigger();
-        EXPECT_FALSE(w->mnuCapOn->isChecked());
+        ASSERT_TRUE(action(*w, "mnuCapOn")->isCheckable());
+        EXPECT_TRUE(action(*w, "mnuCapOn")->isChecked());
+        EXPECT_EQ(action(*w, "mnuCapOn")->text(), "Capture O&n");
+        action(*w, "mnuCapOn")->trigger();
+        EXPECT_FALSE(action(*w, "mnuCapOn")->isChecked());
         EXPECT_EQ(settings.readString("CaptureOff"), "1");
-        const int rows = w->clipList->rowCount();
+        const int rows = clipList(*w)->rowCount();
         copyText("not while off");
-        EXPECT_EQ(w->clipList->rowCount(), rows);
+        EXPECT_EQ(clipList(*w)->rowCount(), rows);
         EXPECT_EQ(w->capture()->CopyCount, 1);
         w->close();
     }
     {
         // The next run starts with capture off.
         auto w = start();
-        EXPECT_FALSE(w->mnuCapOn->isChecked());
+        EXPECT_FALSE(action(*w, "mnuCapOn")->isChecked());
         EXPECT_FALSE(w->capture()->captureOn());
-        w->mnuCapOn->trigger();
-        EXPECT_TRUE(w->mnuCapOn->isChecked());
+        action(*w, "mnuCapOn")->trigger();
+        EXPECT_TRUE(action(*w, "mnuCapOn")->isChecked());
         EXPECT_EQ(settings.readString("CaptureOff"), "0");
         copyText("on again");
         w->close();
@@ -152,14 +155,14 @@ TEST_F(MainWindowCaptureTest, ReadOnlyDataWarnsOnceCapturesNothingAndClosesWitho
     EXPECT_EQ(warning.icon, MessageIcon::Warning);
     EXPECT_TRUE(warning.text.contains(profile.dataDir())) << warning.text.toStdString();
     EXPECT_TRUE(warning.text.contains("Capture is off")) << warning.text.toStdString();
-    EXPECT_FALSE(w->mnuCapOn->isChecked());
-    EXPECT_FALSE(w->mnuCapOn->isEnabled());
+    EXPECT_FALSE(action(*w, "mnuCapOn")->isChecked());
+    EXPECT_FALSE(action(*w, "mnuCapOn")->isEnabled());
     EXPECT_FALSE(w->capture()->captureOn());
 
-    const int rows = w->clipList->rowCount();
+    const int rows = clipList(*w)->rowCount();
     copyText("copied while read-only");
     copyText("and again");
-    EXPECT_EQ(w->clipList->rowCount(), rows);
+    EXPECT_EQ(clipList(*w)->rowCount(), rows);
     // The settings loaded again after the Options dialog do not switch it back on.
     w->applyCapture(true);
     EXPECT_FALSE(w->capture()->captureOn());
@@ -185,7 +188,7 @@ TEST_F(MainWindowCaptureTest, NothingIsCapturedOnceTheCloseBegan) {
     QObject::connect(&wait, &QTimer::timeout, [] { QCoreApplication::exit(0); });
     wait.start(700);
     QCoreApplication::exec();
-    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(Timer1(*w)->isActive());
     EXPECT_TRUE(browser.calls().isEmpty());
 }
 
@@ -200,7 +203,7 @@ TEST_F(MainWindowCaptureTest, TimerTickAsksTheBrowserInFront) {
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
     giveUp.start(2000);
-    QObject::connect(w->Timer1, &QTimer::timeout, [&] {
+    QObject::connect(Timer1(*w), &QTimer::timeout, [&] {
         if (!browser.calls().isEmpty())
             QCoreApplication::exit(0);
     });
@@ -209,9 +212,9 @@ TEST_F(MainWindowCaptureTest, TimerTickAsksTheBrowserInFront) {
     // The tick tuned the caches of the stores, all but the rules.
     EXPECT_EQ(std::abs(w->stores().Details.CacheSize() - detailsCache), 1024);
     EXPECT_EQ(w->stores().Rules.CacheSize(), rulesCache);
-    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(Timer1(*w)->isActive());
     browser.deliverReply(R"("http://home.example/","Home")");
-    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_TRUE(Timer1(*w)->isActive());
     EXPECT_EQ(w->capture()->BrowserURL, "http://home.example/");
     w->close();
 }
@@ -221,14 +224,14 @@ TEST_F(MainWindowCaptureTest, AppendClipsMenuItemJoinsCopiesIntoTheNewestClip) {
     w->show();
     copyText("first line");
     const std::size_t before = w->stores().Details.ItemCount();
-    const int rows = w->clipList->rowCount();
-    const QString target = w->clipList->row(0).clipKey;
+    const int rows = clipList(*w)->rowCount();
+    const QString target = clipList(*w)->row(0).clipKey;
 
-    w->mnuAppendClips->trigger();
-    ASSERT_TRUE(w->mnuAppendClips->isChecked());
+    action(*w, "mnuAppendClips")->trigger();
+    ASSERT_TRUE(action(*w, "mnuAppendClips")->isChecked());
     copyText("second line");
     EXPECT_EQ(std::size_t(w->stores().Details.ItemCount()), before);
-    EXPECT_EQ(w->clipList->rowCount(), rows);
+    EXPECT_EQ(clipList(*w)->rowCount(), rows);
     qdb::TQDB& data = w->stores().ClipData;
     ASSERT_TRUE(data.LocateKey(target.toStdString()));
     std::string content;
@@ -238,17 +241,17 @@ TEST_F(MainWindowCaptureTest, AppendClipsMenuItemJoinsCopiesIntoTheNewestClip) {
     EXPECT_EQ(joined.plainText(), "first line\r\nsecond line");
 
     // Unchecked again: the next copy is a clip of its own.
-    w->mnuAppendClips->trigger();
+    action(*w, "mnuAppendClips")->trigger();
     copyText("third line");
     EXPECT_EQ(std::size_t(w->stores().Details.ItemCount()), before + 1);
-    EXPECT_EQ(w->clipList->row(0).caption, "third line");
+    EXPECT_EQ(clipList(*w)->row(0).caption, "third line");
     w->close();
 }
 
 TEST_F(MainWindowCaptureTest, RulesOfTheDataDirectoryIgnoreAndRewrite) {
     auto w = start();
     w->show();
-    const QString home = w->DefaultCategoryKey;
+    const QString home = w->defaultCategoryKey();
     const auto addRule = [&](const QString& name, const QString& value, const QString& category,
                              const QString& search, const QString& replace) {
         RuleRecord rule;
@@ -274,8 +277,8 @@ TEST_F(MainWindowCaptureTest, RulesOfTheDataDirectoryIgnoreAndRewrite) {
 
     copyText("the colour red");
     ASSERT_EQ(std::size_t(w->stores().Details.ItemCount()), before + 1);
-    EXPECT_EQ(w->clipList->row(0).caption, "the hue red");
-    EXPECT_EQ(w->EditCache.plainText(), "the hue red");
+    EXPECT_EQ(clipList(*w)->row(0).caption, "the hue red");
+    EXPECT_EQ(w->clipCreator().editCache().plainText(), "the hue red");
 
     messages.clear();
     copyText("broken expression");
@@ -299,7 +302,7 @@ TEST_F(MainWindowCaptureTest, PromptingRuleAsksForCommentsInItsDialog) {
     rule.field1 = kFieldText;
     rule.op1 = kOpContains;
     rule.value1 = "remember";
-    rule.targetCategory = w->DefaultCategoryKey;
+    rule.targetCategory = w->defaultCategoryKey();
     rule.prompt = true;
     const QByteArray bytes = serializeRuleRecord(rule);
     w->stores().Rules.AddItem(std::string_view(bytes.constData(), std::size_t(bytes.size())),
@@ -343,7 +346,7 @@ TEST_F(MainWindowCaptureTest, PromptingRuleAsksForCommentsInItsDialog) {
     };
     const auto noteOfTopClip = [&]() -> std::optional<QString> {
         qdb::TQDB& notes = w->stores().NoteData;
-        if (!notes.LocateKey(w->clipList->row(0).clipKey.toStdString()))
+        if (!notes.LocateKey(clipList(*w)->row(0).clipKey.toStdString()))
             return std::nullopt;
         std::string note;
         notes.ReadItem(note);
@@ -355,13 +358,13 @@ TEST_F(MainWindowCaptureTest, PromptingRuleAsksForCommentsInItsDialog) {
     EXPECT_EQ(caption, "Scrapwell Comments");
     EXPECT_TRUE(activated);
     EXPECT_EQ(label, "This clip matches a rule with an action to prompt for comments");
-    EXPECT_EQ(w->clipList->row(0).caption, "remember Anna");
+    EXPECT_EQ(clipList(*w)->row(0).caption, "remember Anna");
     EXPECT_EQ(noteOfTopClip(), QString("met at the fair\nphone her"));
 
     // Closing the dialog any other way keeps the clip without a note.
     answerWith("not kept", false);
     copyText("remember Bob");
-    EXPECT_EQ(w->clipList->row(0).caption, "remember Bob");
+    EXPECT_EQ(clipList(*w)->row(0).caption, "remember Bob");
     EXPECT_EQ(noteOfTopClip(), std::nullopt);
     w->close();
 }

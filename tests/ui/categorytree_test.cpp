@@ -13,6 +13,7 @@
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
 #include "ui/moveclip.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,13 +30,16 @@
 namespace scrapwell {
 namespace {
 
+using namespace test::parts;
+
 const QString kFirstCategory = QStringLiteral("000001000000Scrapwell");
 
 class CategoryTreeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         w = std::make_unique<TfrmMain>(MainWindowServices{settings, messages, {}, {}, nullptr});
-        ASSERT_FALSE(w->StartupFailed) << messages.messages().join(QLatin1Char('|')).toStdString();
+        ASSERT_FALSE(w->startupFailed())
+            << messages.messages().join(QLatin1Char('|')).toStdString();
         w->show();
         messages.clear();
     }
@@ -45,12 +49,12 @@ protected:
     }
 
     QTreeWidgetItem* item(const QString& key) {
-        for (QTreeWidgetItemIterator it(w->etCategories); *it; ++it)
+        for (QTreeWidgetItemIterator it(etCategories(*w)); *it; ++it)
             if ((*it)->text(1) + (*it)->text(2) + (*it)->text(0) == key)
                 return *it;
         return nullptr;
     }
-    QTreeWidgetItem* root() { return w->etCategories->topLevelItem(0); }
+    QTreeWidgetItem* root() { return etCategories(*w)->topLevelItem(0); }
     static QString keyOf(const QTreeWidgetItem* i) { return i->text(1) + i->text(2) + i->text(0); }
     static int icon(const QTreeWidgetItem* i) { return i->data(0, Qt::UserRole).toInt(); }
 
@@ -78,9 +82,9 @@ protected:
     }
     // A new category under the selected one, through "New &Category".
     QString newCategory(QTreeWidgetItem* parent, const QString& name) {
-        w->etCategories->setCurrentItem(parent);
+        etCategories(*w)->setCurrentItem(parent);
         const int before = parent->childCount();
-        triggerWithNames(w->mnuNewCategory, {name});
+        triggerWithNames(action(*w, "mnuNewCategory"), {name});
         EXPECT_EQ(parent->childCount(), before + 1);
         for (int i = 0; i < parent->childCount(); ++i)
             if (parent->child(i)->text(0) == name && !known_.contains(keyOf(parent->child(i)))) {
@@ -115,19 +119,19 @@ protected:
     }
     QStringList listedKeys() {
         QStringList keys;
-        for (int r = 0; r < w->clipList->rowCount(); ++r)
-            keys.append(w->clipList->row(r).clipKey);
+        for (int r = 0; r < clipList(*w)->rowCount(); ++r)
+            keys.append(clipList(*w)->row(r).clipKey);
         return keys;
     }
     int itemCount() {
         int count = 0;
-        for (QTreeWidgetItemIterator it(w->etCategories); *it; ++it)
+        for (QTreeWidgetItemIterator it(etCategories(*w)); *it; ++it)
             ++count;
         return count;
     }
     int itemsWithIcon(int number) {
         int count = 0;
-        for (QTreeWidgetItemIterator it(w->etCategories); *it; ++it)
+        for (QTreeWidgetItemIterator it(etCategories(*w)); *it; ++it)
             count += icon(*it) == number;
         return count;
     }
@@ -146,20 +150,20 @@ TEST_F(CategoryTreeTest, SelectingACategoryFillsTheListAndRestoresTheStatusText)
     addClip(QStringLiteral("20990101120000000003"), kFirstCategory);
     w->setStatusPanelText(1, QStringLiteral("before"));
 
-    w->etCategories->setCurrentItem(item(work));
+    etCategories(*w)->setCurrentItem(item(work));
 
-    EXPECT_EQ(w->CurrentCategoryKey, work);
+    EXPECT_EQ(w->currentCategoryKey(), work);
     EXPECT_EQ(listedKeys(), (QStringList{QStringLiteral("20990101120000000002"),
                                          QStringLiteral("20990101120000000001")}));
     EXPECT_EQ(w->statusPanelText(1), QStringLiteral("before"));
     EXPECT_EQ(w->statusPanelText(2), QStringLiteral("Work - 2 items     "));
-    EXPECT_EQ(w->ShownItemIndex, -1);
+    EXPECT_EQ(w->shownItemIndex(), -1);
 }
 
 TEST_F(CategoryTreeTest, NewCategoryRefusesALongNameThenGoesUnderTheSelectionAndIntoTheTreeFile) {
     const QString parent = newCategory(root(), QStringLiteral("Projects"));
-    w->etCategories->setCurrentItem(item(parent));
-    triggerWithNames(w->mnuNewCategory,
+    etCategories(*w)->setCurrentItem(item(parent));
+    triggerWithNames(action(*w, "mnuNewCategory"),
                      {QString(39, QLatin1Char('x')), QString(38, QLatin1Char('y'))});
 
     EXPECT_EQ(messages.messages(), QStringList{kCategoryNameTooLongMessage});
@@ -180,7 +184,7 @@ TEST_F(CategoryTreeTest, CategoryDroppedOnAnotherMovesWithItsClipsAndTheListFoll
     const QString child = newCategory(item(a), QStringLiteral("Sub"));
     addClip(QStringLiteral("20990101120000000001"), a);
     addClip(QStringLiteral("20990101120000000002"), child);
-    w->etCategories->setCurrentItem(item(a));
+    etCategories(*w)->setCurrentItem(item(a));
 
     struct Target {
         const char* what;
@@ -198,17 +202,17 @@ TEST_F(CategoryTreeTest, CategoryDroppedOnAnotherMovesWithItsClipsAndTheListFoll
     // Rows dropped from elsewhere are refused, not inserted as copies.
     const int items = itemCount();
     std::unique_ptr<QMimeData> rows(
-        w->etCategories->model()->mimeData({w->etCategories->model()->index(0, 0)}));
-    const QPoint at = w->etCategories->visualItemRect(item(b)).center();
+        etCategories(*w)->model()->mimeData({etCategories(*w)->model()->index(0, 0)}));
+    const QPoint at = etCategories(*w)->visualItemRect(item(b)).center();
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, rows.get(), Qt::LeftButton,
                           Qt::NoModifier);
-    QApplication::sendEvent(w->etCategories->viewport(), &enter);
+    QApplication::sendEvent(etCategories(*w)->viewport(), &enter);
     QDragMoveEvent over(at, Qt::CopyAction | Qt::MoveAction, rows.get(), Qt::LeftButton,
                         Qt::NoModifier);
-    QApplication::sendEvent(w->etCategories->viewport(), &over);
+    QApplication::sendEvent(etCategories(*w)->viewport(), &over);
     QDropEvent foreign(QPointF(at), Qt::CopyAction | Qt::MoveAction, rows.get(), Qt::LeftButton,
                        Qt::NoModifier);
-    QApplication::sendEvent(w->etCategories->viewport(), &foreign);
+    QApplication::sendEvent(etCategories(*w)->viewport(), &foreign);
     EXPECT_FALSE(foreign.isAccepted());
     EXPECT_EQ(itemCount(), items);
 
@@ -228,11 +232,11 @@ TEST_F(CategoryTreeTest, CategoryDroppedOnAnotherMovesWithItsClipsAndTheListFoll
     EXPECT_EQ(categoryOfClip(QStringLiteral("20990101120000000001")), movedKey);
     EXPECT_EQ(categoryOfClip(QStringLiteral("20990101120000000002")), movedChild);
     // The list shows the category at its new place.
-    EXPECT_EQ(w->etCategories->currentItem(), moved);
-    EXPECT_EQ(w->CurrentCategoryKey, movedKey);
+    EXPECT_EQ(etCategories(*w)->currentItem(), moved);
+    EXPECT_EQ(w->currentCategoryKey(), movedKey);
     EXPECT_EQ(listedKeys(), QStringList{QStringLiteral("20990101120000000001")});
     EXPECT_EQ(w->statusPanelText(1), QStringLiteral("before"));
-    EXPECT_FALSE(w->DraggingClips);
+    EXPECT_FALSE(w->draggingClips());
     // The tree file holds the new structure.
     const CategoryTree saved = treeFile();
     EXPECT_EQ(saved.find(a), nullptr);
@@ -255,48 +259,48 @@ TEST_F(CategoryTreeTest, CommandsFollowTheSelectionAndTheDefaultKeepsOneIcon) {
         {"other", work, true, false, true, true},
     };
     for (const Case& c : cases) {
-        w->etCategories->setCurrentItem(item(c.key));
-        for (QAction* a : {w->mnuSetDefault, w->popSetDefault}) {
+        etCategories(*w)->setCurrentItem(item(c.key));
+        for (QAction* a : {action(*w, "mnuSetDefault"), action(*w, "popSetDefault")}) {
             EXPECT_EQ(a->isEnabled(), c.setDefault) << c.what;
             EXPECT_EQ(a->isChecked(), c.checked) << c.what;
         }
-        for (QAction* a : {w->mnuRenameCategory, w->popRenameCategory})
+        for (QAction* a : {action(*w, "mnuRenameCategory"), action(*w, "popRenameCategory")})
             EXPECT_EQ(a->isEnabled(), c.rename) << c.what;
-        for (QAction* a : {w->mnuDeleteCategory, w->popDeleteCategory})
+        for (QAction* a : {action(*w, "mnuDeleteCategory"), action(*w, "popDeleteCategory")})
             EXPECT_EQ(a->isEnabled(), c.remove) << c.what;
         // Purge rules belong to real categories.
-        for (QAction* a : {w->mnuCatProperties, w->popCatProperties})
+        for (QAction* a : {action(*w, "mnuCatProperties"), action(*w, "popCatProperties")})
             EXPECT_EQ(a->isEnabled(), c.rename) << c.what;
     }
 
-    w->etCategories->setCurrentItem(item(work));
-    w->mnuSetDefault->trigger();
-    EXPECT_EQ(w->DefaultCategoryKey, work);
+    etCategories(*w)->setCurrentItem(item(work));
+    action(*w, "mnuSetDefault")->trigger();
+    EXPECT_EQ(w->defaultCategoryKey(), work);
     EXPECT_EQ(settings.readString(QStringLiteral("DefCat")), work);
     EXPECT_EQ(itemsWithIcon(kIconDefaultCategory), 1);
     EXPECT_EQ(icon(item(work)), kIconDefaultCategory);
     EXPECT_EQ(icon(root()), kIconRoot);
-    EXPECT_TRUE(w->mnuSetDefault->isChecked());
+    EXPECT_TRUE(action(*w, "mnuSetDefault")->isChecked());
 
     // The default cannot be deleted; the former default, holding the welcome clip, can.
-    w->mnuDeleteCategory->trigger();
+    action(*w, "mnuDeleteCategory")->trigger();
     EXPECT_EQ(messages.messages(), QStringList{kCategoryIsDefaultMessage});
     EXPECT_NE(item(work), nullptr);
-    w->etCategories->setCurrentItem(item(kFirstCategory));
+    etCategories(*w)->setCurrentItem(item(kFirstCategory));
     messages.answerYesNo(true);
-    w->mnuDeleteCategory->trigger();
+    action(*w, "mnuDeleteCategory")->trigger();
     EXPECT_EQ(item(kFirstCategory), nullptr);
-    EXPECT_EQ(w->etCategories->currentItem(), nullptr);
-    EXPECT_EQ(w->clipList->rowCount(), 0);
+    EXPECT_EQ(etCategories(*w)->currentItem(), nullptr);
+    EXPECT_EQ(clipList(*w)->rowCount(), 0);
     EXPECT_EQ(treeFile().find(kFirstCategory), nullptr);
-    EXPECT_FALSE(w->mnuRenameCategory->isEnabled());
+    EXPECT_FALSE(action(*w, "mnuRenameCategory")->isEnabled());
 }
 
 TEST_F(CategoryTreeTest, RenameShowsTheNewNameAndTheListKeepsItsCategory) {
     const QString work = newCategory(root(), QStringLiteral("Work"));
     addClip(QStringLiteral("20990101120000000001"), work);
-    w->etCategories->setCurrentItem(item(work));
-    triggerWithNames(w->mnuRenameCategory, {QStringLiteral("Job")});
+    etCategories(*w)->setCurrentItem(item(work));
+    triggerWithNames(action(*w, "mnuRenameCategory"), {QStringLiteral("Job")});
     const QString job = work.left(12) + QStringLiteral("Job");
     EXPECT_NE(item(job), nullptr);
 
@@ -304,14 +308,14 @@ TEST_F(CategoryTreeTest, RenameShowsTheNewNameAndTheListKeepsItsCategory) {
     runWithNames(
         [this] {
             QKeyEvent f2(QEvent::KeyRelease, Qt::Key_F2, Qt::NoModifier);
-            QApplication::sendEvent(w->etCategories, &f2);
+            QApplication::sendEvent(etCategories(*w), &f2);
         },
         {QStringLiteral("Job two")});
     const QString jobTwo = work.left(12) + QStringLiteral("Job two");
 
     ASSERT_NE(item(jobTwo), nullptr);
     EXPECT_EQ(item(job), nullptr);
-    EXPECT_EQ(w->CurrentCategoryKey, jobTwo);
+    EXPECT_EQ(w->currentCategoryKey(), jobTwo);
     EXPECT_EQ(categoryOfClip(QStringLiteral("20990101120000000001")), jobTwo);
     EXPECT_EQ(listedKeys(), QStringList{QStringLiteral("20990101120000000001")});
     EXPECT_NE(treeFile().find(jobTwo), nullptr);
@@ -320,7 +324,7 @@ TEST_F(CategoryTreeTest, RenameShowsTheNewNameAndTheListKeepsItsCategory) {
 TEST_F(CategoryTreeTest, TrayChooserMovesTheNewestClipOrSetsTheDefault) {
     const QString work = newCategory(root(), QStringLiteral("Work"));
     addClip(QStringLiteral("20990101120000000001"), kFirstCategory);
-    w->etCategories->setCurrentItem(item(work));
+    etCategories(*w)->setCurrentItem(item(work));
     ASSERT_TRUE(listedKeys().isEmpty());
 
     TfrmMoveClip* chooser = w->MoveClip1Click();
@@ -340,7 +344,7 @@ TEST_F(CategoryTreeTest, TrayChooserMovesTheNewestClipOrSetsTheDefault) {
     EXPECT_EQ(categoryOfClip(QStringLiteral("20990101120000000001")), work);
     EXPECT_EQ(listedKeys(), QStringList{QStringLiteral("20990101120000000001")});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(w->MoveClipChooser.isNull());
+    EXPECT_EQ(w->moveClipChooser(), nullptr);
 
     chooser = w->SetDefaultCategory1Click();
     ASSERT_NE(chooser, nullptr);
@@ -350,11 +354,11 @@ TEST_F(CategoryTreeTest, TrayChooserMovesTheNewestClipOrSetsTheDefault) {
         if (keyOf(*it) == work)
             target = *it;
     chooser->etCategoriesDblClick(target);
-    EXPECT_EQ(w->DefaultCategoryKey, work);
+    EXPECT_EQ(w->defaultCategoryKey(), work);
     EXPECT_EQ(settings.readString(QStringLiteral("DefCat")), work);
     EXPECT_EQ(itemsWithIcon(kIconDefaultCategory), 1);
     EXPECT_EQ(icon(item(work)), kIconDefaultCategory);
-    EXPECT_EQ(w->CurrentCategoryKey, work);
+    EXPECT_EQ(w->currentCategoryKey(), work);
 }
 
 TEST_F(CategoryTreeTest, AutoExpandOpensTheSelectedCategoryAndClosesTheOneLeft) {
@@ -366,15 +370,15 @@ TEST_F(CategoryTreeTest, AutoExpandOpensTheSelectedCategoryAndClosesTheOneLeft) 
     item(b)->setExpanded(false);
     w->applyAutoExpand(true);
 
-    w->etCategories->setCurrentItem(item(a));
+    etCategories(*w)->setCurrentItem(item(a));
     EXPECT_TRUE(item(a)->isExpanded());
-    w->etCategories->setCurrentItem(item(b));
+    etCategories(*w)->setCurrentItem(item(b));
     EXPECT_FALSE(item(a)->isExpanded());
     EXPECT_TRUE(item(b)->isExpanded());
     EXPECT_TRUE(root()->isExpanded());
 
     w->applyAutoExpand(false);
-    w->etCategories->setCurrentItem(item(a));
+    etCategories(*w)->setCurrentItem(item(a));
     EXPECT_FALSE(item(a)->isExpanded());
 }
 

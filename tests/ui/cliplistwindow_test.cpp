@@ -13,6 +13,7 @@
 #include "ui/clipcommands.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,8 @@
 
 namespace scrapwell {
 namespace {
+
+using namespace test::parts;
 
 const QString kDefault = QStringLiteral("000001000000Scrapwell");
 const QString kWork = QStringLiteral("000002000000Work");
@@ -68,7 +71,7 @@ protected:
     std::unique_ptr<TfrmMain> start() {
         auto w = std::make_unique<TfrmMain>(
             MainWindowServices{settings, messages, {}, {}, nullptr, &desktop, nullptr, &launcher});
-        EXPECT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        EXPECT_FALSE(w->startupFailed()) << messages.messages().join('|').toStdString();
         return w;
     }
     // The window, shown, listing the Work category.
@@ -79,33 +82,33 @@ protected:
         return w;
     }
     static QTreeWidgetItem* treeItem(TfrmMain& w, const QString& name) {
-        const auto items = w.etCategories->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        const auto items = etCategories(w)->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
         return items.isEmpty() ? nullptr : items.first();
     }
     static void selectCategory(TfrmMain& w, const QString& name) {
         QTreeWidgetItem* item = treeItem(w, name);
         ASSERT_TRUE(item) << name.toStdString();
-        w.etCategories->setCurrentItem(item);
+        etCategories(w)->setCurrentItem(item);
     }
     static QStringList listedKeys(TfrmMain& w) {
         QStringList keys;
-        for (int i = 0; i < w.clipList->rowCount(); ++i)
-            keys.append(w.clipList->clipKey(i));
+        for (int i = 0; i < clipList(w)->rowCount(); ++i)
+            keys.append(clipList(w)->clipKey(i));
         return keys;
     }
     static QStringList column(TfrmMain& w, int c) {
         QStringList texts;
-        for (int i = 0; i < w.clipList->rowCount(); ++i)
-            texts.append(w.clipList->packedRow(i).text(c));
+        for (int i = 0; i < clipList(w)->rowCount(); ++i)
+            texts.append(clipList(w)->packedRow(i).text(c));
         return texts;
     }
     static void clickRow(TfrmMain& w, int row, int col = 0,
                          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        const QRect cell = w.lstDetails->visualRect(w.clipList->index(row, col));
-        QTest::mouseClick(w.lstDetails->viewport(), Qt::LeftButton, modifiers, cell.center());
+        const QRect cell = lstDetails(w)->visualRect(clipList(w)->index(row, col));
+        QTest::mouseClick(lstDetails(w)->viewport(), Qt::LeftButton, modifiers, cell.center());
     }
     static void clickHeader(TfrmMain& w, int section) {
-        QHeaderView* header = w.lstDetails->horizontalHeader();
+        QHeaderView* header = lstDetails(w)->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(section) + 5, 5));
     }
@@ -131,25 +134,25 @@ TEST_F(ClipListWindowTest, SelectionShowsTheClipAndEnablesTheClipCommands) {
     TfrmMain& w = *w_;
     EXPECT_EQ(listedKeys(w), (QStringList{kGamma, kAlpha, kBeta}));
     EXPECT_EQ(w.statusPanelText(2), QStringLiteral("Work - 3 items     "));
-    EXPECT_TRUE(w.lstDetails->isColumnHidden(kClipKeyColumn));
+    EXPECT_TRUE(lstDetails(w)->isColumnHidden(kClipKeyColumn));
 
-    w.lstDetails->clearSelection();
-    EXPECT_FALSE(w.mnuDelete->isEnabled());
-    EXPECT_FALSE(w.mnuCut->isEnabled());
+    lstDetails(w)->clearSelection();
+    EXPECT_FALSE(action(w, "mnuDelete")->isEnabled());
+    EXPECT_FALSE(action(w, "mnuCut")->isEnabled());
 
     clickRow(w, 2);
-    EXPECT_EQ(w.ShownClipKey, QString::fromLatin1(kBeta));
-    EXPECT_EQ(w.ShownItemIndex, 2);
-    EXPECT_TRUE(w.EditView->toPlainText().contains(QStringLiteral("text of beta")));
-    EXPECT_TRUE(w.mnuDelete->isEnabled());
-    EXPECT_TRUE(w.popDelete->isEnabled());
-    EXPECT_TRUE(w.mnuCut->isEnabled());
-    EXPECT_TRUE(w.mnuFilterSelected->isEnabled());
-    EXPECT_TRUE(w.mnuEmail->isEnabled());
+    EXPECT_EQ(w.shownClipKey(), QString::fromLatin1(kBeta));
+    EXPECT_EQ(w.shownItemIndex(), 2);
+    EXPECT_TRUE(EditView(w)->toPlainText().contains(QStringLiteral("text of beta")));
+    EXPECT_TRUE(action(w, "mnuDelete")->isEnabled());
+    EXPECT_TRUE(action(w, "popDelete")->isEnabled());
+    EXPECT_TRUE(action(w, "mnuCut")->isEnabled());
+    EXPECT_TRUE(action(w, "mnuFilterSelected")->isEnabled());
+    EXPECT_TRUE(action(w, "mnuEmail")->isEnabled());
 
-    w.lstDetails->clearSelection();
-    EXPECT_FALSE(w.mnuDelete->isEnabled());
-    EXPECT_FALSE(w.mnuFilterSelected->isEnabled());
+    lstDetails(w)->clearSelection();
+    EXPECT_FALSE(action(w, "mnuDelete")->isEnabled());
+    EXPECT_FALSE(action(w, "mnuFilterSelected")->isEnabled());
 }
 
 TEST_F(ClipListWindowTest, StepKeysShowTheClipAndEnterRunsTheDoubleClickAction) {
@@ -157,23 +160,23 @@ TEST_F(ClipListWindowTest, StepKeysShowTheClipAndEnterRunsTheDoubleClickAction) 
     w_ = startInWork();
     TfrmMain& w = *w_;
     clickRow(w, 0);
-    QTest::keyClick(w.lstDetails, Qt::Key_End);
+    QTest::keyClick(lstDetails(w), Qt::Key_End);
     EXPECT_EQ(w.selectedClipRow(), 2);
-    EXPECT_EQ(w.ShownClipKey, QString::fromLatin1(kBeta));
-    QTest::keyClick(w.lstDetails, Qt::Key_Up);
-    EXPECT_EQ(w.ShownClipKey, QString::fromLatin1(kAlpha));
+    EXPECT_EQ(w.shownClipKey(), QString::fromLatin1(kBeta));
+    QTest::keyClick(lstDetails(w), Qt::Key_Up);
+    EXPECT_EQ(w.shownClipKey(), QString::fromLatin1(kAlpha));
 
-    QTest::keyClick(w.lstDetails, Qt::Key_Home);
-    EXPECT_EQ(w.ShownClipKey, QString::fromLatin1(kGamma));
+    QTest::keyClick(lstDetails(w), Qt::Key_Home);
+    EXPECT_EQ(w.shownClipKey(), QString::fromLatin1(kGamma));
 
     // "DblClick" 2 copies the clip, by Enter and by double click.
     EXPECT_EQ(writer.writeCount(), 0);
-    QTest::keyClick(w.lstDetails, Qt::Key_Return);
+    QTest::keyClick(lstDetails(w), Qt::Key_Return);
     ASSERT_EQ(writer.writeCount(), 1);
     EXPECT_TRUE(writer.last()->text().contains(QStringLiteral("text of gamma")));
-    const QRect cell = w.lstDetails->visualRect(w.clipList->index(2, 0));
-    QTest::mouseClick(w.lstDetails->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(w.lstDetails->viewport(), Qt::LeftButton, {}, cell.center());
+    const QRect cell = lstDetails(w)->visualRect(clipList(w)->index(2, 0));
+    QTest::mouseClick(lstDetails(w)->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(lstDetails(w)->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(writer.writeCount(), 2);
     ASSERT_TRUE(writer.last());
     EXPECT_TRUE(writer.last()->text().contains(QStringLiteral("text of beta")));
@@ -183,8 +186,8 @@ TEST_F(ClipListWindowTest, CutCopiesTheClipAndMovesItToTheTrash) {
     w_ = startInWork();
     TfrmMain& w = *w_;
     clickRow(w, 2);
-    w.lstDetails->setFocus();
-    w.mnuCut->trigger();
+    lstDetails(w)->setFocus();
+    action(w, "mnuCut")->trigger();
     EXPECT_EQ(writer.writeCount(), 1);
     EXPECT_EQ(listedKeys(w), (QStringList{kGamma, kAlpha}));
     EXPECT_EQ(categoryOf(kBeta), kTrashCategoryKey);
@@ -196,18 +199,18 @@ TEST_F(ClipListWindowTest, HeaderClicksSortAndTurnTheOrderRound) {
     clickRow(w, 0);
     // The initial sort column is "Name": a first click on it sorts descending.
     clickHeader(w, kNameColumn);
-    EXPECT_TRUE(w.SortDescending);
+    EXPECT_TRUE(w.sortDescending());
     EXPECT_EQ(column(w, kNameColumn), (QStringList{"gamma", "beta", "Alpha"}));
-    EXPECT_EQ(w.ShownItemIndex, -1);
+    EXPECT_EQ(w.shownItemIndex(), -1);
     // The selection stays with its clip.
-    EXPECT_EQ(w.clipList->clipKey(w.selectedClipRow()), QString::fromLatin1(kGamma));
+    EXPECT_EQ(clipList(w)->clipKey(w.selectedClipRow()), QString::fromLatin1(kGamma));
     // Another column keeps the direction; sizes compare as numbers.
     clickHeader(w, kSizeColumn);
     EXPECT_EQ(column(w, kSizeColumn), (QStringList{"100", "20", "3"}));
     clickHeader(w, kSizeColumn);
     EXPECT_EQ(column(w, kSizeColumn), (QStringList{"3", "20", "100"}));
-    EXPECT_EQ(w.lstDetails->horizontalHeader()->sortIndicatorSection(), kSizeColumn);
-    EXPECT_EQ(w.lstDetails->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(lstDetails(w)->horizontalHeader()->sortIndicatorSection(), kSizeColumn);
+    EXPECT_EQ(lstDetails(w)->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
 TEST_F(ClipListWindowTest, DeleteKeyMovesClipsToTheTrashAndSelectsTheNextRow) {
@@ -215,28 +218,28 @@ TEST_F(ClipListWindowTest, DeleteKeyMovesClipsToTheTrashAndSelectsTheNextRow) {
     TfrmMain& w = *w_;
     ASSERT_TRUE(w.capture());
     w.capture()->LastCapturedText = QStringLiteral("copied before");
-    EXPECT_FALSE(w.mnuEmptyTrash->isEnabled());
+    EXPECT_FALSE(action(w, "mnuEmptyTrash")->isEnabled());
 
     clickRow(w, 1); // Alpha, with a hotkey
-    QTest::keyClick(w.lstDetails, Qt::Key_Delete);
+    QTest::keyClick(lstDetails(w), Qt::Key_Delete);
     EXPECT_EQ(listedKeys(w), (QStringList{kGamma, kBeta}));
     EXPECT_EQ(categoryOf(kAlpha), kTrashCategoryKey);
     EXPECT_FALSE(w.stores().HotKeys.LocateKey(kAlpha));
     EXPECT_TRUE(w.stores().ClipData.LocateKey(kAlpha));
     EXPECT_TRUE(w.capture()->LastCapturedText.isEmpty());
-    EXPECT_TRUE(w.mnuEmptyTrash->isEnabled());
+    EXPECT_TRUE(action(w, "mnuEmptyTrash")->isEnabled());
     EXPECT_EQ(w.statusPanelText(2), QStringLiteral("Work - 2 items     "));
     // The row that took its place is selected and shown.
     EXPECT_EQ(w.selectedClipRow(), 1);
-    EXPECT_EQ(w.ShownClipKey, QString::fromLatin1(kBeta));
-    EXPECT_EQ(w.ShownItemIndex, -1);
+    EXPECT_EQ(w.shownClipKey(), QString::fromLatin1(kBeta));
+    EXPECT_EQ(w.shownItemIndex(), -1);
 
     // Deleting the last row selects row 0; deleting every row leaves nothing selected.
-    QTest::keyClick(w.lstDetails, Qt::Key_Delete);
+    QTest::keyClick(lstDetails(w), Qt::Key_Delete);
     EXPECT_EQ(listedKeys(w), QStringList{kGamma});
     EXPECT_EQ(w.selectedClipRow(), 0);
-    w.mnuDelete->trigger();
-    EXPECT_EQ(w.clipList->rowCount(), 0);
+    action(w, "mnuDelete")->trigger();
+    EXPECT_EQ(clipList(w)->rowCount(), 0);
     EXPECT_EQ(w.selectedClipRow(), -1);
     EXPECT_EQ(categoryOf(kGamma), kTrashCategoryKey);
 }
@@ -247,28 +250,28 @@ TEST_F(ClipListWindowTest, InsideTheTrashDeletesForGoodAndEmptyTrashAsksFirst) {
     w.SelectAll1Click();
     w.popDetDelClick();
     selectCategory(w, QStringLiteral("Trash"));
-    ASSERT_EQ(w.CurrentCategoryKey, kTrashCategoryKey);
-    EXPECT_EQ(w.clipList->rowCount(), 3);
-    EXPECT_TRUE(w.mnuEmptyTrash->isEnabled());
+    ASSERT_EQ(w.currentCategoryKey(), kTrashCategoryKey);
+    EXPECT_EQ(clipList(w)->rowCount(), 3);
+    EXPECT_TRUE(action(w, "mnuEmptyTrash")->isEnabled());
 
     clickRow(w, 0);
-    const QString first = w.clipList->clipKey(0);
-    w.mnuDelete->trigger();
+    const QString first = clipList(w)->clipKey(0);
+    action(w, "mnuDelete")->trigger();
     const std::string key = first.toStdString();
     EXPECT_FALSE(w.stores().Details.LocateKey(key));
     EXPECT_FALSE(w.stores().ClipData.LocateKey(key));
-    EXPECT_EQ(w.clipList->rowCount(), 2);
+    EXPECT_EQ(clipList(w)->rowCount(), 2);
 
     messages.answerYesNo(false);
-    w.mnuEmptyTrash->trigger();
-    EXPECT_EQ(w.clipList->rowCount(), 2);
+    action(w, "mnuEmptyTrash")->trigger();
+    EXPECT_EQ(clipList(w)->rowCount(), 2);
     ASSERT_FALSE(messages.shown().isEmpty());
     EXPECT_EQ(messages.shown().last().text, kEmptyTrashQuestion);
 
     messages.answerYesNo(true);
-    w.mnuEmptyTrash->trigger();
-    EXPECT_EQ(w.clipList->rowCount(), 0);
-    EXPECT_FALSE(w.mnuEmptyTrash->isEnabled());
+    action(w, "mnuEmptyTrash")->trigger();
+    EXPECT_EQ(clipList(w)->rowCount(), 0);
+    EXPECT_FALSE(action(w, "mnuEmptyTrash")->isEnabled());
     EXPECT_EQ(w.stores().Details.ItemCount(), 1); // the welcome clip
 }
 
@@ -281,27 +284,27 @@ TEST_F(ClipListWindowTest, ClipsDroppedOnAnotherCategoryMoveThere) {
 
     // Pressing and moving past the drag threshold starts a drag; without a drop target it
     // ends at once and leaves the list as it was.
-    const QPoint from = w.lstDetails->visualRect(w.clipList->index(0, 0)).center();
-    QTest::mousePress(w.lstDetails->viewport(), Qt::LeftButton, {}, from);
+    const QPoint from = lstDetails(w)->visualRect(clipList(w)->index(0, 0)).center();
+    QTest::mousePress(lstDetails(w)->viewport(), Qt::LeftButton, {}, from);
     QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(40, 40)),
-                     w.lstDetails->viewport()->mapToGlobal(QPointF(from + QPoint(40, 40))),
+                     lstDetails(w)->viewport()->mapToGlobal(QPointF(from + QPoint(40, 40))),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.lstDetails->viewport(), &move);
-    EXPECT_FALSE(w.DraggingClips);
-    EXPECT_EQ(w.ShownItemIndex, -1);
-    EXPECT_EQ(w.lstDetails->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(w.clipList->rowCount(), 3);
+    QApplication::sendEvent(lstDetails(w)->viewport(), &move);
+    EXPECT_FALSE(w.draggingClips());
+    EXPECT_EQ(w.shownItemIndex(), -1);
+    EXPECT_EQ(lstDetails(w)->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(clipList(w)->rowCount(), 3);
 
     // A drag over the tree from outside: entering, moving to an item, dropping there.
     QMimeData mime;
     mime.setData(kClipKeysMime, QByteArray(kGamma) + "\n" + kBeta);
-    QWidget* tree = w.etCategories->viewport();
+    QWidget* tree = etCategories(w)->viewport();
     struct Outcome {
         bool over;
         bool dropped;
     };
     const auto dragTo = [&](QTreeWidgetItem* item) {
-        const QPoint at = w.etCategories->visualItemRect(item).center();
+        const QPoint at = etCategories(w)->visualItemRect(item).center();
         QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(tree, &enter);
         EXPECT_TRUE(enter.isAccepted());
@@ -311,14 +314,14 @@ TEST_F(ClipListWindowTest, ClipsDroppedOnAnotherCategoryMoveThere) {
         QApplication::sendEvent(tree, &drop);
         return Outcome{over.isAccepted(), drop.isAccepted()};
     };
-    QTreeWidgetItem* root = w.etCategories->topLevelItem(0);
+    QTreeWidgetItem* root = etCategories(w)->topLevelItem(0);
     // Refused on the listed category and on the root.
     for (QTreeWidgetItem* item : {treeItem(w, QStringLiteral("Work")), root}) {
         const Outcome o = dragTo(item);
         EXPECT_FALSE(o.over) << item->text(0).toStdString();
         EXPECT_FALSE(o.dropped) << item->text(0).toStdString();
     }
-    EXPECT_EQ(w.clipList->rowCount(), 3);
+    EXPECT_EQ(clipList(w)->rowCount(), 3);
 
     // The default category (named like the root, below it).
     ASSERT_EQ(root->child(0)->text(1), QStringLiteral("000001"));
@@ -331,7 +334,7 @@ TEST_F(ClipListWindowTest, ClipsDroppedOnAnotherCategoryMoveThere) {
     EXPECT_EQ(categoryOf(kAlpha), kWork);
     EXPECT_EQ(w.statusPanelText(2), QStringLiteral("Work - 1 items     "));
     // Dropped clips keep their hotkeys, and the tree still shows the listed category.
-    EXPECT_EQ(w.CurrentCategoryKey, kWork);
+    EXPECT_EQ(w.currentCategoryKey(), kWork);
 }
 
 class RemovingTheShownPicture : public ClipListWindowTest {
@@ -358,19 +361,19 @@ protected:
         }
         ASSERT_EQ(listedKeys(w), QStringList{kAlpha});
         clickRow(w, 0);
-        ASSERT_TRUE(w.ImageView->isVisibleTo(&w));
-        ASSERT_FALSE(w.ShownImage.isNull());
+        ASSERT_TRUE(ImageView(w)->isVisibleTo(&w));
+        ASSERT_FALSE(w.shownImage().isNull());
     }
     void expectNoClipShown() {
         TfrmMain& w = *w_;
-        ASSERT_EQ(w.clipList->rowCount(), 0);
-        EXPECT_FALSE(w.ImageView->isVisibleTo(&w));
-        EXPECT_TRUE(w.EditView->isVisibleTo(&w));
-        EXPECT_TRUE(w.EditView->toPlainText().isEmpty());
-        EXPECT_TRUE(w.ShownImage.isNull());
+        ASSERT_EQ(clipList(w)->rowCount(), 0);
+        EXPECT_FALSE(ImageView(w)->isVisibleTo(&w));
+        EXPECT_TRUE(EditView(w)->isVisibleTo(&w));
+        EXPECT_TRUE(EditView(w)->toPlainText().isEmpty());
+        EXPECT_TRUE(w.shownImage().isNull());
         // The viewer's copy finds nothing of the removed clip.
         const int writes = writer.writeCount();
-        w.vpCopy->trigger();
+        action(w, "vpCopy")->trigger();
         EXPECT_EQ(writer.writeCount(), writes);
     }
 };
@@ -384,11 +387,11 @@ TEST_F(RemovingTheShownPicture, ByDeletingItLeavesAnEmptyEditor) {
 TEST_F(RemovingTheShownPicture, ByDroppingItOnAnotherCategoryLeavesAnEmptyEditor) {
     ASSERT_NO_FATAL_FAILURE(showOnlyThePicture());
     TfrmMain& w = *w_;
-    QTreeWidgetItem* home = w.etCategories->topLevelItem(0)->child(0);
-    const QPoint at = w.etCategories->visualItemRect(home).center();
+    QTreeWidgetItem* home = etCategories(w)->topLevelItem(0)->child(0);
+    const QPoint at = etCategories(w)->visualItemRect(home).center();
     QMimeData mime;
     mime.setData(kClipKeysMime, kAlpha);
-    QWidget* tree = w.etCategories->viewport();
+    QWidget* tree = etCategories(w)->viewport();
     QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tree, &enter);
     QDragMoveEvent over(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -403,21 +406,21 @@ TEST_F(ClipListWindowTest, NewManualEntryIsAClipOnTopOfTheList) {
     w_ = startInWork();
     TfrmMain& w = *w_;
     messages.answerText(std::nullopt);
-    w.mnuNew->trigger();
-    EXPECT_EQ(w.clipList->rowCount(), 3);
+    action(w, "mnuNew")->trigger();
+    EXPECT_EQ(clipList(w)->rowCount(), 3);
 
     messages.answerText(QStringLiteral("Shopping list"));
-    w.mnuNew->trigger();
-    ASSERT_EQ(w.clipList->rowCount(), 4);
-    const ClipListRow row = w.clipList->row(0);
+    action(w, "mnuNew")->trigger();
+    ASSERT_EQ(clipList(w)->rowCount(), 4);
+    const ClipListRow row = clipList(w)->row(0);
     EXPECT_EQ(row.caption, QStringLiteral("Shopping list"));
     EXPECT_EQ(row.size, QStringLiteral("0"));
     EXPECT_EQ(row.window, QStringLiteral("Scrapwell"));
     EXPECT_EQ(row.type, QStringLiteral("Text"));
     EXPECT_EQ(w.selectedClipRow(), 0);
-    EXPECT_EQ(w.ShownClipKey, row.clipKey);
-    EXPECT_EQ(w.EditView->toPlainText(), kNewEntryText);
-    EXPECT_EQ(w.EditView->textCursor().selectedText(), kNewEntryText);
+    EXPECT_EQ(w.shownClipKey(), row.clipKey);
+    EXPECT_EQ(EditView(w)->toPlainText(), kNewEntryText);
+    EXPECT_EQ(EditView(w)->textCursor().selectedText(), kNewEntryText);
     EXPECT_EQ(categoryOf(row.clipKey.toLatin1().constData()), kWork);
     const QList<ScriptedUserMessages::Shown>& shown = messages.shown();
     ASSERT_GE(shown.size(), 1);
@@ -440,16 +443,16 @@ TEST_F(ClipListWindowTest, FilterSelectedClipsTakesTheMovedRowsOffTheList) {
     ASSERT_TRUE(writeRuleOrder(w.dataDir(), {QStringLiteral("names with a")}));
     clickRow(w, 0);
     clickRow(w, 2, 0, Qt::ControlModifier);
-    w.mnuFilterSelected->trigger();
+    action(w, "mnuFilterSelected")->trigger();
     // Moves into the default category are left out, as for captured clips.
-    EXPECT_EQ(w.clipList->rowCount(), 3);
+    EXPECT_EQ(clipList(w)->rowCount(), 3);
 
     w.stores().Rules.LocateKey("names with a");
     rule.targetCategory = kTrashCategoryKey;
     const QByteArray toTrash = serializeRuleRecord(rule);
     w.stores().Rules.ReplaceItem(
         std::string_view(toTrash.constData(), std::size_t(toTrash.size())));
-    w.mnuFilterSelected->trigger();
+    action(w, "mnuFilterSelected")->trigger();
     // gamma and beta were selected; both names hold an "a".
     EXPECT_EQ(listedKeys(w), QStringList{kAlpha});
     EXPECT_EQ(categoryOf(kGamma), kTrashCategoryKey);
@@ -460,12 +463,12 @@ TEST_F(ClipListWindowTest, FilterSelectedClipsTakesTheMovedRowsOffTheList) {
 TEST_F(ClipListWindowTest, HotKeyItemsOnlyRefillsTheList) {
     w_ = startInWork();
     TfrmMain& w = *w_;
-    w.mnuHKs->trigger();
-    EXPECT_TRUE(w.mnuHKs->isChecked());
+    action(w, "mnuHKs")->trigger();
+    EXPECT_TRUE(action(w, "mnuHKs")->isChecked());
     EXPECT_EQ(listedKeys(w), QStringList{kAlpha});
     EXPECT_EQ(w.statusPanelText(2), QStringLiteral("Work - 1 items     "));
-    w.mnuHKs->trigger();
-    EXPECT_EQ(w.clipList->rowCount(), 3);
+    action(w, "mnuHKs")->trigger();
+    EXPECT_EQ(clipList(w)->rowCount(), 3);
 }
 
 TEST_F(ClipListWindowTest, AddressesInCellsOpenWhenClicked) {
@@ -478,7 +481,7 @@ TEST_F(ClipListWindowTest, AddressesInCellsOpenWhenClicked) {
     EXPECT_EQ(launcher.opened()[0], QUrl(QStringLiteral("https://example.org/g")));
 
     // "Launch URL on Select": selecting the clip opens its address.
-    w.mnuLaunchOnSelect->setChecked(true);
+    action(w, "mnuLaunchOnSelect")->setChecked(true);
     clickRow(w, 1);
     clickRow(w, 0);
     EXPECT_EQ(launcher.opened().size(), 2);

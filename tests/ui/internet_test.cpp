@@ -15,6 +15,7 @@
 #include "ui/clipcommands.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,8 @@
 
 namespace scrapwell {
 namespace {
+
+using namespace test::parts;
 
 const QString kWork = QStringLiteral("000002000000Work");
 
@@ -55,21 +58,21 @@ protected:
     std::unique_ptr<TfrmMain> start() {
         auto w = std::make_unique<TfrmMain>(
             MainWindowServices{settings, messages, {}, {}, nullptr, &desktop, nullptr, &launcher});
-        EXPECT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        EXPECT_FALSE(w->startupFailed()) << messages.messages().join('|').toStdString();
         return w;
     }
     // The window, shown, with the row of the clip named name selected.
     std::unique_ptr<TfrmMain> startWith(const QString& name) {
         auto w = start();
         w->show();
-        const auto items = w->etCategories->findItems(QStringLiteral("Work"),
-                                                      Qt::MatchExactly | Qt::MatchRecursive);
+        const auto items = etCategories(*w)->findItems(QStringLiteral("Work"),
+                                                       Qt::MatchExactly | Qt::MatchRecursive);
         EXPECT_FALSE(items.isEmpty());
         if (!items.isEmpty())
-            w->etCategories->setCurrentItem(items.first());
-        for (int row = 0; row < w->clipList->rowCount(); ++row) {
-            if (w->clipList->packedRow(row).text(kNameColumn) == name) {
-                w->lstDetails->selectRow(row);
+            etCategories(*w)->setCurrentItem(items.first());
+        for (int row = 0; row < clipList(*w)->rowCount(); ++row) {
+            if (clipList(*w)->packedRow(row).text(kNameColumn) == name) {
+                lstDetails(*w)->selectRow(row);
                 w->lstDetailsClick();
             }
         }
@@ -85,7 +88,7 @@ protected:
 TEST_F(InternetWindowTest, EmailWithoutServerShowsTheMessageAndNoDialog) {
     settings.writeString(QStringLiteral("email"), QStringLiteral("me@example.org"));
     auto w = startWith(QStringLiteral("Fish & Chips"));
-    ASSERT_TRUE(w->mnuEmail->isEnabled());
+    ASSERT_TRUE(action(*w, "mnuEmail")->isEnabled());
     // Should a dialog open after all, it is closed again so the test ends.
     bool dialogOpened = false;
     QTimer::singleShot(2000, [&] {
@@ -94,7 +97,7 @@ TEST_F(InternetWindowTest, EmailWithoutServerShowsTheMessageAndNoDialog) {
             modal->close();
         }
     });
-    w->mnuEmail->trigger();
+    action(*w, "mnuEmail")->trigger();
     EXPECT_FALSE(dialogOpened);
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.shown()[0].text, kEmailSettingsMissingMessage);
@@ -103,13 +106,13 @@ TEST_F(InternetWindowTest, EmailWithoutServerShowsTheMessageAndNoDialog) {
 
 TEST_F(InternetWindowTest, LaunchUrlOpensTheClipsAddressAndRefusesOtherKinds) {
     auto w = startWith(QStringLiteral("Fish & Chips"));
-    ASSERT_TRUE(w->mnuLaunchURL->isEnabled());
-    w->mnuLaunchURL->trigger();
+    ASSERT_TRUE(action(*w, "mnuLaunchURL")->isEnabled());
+    action(*w, "mnuLaunchURL")->trigger();
     EXPECT_EQ(launcher.opened(), QList<QUrl>{QUrl(QStringLiteral("https://example.org/g?a=1"))});
 
     w = startWith(QStringLiteral("local"));
-    ASSERT_TRUE(w->mnuLaunchURL->isEnabled());
-    w->mnuLaunchURL->trigger();
+    ASSERT_TRUE(action(*w, "mnuLaunchURL")->isEnabled());
+    action(*w, "mnuLaunchURL")->trigger();
     EXPECT_EQ(launcher.opened().size(), 1);
     ASSERT_EQ(messages.messages().size(), 1);
     EXPECT_EQ(messages.messages()[0], kRefusedAddressMessage.arg("file:///etc/passwd"));
@@ -117,23 +120,23 @@ TEST_F(InternetWindowTest, LaunchUrlOpensTheClipsAddressAndRefusesOtherKinds) {
 
 TEST_F(InternetWindowTest, HelpMenuWebItemsOpenTheProjectsPages) {
     auto w = start();
-    ASSERT_TRUE(w->mnuDonate->isEnabled());
-    w->mnuDonate->trigger();
-    w->mnuOtherSoftware->trigger();
+    ASSERT_TRUE(action(*w, "mnuDonate")->isEnabled());
+    action(*w, "mnuDonate")->trigger();
+    action(*w, "mnuOtherSoftware")->trigger();
     EXPECT_EQ(launcher.opened(), (QList<QUrl>{QUrl(kDonateAddress), QUrl(kOtherSoftwareAddress)}));
 }
 
 TEST_F(InternetWindowTest, BookmarkPostingNeedsTheUserNameThenOpensTheEncodedAddress) {
     {
         auto w = startWith(QStringLiteral("Fish & Chips"));
-        ASSERT_TRUE(w->mnuPostBookmark->isEnabled());
-        w->mnuPostBookmark->trigger();
+        ASSERT_TRUE(action(*w, "mnuPostBookmark")->isEnabled());
+        action(*w, "mnuPostBookmark")->trigger();
         EXPECT_TRUE(launcher.opened().isEmpty());
         EXPECT_EQ(messages.messages(), QStringList{bookmarkMissingUserMessage()});
     }
     settings.writeString(QStringLiteral("delicious"), QStringLiteral("anna"));
     auto w = startWith(QStringLiteral("Fish & Chips"));
-    w->mnuPostBookmark->trigger();
+    action(*w, "mnuPostBookmark")->trigger();
     ASSERT_EQ(launcher.opened().size(), 1);
     const QUrlQuery query(launcher.opened()[0]);
     EXPECT_EQ(query.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded),

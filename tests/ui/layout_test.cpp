@@ -12,6 +12,7 @@
 #include "ui/main.h"
 #include "ui/panegeometry.h"
 #include "ui/splitterbar.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +39,8 @@
 #include <gtest/gtest.h>
 
 namespace scrapwell {
+
+using namespace test::parts;
 
 std::ostream& operator<<(std::ostream& os, const PaneRect& r) {
     return os << '(' << r.left << ',' << r.top << ' ' << r.width << 'x' << r.height
@@ -198,7 +201,7 @@ protected:
         services.urlLauncher = &launcher;
         services.helpFile = helpFile;
         auto w = std::make_unique<TfrmMain>(services);
-        EXPECT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        EXPECT_FALSE(w->startupFailed()) << messages.messages().join('|').toStdString();
         return w;
     }
     QString setting(const char* name) { return settings.readString(QString::fromLatin1(name)); }
@@ -211,7 +214,7 @@ protected:
 };
 
 struct Command {
-    QAction* TfrmMain::*action;
+    const char* action;
     const char* caption;
     const char* shortcut;
     bool enabled;
@@ -221,72 +224,72 @@ struct Command {
 
 // The menus as the user meets them at start.
 const Command kMenuCommands[] = {
-    {&TfrmMain::mnuNew, "&New (Manual Entry)", "Ctrl+N", true},
-    {&TfrmMain::mnuSave, "&Save", "", true},
-    {&TfrmMain::mnuSaveAs, "Save &As ...", "", false},
-    {&TfrmMain::mnuPageSetup, "Page Set&up ...", "", true},
-    {&TfrmMain::mnuPrintPreview, "Print Pre&view ...", "", false},
-    {&TfrmMain::mnuPrint, "&Print ...", "Ctrl+P", false},
-    {&TfrmMain::mnuPrintSelected, "P&rint Selected Clips", "", false},
-    {&TfrmMain::mnuMergeToClip, "To New &Clip", "", false},
-    {&TfrmMain::mnuMergeToFile, "To &File", "", false},
-    {&TfrmMain::mnuBackup, "&Backup Database", "", true},
-    {&TfrmMain::mnuExportList, "&Export Category List", "", true},
-    {&TfrmMain::mnuPostBookmark, "Post to &Pinboard", "", false},
-    {&TfrmMain::mnuEmail, "Send Clip by Emai&l...", "", false},
-    {&TfrmMain::mnuHide, "&Hide Scrapwell", "", true},
-    {&TfrmMain::mnuExit, "E&xit", "", true},
-    {&TfrmMain::mnuUndo, "&Undo", "Ctrl+Z", true},
-    {&TfrmMain::mnuCut, "Cu&t", "", false},
-    {&TfrmMain::mnuCopy, "&Copy", "Ctrl+C", false},
-    {&TfrmMain::mnuPaste, "&Paste", "Ctrl+V", true},
-    {&TfrmMain::mnuDelete, "&Delete", "Shift+Del", false},
-    {&TfrmMain::mnuSelectAll, "Se&lect All", "Ctrl+A", true},
-    {&TfrmMain::mnuSearch, "&Search Clips...", "Ctrl+Alt+F", true},
-    {&TfrmMain::mnuFindWithin, "Find Within Clip...", "Ctrl+F", false},
-    {&TfrmMain::mnuReplaceWithin, "Replace Within Clip...", "Ctrl+R", false},
-    {&TfrmMain::mnuRefresh, "&Refresh", "F5", true},
-    {&TfrmMain::mnuHKs, "&HotKey Items Only", "", true, true, false},
-    {&TfrmMain::mnuToggleClipComments, "&Toggle Clip/Comments", "Ctrl+T", true},
-    {&TfrmMain::mnuFullPane, "&Full Pane View", "F11", true, true, false},
-    {&TfrmMain::mnuCatProperties, "Category &Properties", "", false},
-    {&TfrmMain::mnuNewCategory, "New &Category", "Ctrl+Ins", true},
-    {&TfrmMain::mnuRenameCategory, "&Rename Category", "", true},
-    {&TfrmMain::mnuDeleteCategory, "&Delete Category", "Ctrl+Del", true},
-    {&TfrmMain::mnuProp, "&Item Properties", "", false},
-    {&TfrmMain::mnuRules, "&Filters / Rules", "", true},
-    {&TfrmMain::mnuPack, "&Pack Data", "", true},
-    {&TfrmMain::mnuEmptyTrash, "&Empty Trash", "", false},
-    {&TfrmMain::mnuLaunchURL, "&Launch URL", "Ctrl+L", false},
-    {&TfrmMain::mnuViewAsHTML, "View as &HTML", "", false},
-    {&TfrmMain::mnuReformat, "Reforma&t Clip", "", false},
-    {&TfrmMain::mnuUpperCase, "&Upper Case", "", false},
-    {&TfrmMain::mnuSpellCheck, "&Spell Check Clip", "", false},
-    {&TfrmMain::mnuFilterSelected, "Filte&r Selected Clips", "", false},
-    {&TfrmMain::mnuCapOn, "Capture O&n", "", true, true, true},
-    {&TfrmMain::mnuRulesOn, "&Rules Enabled", "", true, true, true},
-    {&TfrmMain::mnuMagicPaste, "&MagicPaste On", "", true, true, false},
-    {&TfrmMain::mnuAppendClips, "&Append Clips", "", true, true, false},
-    {&TfrmMain::mnuLaunchOnSelect, "Launch &URL on Select", "", true, true, false},
-    {&TfrmMain::mnuCaptureScreen, "Capture Screen", "Shift+F12", true},
-    {&TfrmMain::mnuCaptureArea, "Capture Screen Area", "Shift+Ctrl+F12", true},
-    {&TfrmMain::mnuOptions, "&Options ...", "", true},
-    {&TfrmMain::mnuContents, "&Contents", "", true},
-    {&TfrmMain::mnuOtherSoftware, "&Other Time Saving Software", "", true},
-    {&TfrmMain::mnuDonate, "&Donate (&& Help Fund Development)", "", true},
-    {&TfrmMain::mnuReconnect, "&Reconnect to Clipboard Chain", "", true},
-    {&TfrmMain::mnuAbout, "&About Scrapwell", "", true},
-    {&TfrmMain::popCopy, "&Copy Clip", "Ctrl+C", false},
-    {&TfrmMain::popDelete, "&Delete Clip", "Shift+Del", false},
-    {&TfrmMain::popPrint, "Print", "", false},
-    {&TfrmMain::popMergeToFile, "Merge to &File", "", false},
-    {&TfrmMain::popSelectAll, "Se&lect All", "", true},
-    {&TfrmMain::popNewCategory, "New &Category", "Ctrl+Ins", true},
-    {&TfrmMain::popDeleteCategory, "&Delete Category", "Ctrl+Del", true},
-    {&TfrmMain::vpPaste, "&Paste", "Ctrl+V", true},
-    {&TfrmMain::vpUndo, "&Undo", "Ctrl+Z", true},
-    {&TfrmMain::vpSaveAs, "Save &As...", "", false},
-    {&TfrmMain::vpViewAsHTML, "View as &HTML", "", false},
+    {"mnuNew", "&New (Manual Entry)", "Ctrl+N", true},
+    {"mnuSave", "&Save", "", true},
+    {"mnuSaveAs", "Save &As ...", "", false},
+    {"mnuPageSetup", "Page Set&up ...", "", true},
+    {"mnuPrintPreview", "Print Pre&view ...", "", false},
+    {"mnuPrint", "&Print ...", "Ctrl+P", false},
+    {"mnuPrintSelected", "P&rint Selected Clips", "", false},
+    {"mnuMergeToClip", "To New &Clip", "", false},
+    {"mnuMergeToFile", "To &File", "", false},
+    {"mnuBackup", "&Backup Database", "", true},
+    {"mnuExportList", "&Export Category List", "", true},
+    {"mnuPostBookmark", "Post to &Pinboard", "", false},
+    {"mnuEmail", "Send Clip by Emai&l...", "", false},
+    {"mnuHide", "&Hide Scrapwell", "", true},
+    {"mnuExit", "E&xit", "", true},
+    {"mnuUndo", "&Undo", "Ctrl+Z", true},
+    {"mnuCut", "Cu&t", "", false},
+    {"mnuCopy", "&Copy", "Ctrl+C", false},
+    {"mnuPaste", "&Paste", "Ctrl+V", true},
+    {"mnuDelete", "&Delete", "Shift+Del", false},
+    {"mnuSelectAll", "Se&lect All", "Ctrl+A", true},
+    {"mnuSearch", "&Search Clips...", "Ctrl+Alt+F", true},
+    {"mnuFindWithin", "Find Within Clip...", "Ctrl+F", false},
+    {"mnuReplaceWithin", "Replace Within Clip...", "Ctrl+R", false},
+    {"mnuRefresh", "&Refresh", "F5", true},
+    {"mnuHKs", "&HotKey Items Only", "", true, true, false},
+    {"mnuToggleClipComments", "&Toggle Clip/Comments", "Ctrl+T", true},
+    {"mnuFullPane", "&Full Pane View", "F11", true, true, false},
+    {"mnuCatProperties", "Category &Properties", "", false},
+    {"mnuNewCategory", "New &Category", "Ctrl+Ins", true},
+    {"mnuRenameCategory", "&Rename Category", "", true},
+    {"mnuDeleteCategory", "&Delete Category", "Ctrl+Del", true},
+    {"mnuProp", "&Item Properties", "", false},
+    {"mnuRules", "&Filters / Rules", "", true},
+    {"mnuPack", "&Pack Data", "", true},
+    {"mnuEmptyTrash", "&Empty Trash", "", false},
+    {"mnuLaunchURL", "&Launch URL", "Ctrl+L", false},
+    {"mnuViewAsHTML", "View as &HTML", "", false},
+    {"mnuReformat", "Reforma&t Clip", "", false},
+    {"mnuUpperCase", "&Upper Case", "", false},
+    {"mnuSpellCheck", "&Spell Check Clip", "", false},
+    {"mnuFilterSelected", "Filte&r Selected Clips", "", false},
+    {"mnuCapOn", "Capture O&n", "", true, true, true},
+    {"mnuRulesOn", "&Rules Enabled", "", true, true, true},
+    {"mnuMagicPaste", "&MagicPaste On", "", true, true, false},
+    {"mnuAppendClips", "&Append Clips", "", true, true, false},
+    {"mnuLaunchOnSelect", "Launch &URL on Select", "", true, true, false},
+    {"mnuCaptureScreen", "Capture Screen", "Shift+F12", true},
+    {"mnuCaptureArea", "Capture Screen Area", "Shift+Ctrl+F12", true},
+    {"mnuOptions", "&Options ...", "", true},
+    {"mnuContents", "&Contents", "", true},
+    {"mnuOtherSoftware", "&Other Time Saving Software", "", true},
+    {"mnuDonate", "&Donate (&& Help Fund Development)", "", true},
+    {"mnuReconnect", "&Reconnect to Clipboard Chain", "", true},
+    {"mnuAbout", "&About Scrapwell", "", true},
+    {"popCopy", "&Copy Clip", "Ctrl+C", false},
+    {"popDelete", "&Delete Clip", "Shift+Del", false},
+    {"popPrint", "Print", "", false},
+    {"popMergeToFile", "Merge to &File", "", false},
+    {"popSelectAll", "Se&lect All", "", true},
+    {"popNewCategory", "New &Category", "Ctrl+Ins", true},
+    {"popDeleteCategory", "&Delete Category", "Ctrl+Del", true},
+    {"vpPaste", "&Paste", "Ctrl+V", true},
+    {"vpUndo", "&Undo", "Ctrl+Z", true},
+    {"vpSaveAs", "Save &As...", "", false},
+    {"vpViewAsHTML", "View as &HTML", "", false},
 };
 
 QStringList captions(const QMenu* menu) {
@@ -301,7 +304,7 @@ TEST_F(MainWindowLayoutTest, CommandsCarryCaptionShortcutAndStartState) {
     // the state straight after creation, before the window shows.
     auto w = start();
     for (const Command& c : kMenuCommands) {
-        const QAction* a = (*w).*(c.action);
+        const QAction* a = action(*w, c.action);
         ASSERT_NE(a, nullptr) << c.caption;
         EXPECT_EQ(a->text(), QString::fromLatin1(c.caption));
         EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(c.shortcut))) << c.caption;
@@ -311,7 +314,7 @@ TEST_F(MainWindowLayoutTest, CommandsCarryCaptionShortcutAndStartState) {
     }
     // Initial enabling, where no other concern changes it at start.
     for (const Command& c : kMenuCommands) {
-        const QAction* a = (*w).*(c.action);
+        const QAction* a = action(*w, c.action);
         if (!c.enabled) {
             EXPECT_FALSE(a->isEnabled()) << c.caption;
         }
@@ -322,20 +325,20 @@ TEST_F(MainWindowLayoutTest, CommandsCarryCaptionShortcutAndStartState) {
     for (const QAction* a : w->menuBar()->actions())
         menus.append(a->text());
     EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Categories", "&Tools", "&Help"}));
-    EXPECT_EQ(captions(w->DetPop),
+    EXPECT_EQ(captions(menu(*w, "DetPop")),
               (QStringList{"&Copy Clip", "&Delete Clip", "&Item Properties", "-", "Print",
                            "Save As", "&Merge to Clip", "Merge to &File", "Send Clip by &Email",
                            "-", "Se&lect All"}));
-    EXPECT_EQ(captions(w->CatPop),
+    EXPECT_EQ(captions(menu(*w, "CatPop")),
               (QStringList{"&Set as Default", "Category &Properties", "-", "New &Category",
                            "&Rename Category", "&Delete Category"}));
-    EXPECT_EQ(captions(w->ViewerPop),
+    EXPECT_EQ(captions(menu(*w, "ViewerPop")),
               (QStringList{"&Copy", "&Paste", "&Undo", "&Reformat", "Change Ca&se...",
                            "Save &As...", "-", "View as &HTML"}));
-    EXPECT_EQ(captions(w->mnuChangeCase),
+    EXPECT_EQ(captions(menu(*w, "mnuChangeCase")),
               (QStringList{"&Upper Case", "&Lower Case", "&Mixed Case", "&Toggle Case"}));
-    EXPECT_EQ(w->mnuSave->statusTip(), "Save all changes to database");
-    EXPECT_EQ(w->mnuMagicPaste->statusTip(), "Allow copy to paste into active app");
+    EXPECT_EQ(action(*w, "mnuSave")->statusTip(), "Save all changes to database");
+    EXPECT_EQ(action(*w, "mnuMagicPaste")->statusTip(), "Allow copy to paste into active app");
 }
 
 QStringList buttonTexts(const QToolBar* bar) {
@@ -347,11 +350,11 @@ QStringList buttonTexts(const QToolBar* bar) {
 
 TEST_F(MainWindowLayoutTest, ToolbarButtonsRunAndFollowTheirCommand) {
     auto w = start();
-    EXPECT_EQ(buttonTexts(w->FileBar),
+    EXPECT_EQ(buttonTexts(mainToolbar(*w, "FileBar")),
               (QStringList{"New Manual Entry", "Save As", "Print", "Send Clip by Email"}));
-    EXPECT_EQ(buttonTexts(w->EditToolBar),
+    EXPECT_EQ(buttonTexts(mainToolbar(*w, "EditBar")),
               (QStringList{"Delete Item", "Copy Item", "Search Clips", "Font"}));
-    EXPECT_EQ(buttonTexts(w->ToolsBar),
+    EXPECT_EQ(buttonTexts(mainToolbar(*w, "ToolsBar")),
               (QStringList{"New Category", "Properties/Edit", "Filters/Rules", "Pack Data",
                            "Empty Trash", "Launch URL", "Reformat Text Clip", "Spell Check Clip",
                            "-", "Help", "Donate"}));
@@ -363,9 +366,9 @@ TEST_F(MainWindowLayoutTest, ToolbarButtonsRunAndFollowTheirCommand) {
     auto* tbDelete = w->findChild<QAction*>(QStringLiteral("tbDelete"));
     ASSERT_NE(tbDelete, nullptr);
     EXPECT_EQ(tbDelete->statusTip(), "Delete Item");
-    w->mnuDelete->setEnabled(true);
+    action(*w, "mnuDelete")->setEnabled(true);
     EXPECT_TRUE(tbDelete->isEnabled());
-    w->mnuDelete->setEnabled(false);
+    action(*w, "mnuDelete")->setEnabled(false);
     EXPECT_FALSE(tbDelete->isEnabled());
 
     // "Help" runs "&Contents".
@@ -382,7 +385,8 @@ TEST_F(MainWindowLayoutTest, EveryToolbarButtonHasAPictureAndSaysWhatItDoes) {
     test::TestIconTheme theme;
     auto w = start();
     int buttons = 0;
-    for (QToolBar* bar : {w->FileBar, w->EditToolBar, w->ToolsBar, w->EditBar}) {
+    for (QToolBar* bar : {mainToolbar(*w, "FileBar"), mainToolbar(*w, "EditBar"),
+                          mainToolbar(*w, "ToolsBar"), EditBar(*w)}) {
         EXPECT_FALSE(bar->accessibleDescription().isEmpty()) << bar->objectName().toStdString();
         for (QAction* action : bar->actions()) {
             auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
@@ -412,7 +416,7 @@ TEST_F(MainWindowLayoutTest, F1OpensTheHelpFromAnyPane) {
     w->show();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    for (QWidget* pane : std::initializer_list<QWidget*>{w->lstDetails, w->etCategories}) {
+    for (QWidget* pane : std::initializer_list<QWidget*>{lstDetails(*w), etCategories(*w)}) {
         pane->setFocus();
         QTest::keyClick(pane, Qt::Key_F1);
     }
@@ -423,7 +427,7 @@ TEST_F(MainWindowLayoutTest, F1OpensTheHelpFromAnyPane) {
 TEST_F(MainWindowLayoutTest, HelpAndAboutGoThroughTheMessages) {
     auto w = start();
     // No help file: said so, nothing opened.
-    w->mnuContents->trigger();
+    action(*w, "mnuContents")->trigger();
     EXPECT_TRUE(launcher.opened().isEmpty());
     ASSERT_EQ(messages.messages().size(), 1);
     EXPECT_EQ(messages.messages()[0], kHelpMissingMessage.arg(helpFile));
@@ -433,13 +437,13 @@ TEST_F(MainWindowLayoutTest, HelpAndAboutGoThroughTheMessages) {
     ASSERT_TRUE(help.open(QIODevice::WriteOnly));
     help.close();
     launcher.succeeds = false;
-    w->mnuContents->trigger();
+    action(*w, "mnuContents")->trigger();
     EXPECT_EQ(launcher.opened().size(), 1);
     ASSERT_EQ(messages.messages().size(), 2);
     EXPECT_EQ(messages.messages()[1], kHelpNotOpenedMessage.arg(helpFile));
     EXPECT_EQ(messages.shown()[1].icon, MessageIcon::Error);
 
-    w->mnuAbout->trigger();
+    action(*w, "mnuAbout")->trigger();
     ASSERT_EQ(messages.shown().size(), 3);
     EXPECT_EQ(messages.shown()[2].caption, "About Scrapwell");
     EXPECT_TRUE(messages.shown()[2].text.startsWith("Scrapwell 0.1.0"));
@@ -449,14 +453,14 @@ TEST_F(MainWindowLayoutTest, HelpAndAboutGoThroughTheMessages) {
 TEST_F(MainWindowLayoutTest, StatusPanelZeroShowsTheLongHint) {
     auto w = start();
     EXPECT_EQ(w->statusPanelText(0), "Press F1 for Help");
-    w->mnuPack->showStatusText(w.get());
+    action(*w, "mnuPack")->showStatusText(w.get());
     EXPECT_EQ(w->statusPanelText(0), "Compress data");
     // Off the item, the window's own hint.
     QStatusTipEvent leave{QString()};
-    QApplication::sendEvent(w->etCategories, &leave);
+    QApplication::sendEvent(etCategories(*w), &leave);
     EXPECT_EQ(w->statusPanelText(0), "Press F1 for Help");
-    QStatusTipEvent overList{w->lstDetails->statusTip()};
-    QApplication::sendEvent(w->lstDetails, &overList);
+    QStatusTipEvent overList{lstDetails(*w)->statusTip()};
+    QApplication::sendEvent(lstDetails(*w), &overList);
     EXPECT_EQ(w->statusPanelText(0), "Press F1 for Help");
     // Nothing of the hints goes over the panels as a temporary message.
     EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
@@ -465,47 +469,47 @@ TEST_F(MainWindowLayoutTest, StatusPanelZeroShowsTheLongHint) {
 TEST_F(MainWindowLayoutTest, ToggleClipCommentsAndTheTabStates) {
     auto w = start();
     w->show();
-    w->lstDetails->clearSelection();
-    w->tc1->setCurrentIndex(0);
+    lstDetails(*w)->clearSelection();
+    tc1(*w)->setCurrentIndex(0);
     w->tc1Change();
-    w->EditView->setPlainText(QStringLiteral("left over"));
+    EditView(*w)->setPlainText(QStringLiteral("left over"));
 
-    w->mnuToggleClipComments->trigger();
-    EXPECT_EQ(w->tc1->currentIndex(), 1);
-    EXPECT_FALSE(w->EditView->isVisible());
-    EXPECT_TRUE(w->memoComments->isVisible());
-    EXPECT_FALSE(w->EditBar->isVisibleTo(w.get()));
-    EXPECT_FALSE(w->mnuClipFont->isEnabled());
-    EXPECT_FALSE(w->tbFont->isEnabled());
-    EXPECT_FALSE(w->tbReformat->isEnabled());
+    action(*w, "mnuToggleClipComments")->trigger();
+    EXPECT_EQ(tc1(*w)->currentIndex(), 1);
+    EXPECT_FALSE(EditView(*w)->isVisible());
+    EXPECT_TRUE(memoComments(*w)->isVisible());
+    EXPECT_FALSE(EditBar(*w)->isVisibleTo(w.get()));
+    EXPECT_FALSE(action(*w, "mnuClipFont")->isEnabled());
+    EXPECT_FALSE(action(*w, "tbFont")->isEnabled());
+    EXPECT_FALSE(action(*w, "tbReformat")->isEnabled());
     // The Edit menu offers the font only while the editor shows.
-    auto* edit = qobject_cast<QMenu*>(w->mnuClipFont->associatedObjects().first());
+    auto* edit = qobject_cast<QMenu*>(action(*w, "mnuClipFont")->associatedObjects().first());
     ASSERT_NE(edit, nullptr);
-    w->mnuClipFont->setEnabled(true);
+    action(*w, "mnuClipFont")->setEnabled(true);
     emit edit->aboutToShow();
-    EXPECT_FALSE(w->mnuClipFont->isEnabled());
+    EXPECT_FALSE(action(*w, "mnuClipFont")->isEnabled());
 
     // Back on "Clip" without a selected clip: the editor is emptied and shown.
-    w->mnuToggleClipComments->trigger();
-    EXPECT_EQ(w->tc1->currentIndex(), 0);
-    EXPECT_TRUE(w->EditView->isVisible());
-    EXPECT_TRUE(w->EditView->toPlainText().isEmpty());
-    EXPECT_TRUE(w->EditBar->isVisible());
-    EXPECT_TRUE(w->mnuClipFont->isEnabled());
-    EXPECT_TRUE(w->tbReformat->isEnabled());
+    action(*w, "mnuToggleClipComments")->trigger();
+    EXPECT_EQ(tc1(*w)->currentIndex(), 0);
+    EXPECT_TRUE(EditView(*w)->isVisible());
+    EXPECT_TRUE(EditView(*w)->toPlainText().isEmpty());
+    EXPECT_TRUE(EditBar(*w)->isVisible());
+    EXPECT_TRUE(action(*w, "mnuClipFont")->isEnabled());
+    EXPECT_TRUE(action(*w, "tbReformat")->isEnabled());
     emit edit->aboutToShow();
-    EXPECT_TRUE(w->mnuClipFont->isEnabled());
+    EXPECT_TRUE(action(*w, "mnuClipFont")->isEnabled());
 
     // A click on a tab runs the change as well; setting the index alone does not.
-    QTabBar* tabs = w->tc1->tabBar();
+    QTabBar* tabs = tc1(*w)->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    EXPECT_EQ(w->tc1->currentIndex(), 1);
-    EXPECT_FALSE(w->EditView->isVisible());
-    EXPECT_FALSE(w->tbReformat->isEnabled());
-    w->tc1->setCurrentIndex(0);
-    EXPECT_FALSE(w->tbReformat->isEnabled());
+    EXPECT_EQ(tc1(*w)->currentIndex(), 1);
+    EXPECT_FALSE(EditView(*w)->isVisible());
+    EXPECT_FALSE(action(*w, "tbReformat")->isEnabled());
+    tc1(*w)->setCurrentIndex(0);
+    EXPECT_FALSE(action(*w, "tbReformat")->isEnabled());
     w->tc1Change();
-    EXPECT_TRUE(w->tbReformat->isEnabled());
+    EXPECT_TRUE(action(*w, "tbReformat")->isEnabled());
 }
 
 // Where a pane is, in the layout's client coordinates (y = 0 at the top of MainDock).
@@ -518,11 +522,11 @@ PaneRect placed(const TfrmMain& w, const QWidget* pane) {
 
 void expectPanesWhereTheLayoutSays(const TfrmMain& w) {
     const MainLayout& l = w.paneLayout();
-    EXPECT_EQ(placed(w, w.etCategories), l.tree);
-    EXPECT_EQ(placed(w, w.Splitter1), l.splitter1);
-    EXPECT_EQ(placed(w, w.lstDetails), l.list);
-    EXPECT_EQ(placed(w, w.HSplit), l.hSplit);
-    EXPECT_EQ(placed(w, w.tc1), l.tabs);
+    EXPECT_EQ(placed(w, etCategories(w)), l.tree);
+    EXPECT_EQ(placed(w, Splitter1(w)), l.splitter1);
+    EXPECT_EQ(placed(w, lstDetails(w)), l.list);
+    EXPECT_EQ(placed(w, HSplit(w)), l.hSplit);
+    EXPECT_EQ(placed(w, tc1(w)), l.tabs);
 }
 
 TEST_F(MainWindowLayoutTest, PanesTakeTheComputedGeometry) {
@@ -547,7 +551,7 @@ TEST_F(MainWindowLayoutTest, PanesTakeTheComputedGeometry) {
     EXPECT_EQ(l.list.right(), host->width());
     EXPECT_EQ(l.tabs.bottom() - l.dock.height, host->height());
     expectPanesWhereTheLayoutSays(*w);
-    EXPECT_EQ(w->HSplit->cursor().shape(), Qt::SizeVerCursor);
+    EXPECT_EQ(HSplit(*w)->cursor().shape(), Qt::SizeVerCursor);
 
     // The window grows: the panes follow, the tree and the splitter top stay.
     w->resize(900, 600);
@@ -559,10 +563,10 @@ TEST_F(MainWindowLayoutTest, PanesTakeTheComputedGeometry) {
 
     // A drag on HSplit moves it by the pointer's way; one too far up is not followed.
     const auto mouse = [&](QEvent::Type type, int y) {
-        QMouseEvent e(type, QPointF(10, y), w->HSplit->mapToGlobal(QPointF(10, y)), Qt::LeftButton,
+        QMouseEvent e(type, QPointF(10, y), HSplit(*w)->mapToGlobal(QPointF(10, y)), Qt::LeftButton,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
                       Qt::NoModifier);
-        QApplication::sendEvent(w->HSplit, &e);
+        QApplication::sendEvent(HSplit(*w), &e);
     };
     mouse(QEvent::MouseButtonPress, 1);
     // The pointer's y in the bar plus the bar's top is the new top.
@@ -577,31 +581,31 @@ TEST_F(MainWindowLayoutTest, PanesTakeTheComputedGeometry) {
 
     // Splitter1 follows the pointer sideways and the tree takes the width.
     const auto sideways = [&](QEvent::Type type, int x) {
-        QMouseEvent e(type, QPointF(x, 5), w->Splitter1->mapToGlobal(QPointF(x, 5)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w->Splitter1, &e);
+        QMouseEvent e(type, QPointF(x, 5), Splitter1(*w)->mapToGlobal(QPointF(x, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Splitter1(*w), &e);
     };
-    EXPECT_EQ(w->Splitter1->cursor().shape(), Qt::SizeHorCursor);
+    EXPECT_EQ(Splitter1(*w)->cursor().shape(), Qt::SizeHorCursor);
     sideways(QEvent::MouseButtonPress, 2);
     sideways(QEvent::MouseMove, 32);
     EXPECT_EQ(l.tree.width, 170);
-    EXPECT_EQ(w->etCategories->width(), 170);
-    EXPECT_EQ(w->lstDetails->x(), 178);
+    EXPECT_EQ(etCategories(*w)->width(), 170);
+    EXPECT_EQ(lstDetails(*w)->x(), 178);
     expectPanesWhereTheLayoutSays(*w);
 
     // Full-pane view: the tab pane takes the whole host; back, the splitters are thin.
-    w->mnuFullPane->trigger();
-    EXPECT_TRUE(w->FullPaneOn);
-    EXPECT_TRUE(w->mnuFullPane->isChecked());
-    EXPECT_FALSE(w->etCategories->isVisible());
-    EXPECT_EQ(w->tc1->geometry(), host->rect());
+    action(*w, "mnuFullPane")->trigger();
+    EXPECT_TRUE(w->fullPaneOn());
+    EXPECT_TRUE(action(*w, "mnuFullPane")->isChecked());
+    EXPECT_FALSE(etCategories(*w)->isVisible());
+    EXPECT_EQ(tc1(*w)->geometry(), host->rect());
     expectPanesWhereTheLayoutSays(*w);
-    w->mnuFullPane->trigger();
-    EXPECT_FALSE(w->FullPaneOn);
-    EXPECT_FALSE(w->mnuFullPane->isChecked());
-    EXPECT_TRUE(w->etCategories->isVisible());
-    EXPECT_EQ(w->Splitter1->width(), 3);
-    EXPECT_EQ(w->etCategories->width(), 170);
+    action(*w, "mnuFullPane")->trigger();
+    EXPECT_FALSE(w->fullPaneOn());
+    EXPECT_FALSE(action(*w, "mnuFullPane")->isChecked());
+    EXPECT_TRUE(etCategories(*w)->isVisible());
+    EXPECT_EQ(Splitter1(*w)->width(), 3);
+    EXPECT_EQ(etCategories(*w)->width(), 170);
     expectPanesWhereTheLayoutSays(*w);
 }
 
@@ -613,9 +617,9 @@ TEST_F(MainWindowLayoutTest, ClosingInFullPaneViewStoresTheNormalLayout) {
     w->show();
     w->Splitter1Moved(170);
     w->FullPane();
-    ASSERT_TRUE(w->FullPaneOn);
+    ASSERT_TRUE(w->fullPaneOn());
     w->close();
-    EXPECT_FALSE(w->FullPaneOn);
+    EXPECT_FALSE(w->fullPaneOn());
     EXPECT_EQ(setting("VSplit"), "170");
     EXPECT_EQ(setting("HSplit"), "210");
 }
@@ -633,7 +637,7 @@ TEST_F(MainWindowLayoutTest, NoLayoutValuesOpen640By480AtTheStartingLeftEdge) {
     EXPECT_EQ(w->paneLayout().hSplitTop(), 190);
     const int widths[] = {200, 50, 75, 100, 50, 200};
     for (int c = 0; c < 6; ++c)
-        EXPECT_EQ(w->lstDetails->columnWidth(c), widths[c]) << c;
+        EXPECT_EQ(lstDetails(*w)->columnWidth(c), widths[c]) << c;
     w->close();
     // The close writes the twelve values back, in their order.
     EXPECT_EQ(setting("Width"), "640");
@@ -682,7 +686,7 @@ TEST_F(MainWindowLayoutTest, AHugeSettingsFileIsReadOnceAndSavedOncePerStartAndC
     MainWindowServices services{session, messages, {}, {}, nullptr};
     services.urlLauncher = &launcher;
     auto w = std::make_unique<TfrmMain>(services);
-    ASSERT_FALSE(w->StartupFailed);
+    ASSERT_FALSE(w->startupFailed());
     w->show();
     EXPECT_EQ(file.opens(), 1);
     EXPECT_LE(file.saves(), 1);

@@ -11,6 +11,7 @@
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
+#include "windowparts.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -25,6 +26,8 @@
 namespace scrapwell {
 namespace {
 
+using namespace test::parts;
+
 using test::detailRecords;
 using test::fileBytes;
 
@@ -38,7 +41,8 @@ protected:
     // A whole run: start, show, close, end.
     void run() {
         auto w = start();
-        ASSERT_FALSE(w->StartupFailed) << messages.messages().join(QLatin1Char('|')).toStdString();
+        ASSERT_FALSE(w->startupFailed())
+            << messages.messages().join(QLatin1Char('|')).toStdString();
         w->show();
         w->close();
     }
@@ -69,7 +73,7 @@ ShownNode shown(const QTreeWidgetItem* item) {
 // The tree as displayed: the root, then its children in order.
 std::vector<ShownNode> shownTree(const TfrmMain& w) {
     std::vector<ShownNode> out;
-    const QTreeWidgetItem* root = w.etCategories->topLevelItem(0);
+    const QTreeWidgetItem* root = etCategories(w)->topLevelItem(0);
     if (!root)
         return out;
     out.push_back(shown(root));
@@ -86,8 +90,8 @@ const std::vector<ShownNode> kFirstRunTree{
 
 TEST_F(MainWindowTest, FirstStartMakesTheDataAndTheWelcomeClip) {
     auto w = start();
-    EXPECT_FALSE(w->StartupFailed);
-    EXPECT_FALSE(w->DatabaseFailed);
+    EXPECT_FALSE(w->startupFailed());
+    EXPECT_FALSE(w->databaseFailed());
     EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_EQ(w->dataDir(), profile.dataDir());
     EXPECT_TRUE(QFileInfo(profile.dataDir()).isDir());
@@ -97,26 +101,26 @@ TEST_F(MainWindowTest, FirstStartMakesTheDataAndTheWelcomeClip) {
     EXPECT_EQ(shownTree(*w), kFirstRunTree);
     EXPECT_EQ(setting("DefCat"), kFirstCategory);
     EXPECT_EQ(setting("MaxSeq"), QStringLiteral("000001"));
-    EXPECT_EQ(w->DefaultCategoryKey, kFirstCategory);
-    EXPECT_FALSE(w->FirstRun);
-    EXPECT_EQ(w->tc1->count(), TWebPane::available() ? 3 : 2);
-    EXPECT_EQ(w->tc1->tabText(0), QStringLiteral("Clip"));
-    EXPECT_EQ(w->tc1->tabText(1), QStringLiteral("Comments"));
+    EXPECT_EQ(w->defaultCategoryKey(), kFirstCategory);
+    EXPECT_FALSE(w->firstRun());
+    EXPECT_EQ(tc1(*w)->count(), TWebPane::available() ? 3 : 2);
+    EXPECT_EQ(tc1(*w)->tabText(0), QStringLiteral("Clip"));
+    EXPECT_EQ(tc1(*w)->tabText(1), QStringLiteral("Comments"));
     if (TWebPane::available())
-        EXPECT_EQ(w->tc1->tabText(2), QStringLiteral("Web Browser"));
+        EXPECT_EQ(tc1(*w)->tabText(2), QStringLiteral("Web Browser"));
 
     // Showing the window selects the default category, which lists and shows the clip.
     w->show();
-    EXPECT_EQ(w->etCategories->currentItem()->text(1), QStringLiteral("000001"));
-    EXPECT_EQ(w->CurrentCategoryKey, kFirstCategory);
-    ASSERT_EQ(w->clipList->rowCount(), 1);
-    const ClipListRow& row = w->clipList->row(0);
+    EXPECT_EQ(etCategories(*w)->currentItem()->text(1), QStringLiteral("000001"));
+    EXPECT_EQ(w->currentCategoryKey(), kFirstCategory);
+    ASSERT_EQ(clipList(*w)->rowCount(), 1);
+    const ClipListRow& row = clipList(*w)->row(0);
     EXPECT_EQ(row.caption, kWelcomeClipName);
     EXPECT_EQ(row.type, QStringLiteral("Text"));
     EXPECT_EQ(row.window, QStringLiteral("Scrapwell"));
     EXPECT_EQ(row.icon, kIconTextClip);
-    EXPECT_EQ(w->ShownClipKey, row.clipKey);
-    const QString viewed = w->EditView->toPlainText();
+    EXPECT_EQ(w->shownClipKey(), row.clipKey);
+    const QString viewed = EditView(*w)->toPlainText();
     EXPECT_TRUE(viewed.startsWith(QStringLiteral("Welcome to Scrapwell"))) << viewed.toStdString();
     EXPECT_TRUE(viewed.contains(QStringLiteral("Overview")));
     EXPECT_EQ(w->statusPanelText(2), QStringLiteral("Scrapwell - 1 items     "));
@@ -151,13 +155,13 @@ TEST_F(MainWindowTest, SecondStartTakesTheTreeFromItsFileAndAddsNoWelcomeClip) {
     ASSERT_TRUE(writeCategoryTreeFile(profile.dataFile(kCategoryTreeFileName), file.tree).ok());
 
     auto w = start();
-    ASSERT_FALSE(w->StartupFailed);
+    ASSERT_FALSE(w->startupFailed());
     EXPECT_TRUE(
-        w->etCategories
+        etCategories(*w)
             ->findItems(QStringLiteral("Only in file"), Qt::MatchExactly | Qt::MatchRecursive)
             .size() == 1);
     w->show();
-    EXPECT_EQ(w->clipList->rowCount(), 1);
+    EXPECT_EQ(clipList(*w)->rowCount(), 1);
     w->close();
     w.reset();
     EXPECT_EQ(clips().size(), 1u);
@@ -191,8 +195,8 @@ TEST_F(MainWindowTest, DamagedClipDataEndsTheStartAndWritesNothing) {
     const QByteArray iniBefore = fileBytes(profile.iniFile());
 
     auto w = start();
-    EXPECT_TRUE(w->StartupFailed);
-    EXPECT_TRUE(w->DatabaseFailed);
+    EXPECT_TRUE(w->startupFailed());
+    EXPECT_TRUE(w->databaseFailed());
     EXPECT_TRUE(w->closed());
     EXPECT_FALSE(w->settings().backup);
     ASSERT_EQ(messages.shown().size(), 1);
@@ -220,7 +224,7 @@ TEST_F(MainWindowTest, MissingDataDirectoryWarnsAndEndsTheStart) {
     const QString missing = profile.dataHome() + QStringLiteral("/gone/Scrapwell");
     settings.writeString(QStringLiteral("DataDir"), missing);
     auto w = start();
-    EXPECT_TRUE(w->StartupFailed);
+    EXPECT_TRUE(w->startupFailed());
     ASSERT_EQ(messages.shown().size(), 2);
     EXPECT_EQ(
         messages.shown()[0].text,
@@ -241,13 +245,13 @@ TEST_F(MainWindowTest, DefaultCategoryThatNoLongerExistsRebuildsTheTreeAndWelcom
     ASSERT_TRUE(writeCategoryTreeFile(profile.dataFile(kCategoryTreeFileName), file.tree).ok());
 
     auto w = start();
-    ASSERT_FALSE(w->StartupFailed);
+    ASSERT_FALSE(w->startupFailed());
     EXPECT_EQ(shownTree(*w), kFirstRunTree);
     EXPECT_EQ(setting("DefCat"), kFirstCategory);
     EXPECT_EQ(readCategoryTreeFile(profile.dataFile(kCategoryTreeFileName)).tree.items,
               w->categoryTree().items);
     w->show();
-    EXPECT_EQ(w->clipList->rowCount(), 2);
+    EXPECT_EQ(clipList(*w)->rowCount(), 2);
     w->close();
     w.reset();
     const auto records = clips();
@@ -272,7 +276,7 @@ TEST_P(TreeFileTest, RebuildsFromTheRecordsWithoutAWelcomeClip) {
         f.write("\x01\x02 garbage");
     }
     auto w = start();
-    ASSERT_FALSE(w->StartupFailed);
+    ASSERT_FALSE(w->startupFailed());
     EXPECT_EQ(shownTree(*w), kFirstRunTree);
     EXPECT_TRUE(readCategoryTreeFile(treeFile).ok());
     w.reset();
@@ -297,8 +301,8 @@ TEST_F(MainWindowTest, NoDefaultCategoryWhenTheTrashRecordComesFirst) {
         EXPECT_TRUE(stores.closeAll().empty());
     }
     auto w = start();
-    ASSERT_FALSE(w->StartupFailed);
-    EXPECT_TRUE(w->DefaultCategoryKey.isEmpty());
+    ASSERT_FALSE(w->startupFailed());
+    EXPECT_TRUE(w->defaultCategoryKey().isEmpty());
     EXPECT_EQ(messages.messages(),
               QStringList{QStringLiteral(
                   "You do not appear to have a default category, please create one.")});
@@ -320,8 +324,8 @@ TEST_F(MainWindowTest, CloseWritesTheLayoutThatTheNextStartRestores) {
     w->show();
     EXPECT_EQ(w->width(), 760);
     EXPECT_EQ(w->height(), 530);
-    EXPECT_EQ(w->etCategories->width(), 170);
-    EXPECT_EQ(w->lstDetails->columnWidth(3), 120);
+    EXPECT_EQ(etCategories(*w)->width(), 170);
+    EXPECT_EQ(lstDetails(*w)->columnWidth(3), 120);
     w->close();
     w.reset();
     for (const auto& [name, value] : layout)
@@ -331,7 +335,7 @@ TEST_F(MainWindowTest, CloseWritesTheLayoutThatTheNextStartRestores) {
     w = start();
     w->show();
     w->resize(700, 500);
-    w->lstDetails->setColumnWidth(0, 150);
+    lstDetails(*w)->setColumnWidth(0, 150);
     w->Splitter1Moved(120);
     w->close();
     w.reset();
@@ -351,7 +355,7 @@ TEST_F(MainWindowTest, StartMinLoadsTheLayoutWhenTheWindowFirstShows) {
     // The layout waits for the first activation.
     QApplication::processEvents();
     EXPECT_EQ(w->width(), 720);
-    EXPECT_EQ(w->etCategories->width(), 150);
+    EXPECT_EQ(etCategories(*w)->width(), 150);
     // Without a tray to start in, the window starts minimised.
     EXPECT_TRUE(w->isMinimized());
     w->close();
@@ -390,8 +394,8 @@ TEST_F(MainWindowTest, ExpandOnStartOnlyForExactlyTrue) {
          std::vector<std::pair<const char*, bool>>{{"True", true}, {"true", false}, {"", false}}) {
         settings.writeString(QStringLiteral("ExpandOnStart"), QString::fromLatin1(value));
         auto w = start();
-        EXPECT_EQ(w->ExpandedOnStart, expanded) << value;
-        EXPECT_EQ(w->etCategories->topLevelItem(0)->isExpanded(), expanded) << value;
+        EXPECT_EQ(w->expandedOnStart(), expanded) << value;
+        EXPECT_EQ(etCategories(*w)->topLevelItem(0)->isExpanded(), expanded) << value;
     }
 }
 
@@ -400,12 +404,12 @@ TEST_F(MainWindowTest, RefreshWritesTheTreeFileAndShowsTheDefaultCategory) {
     auto w = start();
     w->show();
     ASSERT_TRUE(QFile::remove(profile.dataFile(kCategoryTreeFileName)));
-    w->etCategories->setCurrentItem(w->etCategories->topLevelItem(0));
-    EXPECT_EQ(w->clipList->rowCount(), 0);
+    etCategories(*w)->setCurrentItem(etCategories(*w)->topLevelItem(0));
+    EXPECT_EQ(clipList(*w)->rowCount(), 0);
     w->Refresh1Click();
     EXPECT_TRUE(readCategoryTreeFile(profile.dataFile(kCategoryTreeFileName)).ok());
-    EXPECT_EQ(w->CurrentCategoryKey, kFirstCategory);
-    EXPECT_EQ(w->clipList->rowCount(), 1);
+    EXPECT_EQ(w->currentCategoryKey(), kFirstCategory);
+    EXPECT_EQ(clipList(*w)->rowCount(), 1);
     EXPECT_EQ(shownTree(*w), kFirstRunTree);
 }
 
@@ -415,17 +419,17 @@ TEST_F(MainWindowTest, SaveWritesTheStoreFilesWhileRunning) {
     // The first run's clip is committed to the store file as it is made: a crash keeps it.
     EXPECT_EQ(clips().size(), 1u);
     ASSERT_TRUE(QFile::remove(profile.dataFile(kCategoryTreeFileName)));
-    w->mnuSave->trigger();
+    action(*w, "mnuSave")->trigger();
     EXPECT_EQ(clips().size(), 1u);
     EXPECT_TRUE(readCategoryTreeFile(profile.dataFile(kCategoryTreeFileName)).ok());
-    EXPECT_EQ(w->ShownClipKey, w->clipList->row(0).clipKey);
+    EXPECT_EQ(w->shownClipKey(), clipList(*w)->row(0).clipKey);
     EXPECT_TRUE(messages.shown().isEmpty());
 }
 
 TEST_F(MainWindowTest, ExitRunsTheCloseOnce) {
     auto w = start();
     w->show();
-    w->mnuExit->trigger();
+    action(*w, "mnuExit")->trigger();
     EXPECT_TRUE(w->closed());
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(setting("Width"), QString::number(w->width()));
@@ -439,8 +443,8 @@ TEST_F(MainWindowTest, CommentsFontComesFromTheSettings) {
     settings.writeString(QStringLiteral("CommentFont"), QStringLiteral("Courier New"));
     settings.writeString(QStringLiteral("CommentSize"), QStringLiteral("14"));
     auto w = start();
-    EXPECT_EQ(w->memoComments->font().family(), QStringLiteral("Courier New"));
-    EXPECT_EQ(w->memoComments->font().pointSize(), 14);
+    EXPECT_EQ(memoComments(*w)->font().family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(memoComments(*w)->font().pointSize(), 14);
 }
 
 } // namespace

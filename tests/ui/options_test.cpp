@@ -13,6 +13,7 @@
 #include "settings/widgets/trayicon.h"
 #include "testprofile.h"
 #include "ui/main.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,13 +36,15 @@
 namespace scrapwell {
 namespace {
 
+using namespace test::parts;
+
 class OptionsDialogTest : public ::testing::Test, protected test::FakeDesktop {
 protected:
     void SetUp() override { enablePasting(); }
     std::unique_ptr<TfrmMain> start() {
         auto w = std::make_unique<TfrmMain>(
             MainWindowServices{settings, messages, {}, {}, nullptr, &desktop});
-        EXPECT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        EXPECT_FALSE(w->startupFailed()) << messages.messages().join('|').toStdString();
         return w;
     }
     // Opens the dialog from "&Options ..." and hands it to act once it is up; act closes it.
@@ -62,7 +65,7 @@ protected:
                 dialog->reject();
             }
         });
-        w.mnuOptions->trigger();
+        action(w, "mnuOptions")->trigger();
         EXPECT_TRUE(acted);
         EXPECT_EQ(w.settingsDialog(), nullptr);
     }
@@ -75,17 +78,18 @@ protected:
         return values;
     }
     bool pickerRegistered(TfrmMain& w, FakeGlobalHotkeys::Combination combination) {
-        const auto found = hotkeys.registered().find(w.PastePickerAtom);
-        return w.PastePickerAtom != 0 && found != hotkeys.registered().end() &&
+        const auto found = hotkeys.registered().find(w.pastePickerAtom());
+        return w.pastePickerAtom() != 0 && found != hotkeys.registered().end() &&
                found->second == combination;
     }
     // The default category's purge code set by hand, as the category properties would.
     void setDefaultPurge(TfrmMain& w, const QString& code) {
         qdb::TQDB& categories = w.stores().Categories;
         ASSERT_TRUE(categories.LocateKey(
-            (PurgeCodeOf(categories, w.DefaultCategoryKey) + w.DefaultCategoryKey).toStdString()));
+            (PurgeCodeOf(categories, w.defaultCategoryKey()) + w.defaultCategoryKey())
+                .toStdString()));
         categories.RemoveItem();
-        const auto key = CategoryKey::parse(w.DefaultCategoryKey);
+        const auto key = CategoryKey::parse(w.defaultCategoryKey());
         ASSERT_TRUE(AddCategoryRecord(categories, settings, key->ownId, key->parentId, key->name,
                                       code, false, nullptr)
                         .stored);
@@ -108,7 +112,7 @@ TEST_F(OptionsDialogTest, CancelChangesNoSettingAndTheHotkeyIsFreeWhileOpen) {
         EXPECT_EQ(d.PageControl->currentIndex(), 0);
         EXPECT_EQ(d.txtPickerHotkey->text(), "Alt+F2");
         // The hotkey box can receive the combination.
-        EXPECT_FALSE(hotkeys.isRegistered(w->PastePickerAtom));
+        EXPECT_FALSE(hotkeys.isRegistered(w->pastePickerAtom()));
         d.txtNumClips->setValue(33);
         d.chkAltIE->setChecked(true);
         d.txtAltIE->setText("Konqueror");
@@ -120,7 +124,7 @@ TEST_F(OptionsDialogTest, CancelChangesNoSettingAndTheHotkeyIsFreeWhileOpen) {
 
 TEST_F(OptionsDialogTest, TickingThePickerGivesCtrlVAndTheHotkeyWorksAtOnce) {
     auto w = start();
-    EXPECT_EQ(w->PastePickerAtom, 0);
+    EXPECT_EQ(w->pastePickerAtom(), 0);
     options(*w, [&](TfrmSettings& d) {
         EXPECT_FALSE(d.txtPickerHotkey->isEnabled());
         d.chkPastePicker->click();
@@ -139,7 +143,7 @@ TEST_F(OptionsDialogTest, TickingThePickerGivesCtrlVAndTheHotkeyWorksAtOnce) {
         d.btnOK->click();
     });
     EXPECT_EQ(settings.readString("PastePicker"), "0");
-    EXPECT_FALSE(hotkeys.isRegistered(w->PastePickerAtom));
+    EXPECT_FALSE(hotkeys.isRegistered(w->pastePickerAtom()));
 }
 
 TEST_F(OptionsDialogTest, KeepLatestRuleIsKeptUntickedAndDaysReplaceIt) {
@@ -150,7 +154,7 @@ TEST_F(OptionsDialogTest, KeepLatestRuleIsKeptUntickedAndDaysReplaceIt) {
         EXPECT_FALSE(d.txtDefaultDays->isEnabled());
         d.btnOK->click();
     });
-    EXPECT_EQ(PurgeCodeOf(w->stores().Categories, w->DefaultCategoryKey), "L00020");
+    EXPECT_EQ(PurgeCodeOf(w->stores().Categories, w->defaultCategoryKey()), "L00020");
 
     options(*w, [&](TfrmSettings& d) {
         d.chkPurgeDefault->click();
@@ -160,7 +164,7 @@ TEST_F(OptionsDialogTest, KeepLatestRuleIsKeptUntickedAndDaysReplaceIt) {
         d.txtTrashDays->setText("7");
         d.btnOK->click();
     });
-    EXPECT_EQ(PurgeCodeOf(w->stores().Categories, w->DefaultCategoryKey), "D00030");
+    EXPECT_EQ(PurgeCodeOf(w->stores().Categories, w->defaultCategoryKey()), "D00030");
     EXPECT_EQ(PurgeCodeOf(w->stores().Categories, kTrashCategoryKey), "D00007");
 
     // Shown ticked with their days next time; unticked, the days rule goes.
@@ -296,7 +300,7 @@ TEST_F(OptionsDialogTest, HidingWithoutATrayMinimisesAndShowingBringsItBack) {
     auto w = start();
     w->show();
     ASSERT_EQ(w->trayIcon(), nullptr) << "the offscreen platform has no notification area";
-    w->mnuHide->trigger();
+    action(*w, "mnuHide")->trigger();
     EXPECT_TRUE(w->HiddenToTray());
     EXPECT_TRUE(w->isMinimized());
     EXPECT_TRUE(w->isVisible());
@@ -316,7 +320,7 @@ protected:
         MainWindowServices services{settings, messages, {}, {}, nullptr, &desktop};
         services.trayAvailable = true;
         auto w = std::make_unique<TfrmMain>(services);
-        EXPECT_FALSE(w->StartupFailed);
+        EXPECT_FALSE(w->startupFailed());
         return w;
     }
     void TearDown() override { QApplication::setQuitOnLastWindowClosed(true); }
@@ -347,7 +351,7 @@ TEST_F(TrayMenuTest, MenuInOrderAndTheFirstItemHidesAndShows) {
                            "Set Default Category", "-", "Capture Screen", "Capture Screen Area",
                            "-", "Exit Scrapwell", "-", "Move Last Clip ...", "Copy Clip ..."}));
 
-    w->mnuHide->trigger();
+    action(*w, "mnuHide")->trigger();
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(w->HiddenToTray());
     EXPECT_EQ(openedCaption(*tray), "Show Scrapwell");
@@ -358,10 +362,10 @@ TEST_F(TrayMenuTest, MenuInOrderAndTheFirstItemHidesAndShows) {
 
     // The capture item and the main menu's are one switch.
     tray->popCapOn->trigger();
-    EXPECT_FALSE(w->mnuCapOn->isChecked());
+    EXPECT_FALSE(action(*w, "mnuCapOn")->isChecked());
     EXPECT_FALSE(tray->popCapOn->isChecked());
     EXPECT_EQ(settings.readString("CaptureOff"), "1");
-    w->mnuCapOn->trigger();
+    action(*w, "mnuCapOn")->trigger();
     EXPECT_TRUE(tray->popCapOn->isChecked());
     w->close();
 }
@@ -371,7 +375,7 @@ TEST_F(TrayMenuTest, RecentClipsMenuListsNumClipsNewestFirstAndCopiesTheChosenOn
     auto w = startWithTray();
     for (int i = 0; i < 60; ++i) {
         DetailRecord record;
-        record.category = i % 7 == 0 ? kTrashCategoryKey : w->DefaultCategoryKey;
+        record.category = i % 7 == 0 ? kTrashCategoryKey : w->defaultCategoryKey();
         record.name = QString("Clip %1 ").arg(i, 2, 10, QLatin1Char('0')) + QString(80, 'y');
         record.size = "4";
         record.type = "Text";

@@ -15,6 +15,7 @@
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,8 @@
 
 namespace scrapwell {
 namespace {
+
+using namespace test::parts;
 
 using test::bmpOf;
 
@@ -70,15 +73,15 @@ TEST_F(OutputTest, ExportWritesTheListAsItStandsByExtension) {
     auto* filter = w->findChild<ClipFilterBox*>();
     ASSERT_NE(filter, nullptr);
     filter->setText(QStringLiteral("alpha"));
-    ASSERT_EQ(w->clipList->rowCount(), 1);
-    EXPECT_TRUE(w->mnuExportList->isEnabled());
+    ASSERT_EQ(clipList(*w)->rowCount(), 1);
+    EXPECT_TRUE(action(*w, "mnuExportList")->isEnabled());
 
     const QString csv = file("list.CSV");
     const QString htm = file("list.html");
     const QString other = file("list.xls");
     for (const QString& name : {csv, htm, other}) {
         messages.answerFile(name);
-        w->mnuExportList->trigger();
+        action(*w, "mnuExportList")->trigger();
     }
     EXPECT_EQ(read(csv), QByteArray("<b>alpha</b>\t5\t01/02/2026 10:00:00\tEditor\tText\t\t"
                                     "20260101100000001\r\n"));
@@ -91,9 +94,9 @@ TEST_F(OutputTest, ExportWritesTheListAsItStandsByExtension) {
 
     // Cancelled: nothing; a file that cannot be written: the error is shown.
     messages.answerFile(std::nullopt);
-    w->mnuExportList->trigger();
+    action(*w, "mnuExportList")->trigger();
     messages.answerFile(file("no/such/list.txt"));
-    w->mnuExportList->trigger();
+    action(*w, "mnuExportList")->trigger();
     ASSERT_EQ(messages.messages().size(), 1);
     EXPECT_TRUE(messages.messages()[0].startsWith(QStringLiteral("Could not write ")));
 }
@@ -107,7 +110,7 @@ TEST_F(OutputTest, SaveAsWritesTheShownPictureOrText) {
     w->FillClipList();
 
     selectClips({"20260101100000001"});
-    ASSERT_TRUE(w->mnuSaveAs->isEnabled());
+    ASSERT_TRUE(action(*w, "mnuSaveAs")->isEnabled());
     struct Case {
         const char* name;
         const char* magic;
@@ -115,7 +118,7 @@ TEST_F(OutputTest, SaveAsWritesTheShownPictureOrText) {
     for (const Case& c : {Case{"pic.jpg", "\xff\xd8\xff"}, Case{"pic.JPG", "\xff\xd8\xff"},
                           Case{"pic.png", "BM"}}) {
         messages.answerFile(file(c.name));
-        w->popSaveAs->trigger();
+        action(*w, "popSaveAs")->trigger();
         const QByteArray bytes = read(file(c.name));
         EXPECT_TRUE(bytes.startsWith(c.magic)) << c.name;
         EXPECT_EQ(QImage::fromData(bytes).size(), QSize(30, 20)) << c.name;
@@ -123,18 +126,18 @@ TEST_F(OutputTest, SaveAsWritesTheShownPictureOrText) {
 
     selectClips({"20260101100000002"});
     messages.answerFile(file("clip.rtf"));
-    w->mnuSaveAs->trigger();
+    action(*w, "mnuSaveAs")->trigger();
     messages.answerFile(file("clip.txt"));
-    w->vpSaveAs->trigger();
+    action(*w, "vpSaveAs")->trigger();
     EXPECT_TRUE(read(file("clip.rtf")).startsWith("{\\rtf1"));
     EXPECT_TRUE(read(file("clip.rtf")).contains("\\b"));
     EXPECT_EQ(read(file("clip.txt")), QByteArray("Rich text\r\nsecond\r\n"));
 
     // The comments tab shown: no dialog, nothing saved.
-    w->tc1->setCurrentIndex(1);
+    tc1(*w)->setCurrentIndex(1);
     w->tc1Change(true);
     messages.clear();
-    w->mnuSaveAs->trigger();
+    action(*w, "mnuSaveAs")->trigger();
     EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_EQ(messages.leftOver(), 0u);
 }
@@ -150,11 +153,11 @@ TEST_F(OutputTest, MergeJoinsTheSelectedTextClipsInListOrder) {
 
     // The merge commands follow the first selected row's type: a text row enables them.
     selectClips({"20260101100000003", "20260101100000002", "20260101100000001"});
-    ASSERT_TRUE(w->mnuMergeToClip->isEnabled());
-    const int before = w->clipList->rowCount();
-    w->popMergeToClip->trigger();
-    ASSERT_EQ(w->clipList->rowCount(), before + 1);
-    const ClipListRow top = w->clipList->row(0);
+    ASSERT_TRUE(action(*w, "mnuMergeToClip")->isEnabled());
+    const int before = clipList(*w)->rowCount();
+    action(*w, "popMergeToClip")->trigger();
+    ASSERT_EQ(clipList(*w)->rowCount(), before + 1);
+    const ClipListRow top = clipList(*w)->row(0);
     const QString merged = QStringLiteral("\r\nnewer\r\nlines\r\nolder");
     EXPECT_EQ(top.caption, kMergedClipName);
     EXPECT_EQ(top.size, QString::number(merged.size()));
@@ -162,19 +165,19 @@ TEST_F(OutputTest, MergeJoinsTheSelectedTextClipsInListOrder) {
     EXPECT_EQ(top.window, QStringLiteral("Scrapwell"));
     EXPECT_EQ(storedText(top.clipKey), merged);
     // One uniform font: DefFont and DefSize, no bold left.
-    QTextCursor at(&w->EditCache.document());
+    QTextCursor at(&w->clipCreator().editCache().document());
     at.movePosition(QTextCursor::End);
     at.movePosition(QTextCursor::Left); // inside "older", bold in its clip
     EXPECT_EQ(at.charFormat().fontFamilies().toStringList().value(0), w->settings().defFont);
     EXPECT_EQ(int(at.charFormat().fontPointSize()), w->settings().defSize);
     EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold);
-    EXPECT_EQ(w->tc1->currentIndex(), 0);
+    EXPECT_EQ(tc1(*w)->currentIndex(), 0);
 
     selectClips({"20260101100000003", "20260101100000001"});
     messages.answerFile(file("merged.txt"));
-    w->mnuMergeToFile->trigger();
+    action(*w, "mnuMergeToFile")->trigger();
     messages.answerFile(file("merged.rtf"));
-    w->mnuMergeToFile->trigger();
+    action(*w, "mnuMergeToFile")->trigger();
     EXPECT_EQ(read(file("merged.txt")), merged.toUtf8() + "\r\n");
     EXPECT_TRUE(read(file("merged.rtf")).startsWith("{\\rtf1"));
     EXPECT_EQ(messages.leftOver(), 0u);
@@ -190,12 +193,12 @@ TEST_F(OutputTest, MergingOnlyBitmapsMakesAnEmptyClip) {
     // The menus offer merging only with a text row first; the merge itself takes any selection.
     auto* output = w->findChild<ClipOutputCommands*>();
     ASSERT_NE(output, nullptr);
-    const int before = w->clipList->rowCount();
+    const int before = clipList(*w)->rowCount();
     output->MergeSelectedClips(false);
-    ASSERT_EQ(w->clipList->rowCount(), before + 1);
-    EXPECT_EQ(w->clipList->row(0).caption, kMergedClipName);
-    EXPECT_EQ(w->clipList->row(0).size, QStringLiteral("0"));
-    EXPECT_EQ(storedText(w->clipList->row(0).clipKey), QString());
+    ASSERT_EQ(clipList(*w)->rowCount(), before + 1);
+    EXPECT_EQ(clipList(*w)->row(0).caption, kMergedClipName);
+    EXPECT_EQ(clipList(*w)->row(0).size, QStringLiteral("0"));
+    EXPECT_EQ(storedText(clipList(*w)->row(0).clipKey), QString());
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "ui/cliplistmodel.h"
 #include "ui/editbar.h"
 #include "ui/main.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +40,8 @@
 
 namespace scrapwell {
 namespace {
+
+using namespace test::parts;
 
 using test::bmpOf;
 using test::darkBox;
@@ -85,8 +88,8 @@ TEST_F(PrintTest, PrintItPrintsTheShownPane) {
           QStringLiteral("first remark\nsecond remark"));
     w->FillClipList();
     selectClips({"20260101100000001"});
-    ASSERT_TRUE(w->mnuPrint->isEnabled());
-    w->mnuPrint->trigger();
+    ASSERT_TRUE(action(*w, "mnuPrint")->isEnabled());
+    action(*w, "mnuPrint")->trigger();
     QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(kPrintTitle)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Shown body text")));
@@ -94,15 +97,15 @@ TEST_F(PrintTest, PrintItPrintsTheShownPane) {
     EXPECT_FALSE(text.contains(QStringLiteral("remark")));
 
     // The comments tab: its lines, through the preview as well.
-    w->tc1->setCurrentIndex(1);
+    tc1(*w)->setCurrentIndex(1);
     w->tc1Change(true);
-    ASSERT_TRUE(w->memoComments->isVisibleTo(w.get()));
+    ASSERT_TRUE(memoComments(*w)->isVisibleTo(w.get()));
     int previews = 0;
     print->showPreview = [&](QPrinter& printer, const std::function<void(QPrinter*)>& paint) {
         ++previews;
         paint(&printer);
     };
-    w->mnuPrintPreview->trigger();
+    action(*w, "mnuPrintPreview")->trigger();
     EXPECT_EQ(previews, 1);
     text = pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("first remark")));
@@ -118,7 +121,7 @@ TEST_F(PrintTest, PrintItDrawsTheShownPictureScaledFromHalfAnInch) {
     store("20260101100000001", "Bitmap", bmpOf(image));
     w->FillClipList();
     selectClips({"20260101100000001"});
-    w->mnuPrint->trigger();
+    action(*w, "mnuPrint")->trigger();
     const int dpi = 72;
     const QImage page = pdfPage(pdf, dpi, profile.tmpDir() + QStringLiteral("/pic"));
     ASSERT_FALSE(page.isNull());
@@ -167,12 +170,12 @@ TEST_F(PrintTest, PrintSelectedClipsPrintsThemAllInOneJobAndLeavesTheEditorAlone
     store("20260101100000003", "Text", "shown clip text");
     w->FillClipList();
     selectClips({"20260101100000003"});
-    const QString shown = w->EditView->toPlainText();
+    const QString shown = EditView(*w)->toPlainText();
     ASSERT_EQ(shown, QStringLiteral("shown clip text"));
 
     // Declined in the print dialog: nothing.
     dialogAnswer = false;
-    w->mnuPrintSelected->trigger();
+    action(*w, "mnuPrintSelected")->trigger();
     EXPECT_EQ(print->printJobs(), 0);
     EXPECT_TRUE(messages.shown().isEmpty());
     EXPECT_FALSE(QFile::exists(pdf));
@@ -180,7 +183,7 @@ TEST_F(PrintTest, PrintSelectedClipsPrintsThemAllInOneJobAndLeavesTheEditorAlone
     dialogAnswer = true;
     selectClips({"20260101100000002", "20260101100000001"});
     messages.answerYesNo(true);
-    w->popPrint->trigger();
+    action(*w, "popPrint")->trigger();
     EXPECT_EQ(dialogs, 2);
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.shown()[0].text, kPrintCommentsQuestion);
@@ -203,19 +206,19 @@ TEST_F(PrintTest, PrintSelectedClipsPrintsThemAllInOneJobAndLeavesTheEditorAlone
     EXPECT_NEAR(blue.left(), dpi, 2);
     EXPECT_NEAR(blue.top(), dpi, 2);
     // The editor shows what it showed, with no comment block.
-    EXPECT_FALSE(w->EditView->toPlainText().contains(QStringLiteral("Comments:")));
+    EXPECT_FALSE(EditView(*w)->toPlainText().contains(QStringLiteral("Comments:")));
 
     // Without comments.
     selectClips({"20260101100000001"});
-    const QString before = w->EditView->toPlainText();
+    const QString before = EditView(*w)->toPlainText();
     messages.answerYesNo(false);
-    w->mnuPrintSelected->trigger();
+    action(*w, "mnuPrintSelected")->trigger();
     EXPECT_EQ(print->printJobs(), 2);
     const QString plain = pdfText(pdf);
     EXPECT_TRUE(plain.contains(QStringLiteral("selected body")));
     EXPECT_FALSE(plain.contains(QStringLiteral("Comments:")));
     EXPECT_EQ(pdfPages(pdf), 1);
-    EXPECT_EQ(w->EditView->toPlainText(), before);
+    EXPECT_EQ(EditView(*w)->toPlainText(), before);
 }
 
 // Events run between the printed clips; a capture then puts its row on top and shows it. The
@@ -231,15 +234,15 @@ TEST_F(PrintTest, PrintSelectedClipsIsNotMisledByACaptureBetweenClips) {
     int captures = 0;
     QTimer::singleShot(0, w.get(), [&] {
         ++captures;
-        w->EditCache.setText(QStringLiteral("copied while printing"));
+        w->clipCreator().editCache().setText(QStringLiteral("copied while printing"));
         w->clipCreator().AddClip(QStringLiteral("copied"), QStringLiteral("21"), false, {},
                                  test::kStartCategory, {}, QStringLiteral("Text"),
                                  QStringLiteral("Editor"));
     });
-    w->mnuPrintSelected->trigger();
+    action(*w, "mnuPrintSelected")->trigger();
     ASSERT_EQ(captures, 1);
     // The rows moved down under the captured clip's.
-    ASSERT_EQ(w->clipList->row(0).caption, QStringLiteral("copied"));
+    ASSERT_EQ(clipList(*w)->row(0).caption, QStringLiteral("copied"));
     const QStringList pages = pdfPageTexts(pdf);
     ASSERT_EQ(pages.size(), 2) << pdfText(pdf).toStdString();
     EXPECT_TRUE(pages[0].contains(QStringLiteral("newest text")));
@@ -262,7 +265,7 @@ TEST_F(PrintTest, PrintAsksThePrintDialogAndTheViewerButtonPrintsToo) {
     selectClips({"20260101100000001"});
     QAction* button = w->editBar()->tbEVPrint;
     ASSERT_TRUE(button->isEnabled());
-    for (QAction* command : {w->mnuPrint, button}) {
+    for (QAction* command : {action(*w, "mnuPrint"), button}) {
         SCOPED_TRACE(command->objectName().toStdString());
         QFile::remove(pdf);
         dialogs = 0;

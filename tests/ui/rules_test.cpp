@@ -13,6 +13,7 @@
 #include "settings/settingsbackend.h"
 #include "testprofile.h"
 #include "ui/main.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +30,8 @@
 
 namespace scrapwell {
 namespace {
+
+using namespace test::parts;
 
 constexpr WindowHandle kEditor = 500;
 
@@ -93,36 +96,37 @@ protected:
 TEST_F(MainWindowRulesTest, RulesEnabledItemSwitchesTheCapturesRulesAndIsNotRemembered) {
     {
         auto w = start();
-        ASSERT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        ASSERT_FALSE(w->startupFailed()) << messages.messages().join('|').toStdString();
         w->show();
-        ASSERT_NE(w->mnuRulesOn, nullptr);
-        EXPECT_EQ(w->mnuRulesOn->text(), "&Rules Enabled");
-        EXPECT_EQ(w->mnuRulesOn->statusTip(), "Enable/Disable rules");
-        ASSERT_TRUE(w->mnuRulesOn->isCheckable());
-        EXPECT_TRUE(w->mnuRulesOn->isChecked());
+        ASSERT_NE(action(*w, "mnuRulesOn"), nullptr);
+        EXPECT_EQ(action(*w, "mnuRulesOn")->text(), "&Rules Enabled");
+        EXPECT_EQ(action(*w, "mnuRulesOn")->statusTip(), "Enable/Disable rules");
+        ASSERT_TRUE(action(*w, "mnuRulesOn")->isCheckable());
+        EXPECT_TRUE(action(*w, "mnuRulesOn")->isChecked());
         // In the Tools menu, right after "Capture O&n".
         const QList<QAction*> tools =
-            w->mnuCapOn->associatedObjects().isEmpty()
+            action(*w, "mnuCapOn")->associatedObjects().isEmpty()
                 ? QList<QAction*>{}
-                : qobject_cast<QMenu*>(w->mnuCapOn->associatedObjects().first())->actions();
-        const qsizetype capOn = tools.indexOf(w->mnuCapOn);
+                : qobject_cast<QMenu*>(action(*w, "mnuCapOn")->associatedObjects().first())
+                      ->actions();
+        const qsizetype capOn = tools.indexOf(action(*w, "mnuCapOn"));
         ASSERT_GE(capOn, 0);
         ASSERT_LT(capOn + 1, tools.size());
-        EXPECT_EQ(tools[capOn + 1], w->mnuRulesOn);
+        EXPECT_EQ(tools[capOn + 1], action(*w, "mnuRulesOn"));
 
         addRule(*w, "drop secrets", ignoring("secret"));
         ASSERT_TRUE(writeRuleOrder(w->dataDir(), {"drop secrets"}));
 
         copyText("first secret");
-        w->mnuRulesOn->trigger();
-        EXPECT_FALSE(w->mnuRulesOn->isChecked());
+        action(*w, "mnuRulesOn")->trigger();
+        EXPECT_FALSE(action(*w, "mnuRulesOn")->isChecked());
         EXPECT_FALSE(w->rulesSwitch().enabled());
         copyText("second secret");
-        w->mnuRulesOn->trigger();
-        EXPECT_TRUE(w->mnuRulesOn->isChecked());
+        action(*w, "mnuRulesOn")->trigger();
+        EXPECT_TRUE(action(*w, "mnuRulesOn")->isChecked());
         EXPECT_TRUE(w->rulesSwitch().enabled());
         copyText("third secret");
-        w->mnuRulesOn->trigger(); // off when the run ends
+        action(*w, "mnuRulesOn")->trigger(); // off when the run ends
         w->close();
     }
     const QStringList names = storedNames();
@@ -132,8 +136,8 @@ TEST_F(MainWindowRulesTest, RulesEnabledItemSwitchesTheCapturesRulesAndIsNotReme
 
     // The next run starts with the rules on again.
     auto w = start();
-    ASSERT_FALSE(w->StartupFailed);
-    EXPECT_TRUE(w->mnuRulesOn->isChecked());
+    ASSERT_FALSE(w->startupFailed());
+    EXPECT_TRUE(action(*w, "mnuRulesOn")->isChecked());
     EXPECT_TRUE(w->rulesSwitch().enabled());
     copyText("fourth secret");
     w->close();
@@ -144,7 +148,7 @@ TEST_F(MainWindowRulesTest, RulesEnabledItemSwitchesTheCapturesRulesAndIsNotReme
 TEST_F(MainWindowRulesTest, StartWidensRuleRecordsOfAnOlderLayout) {
     {
         auto w = start();
-        ASSERT_FALSE(w->StartupFailed);
+        ASSERT_FALSE(w->startupFailed());
         RuleRecord old = ignoring("secret");
         addRule(*w, "short", old, RuleLayout::Short);
         old.value1 = QStringLiteral("private");
@@ -163,7 +167,7 @@ TEST_F(MainWindowRulesTest, StartWidensRuleRecordsOfAnOlderLayout) {
 
     {
         auto w = start();
-        ASSERT_FALSE(w->StartupFailed) << messages.messages().join('|').toStdString();
+        ASSERT_FALSE(w->startupFailed()) << messages.messages().join('|').toStdString();
         // The widened rules still decide.
         copyText("a private matter");
         copyText("my secret");
@@ -184,7 +188,7 @@ TEST_F(MainWindowRulesTest, StartWidensRuleRecordsOfAnOlderLayout) {
 TEST_F(MainWindowRulesTest, DamagedRulesFileIsShownAndEndsTheStart) {
     {
         auto w = start();
-        ASSERT_FALSE(w->StartupFailed);
+        ASSERT_FALSE(w->startupFailed());
         w->close();
     }
     const QString rulesFile = profile.dataFile(QStringLiteral("rules.qdb"));
@@ -198,7 +202,7 @@ TEST_F(MainWindowRulesTest, DamagedRulesFileIsShownAndEndsTheStart) {
     messages.clear();
 
     auto w = start();
-    EXPECT_TRUE(w->StartupFailed);
+    EXPECT_TRUE(w->startupFailed());
     // The store's own words first, then the notice every failed start gives.
     ASSERT_EQ(messages.shown().size(), 2) << messages.messages().join('|').toStdString();
     EXPECT_EQ(messages.shown()[0].icon, MessageIcon::Error);
@@ -213,9 +217,9 @@ TEST_F(MainWindowRulesTest, DamagedRulesFileIsShownAndEndsTheStart) {
 
 TEST_F(MainWindowRulesTest, FiltersOpensTheRulesListFromStartUp) {
     auto w = start();
-    ASSERT_FALSE(w->StartupFailed);
-    EXPECT_TRUE(w->mnuRules->isEnabled());
-    QAction* button = w->ToolsBar->findChild<QAction*>("tbFilters");
+    ASSERT_FALSE(w->startupFailed());
+    EXPECT_TRUE(action(*w, "mnuRules")->isEnabled());
+    QAction* button = mainToolbar(*w, "ToolsBar")->findChild<QAction*>("tbFilters");
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
     addRule(*w, "drop secrets", ignoring("secret"));
@@ -235,31 +239,31 @@ TEST_F(MainWindowRulesTest, FiltersOpensTheRulesListFromStartUp) {
 
 TEST_F(MainWindowRulesTest, CategoryPropertiesReKeysTheSelectedCategoryOnly) {
     auto w = start();
-    ASSERT_FALSE(w->StartupFailed);
-    const QString category = w->DefaultCategoryKey;
+    ASSERT_FALSE(w->startupFailed());
+    const QString category = w->defaultCategoryKey();
     const auto select = [&](const QString& key) {
-        for (QTreeWidgetItemIterator it(w->etCategories); *it; ++it)
+        for (QTreeWidgetItemIterator it(etCategories(*w)); *it; ++it)
             if ((*it)->text(1) + (*it)->text(2) + (*it)->text(0) == key) {
-                w->etCategories->setCurrentItem(*it);
+                etCategories(*w)->setCurrentItem(*it);
                 return;
             }
     };
     // Root and Trash: the item is off and the handler does nothing.
     for (const QString& key : {kRootCategoryKey, kTrashCategoryKey}) {
         select(key);
-        EXPECT_FALSE(w->mnuCatProperties->isEnabled()) << key.toStdString();
+        EXPECT_FALSE(action(*w, "mnuCatProperties")->isEnabled()) << key.toStdString();
         w->mnuCatPropsClick();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
-    w->etCategories->setCurrentItem(nullptr);
-    for (QTreeWidgetItemIterator it(w->etCategories); *it; ++it)
+    etCategories(*w)->setCurrentItem(nullptr);
+    for (QTreeWidgetItemIterator it(etCategories(*w)); *it; ++it)
         if ((*it)->parent() && (*it)->text(0) != "Trash")
-            w->etCategories->setCurrentItem(*it);
+            etCategories(*w)->setCurrentItem(*it);
     ASSERT_EQ(w->selectedCategoryKey(), category);
-    EXPECT_TRUE(w->mnuCatProperties->isEnabled());
-    EXPECT_TRUE(w->popCatProperties->isEnabled());
+    EXPECT_TRUE(action(*w, "mnuCatProperties")->isEnabled());
+    EXPECT_TRUE(action(*w, "popCatProperties")->isEnabled());
 
-    EXPECT_TRUE(withDialog<TfrmCatProps>([&] { w->popCatProperties->trigger(); },
+    EXPECT_TRUE(withDialog<TfrmCatProps>([&] { action(*w, "popCatProperties")->trigger(); },
                                          [](TfrmCatProps& dialog) {
                                              EXPECT_TRUE(dialog.chkNever->isChecked());
                                              dialog.chkLatest->click();
@@ -275,8 +279,8 @@ TEST_F(MainWindowRulesTest, StartPurgesBeforeTheClipHotkeysAreRegistered) {
     QString older, newer;
     {
         auto w = start();
-        ASSERT_FALSE(w->StartupFailed);
-        const QString category = w->DefaultCategoryKey;
+        ASSERT_FALSE(w->startupFailed());
+        const QString category = w->defaultCategoryKey();
         ASSERT_TRUE(SetCategoryPurgeCode(w->stores().Categories, settings, category, "L00002"));
         const QDateTime now = QDateTime::currentDateTime();
         older = makeClipKey(now.addDays(-2), 7);
@@ -294,7 +298,7 @@ TEST_F(MainWindowRulesTest, StartPurgesBeforeTheClipHotkeysAreRegistered) {
                 key.toStdString());
         }
         w->RegisterClipHotKeys();
-        ASSERT_EQ(w->ClipHotKeys.count(), 2);
+        ASSERT_EQ(w->clipHotKeys().count(), 2);
         // The welcome clip of the first start is the category's newest.
         ASSERT_EQ(w->stores().Details.ItemCount(), 3);
         w->close();
@@ -302,13 +306,13 @@ TEST_F(MainWindowRulesTest, StartPurgesBeforeTheClipHotkeysAreRegistered) {
     std::vector<int> progress;
     auto w = std::make_unique<TfrmMain>(MainWindowServices{
         settings, messages, [&](int p) { progress.push_back(p); }, {}, nullptr, &desktop});
-    ASSERT_FALSE(w->StartupFailed);
+    ASSERT_FALSE(w->startupFailed());
     EXPECT_FALSE(w->stores().Details.LocateKey(older.toStdString()));
     EXPECT_FALSE(w->stores().HotKeys.LocateKey(older.toStdString()));
     EXPECT_FALSE(w->stores().ClipData.LocateKey(older.toStdString()));
     EXPECT_TRUE(w->stores().Details.LocateKey(newer.toStdString()));
-    ASSERT_EQ(w->ClipHotKeys.count(), 1);
-    EXPECT_EQ(w->ClipHotKeys.entries()[0].clipKey, newer);
+    ASSERT_EQ(w->clipHotKeys().count(), 1);
+    EXPECT_EQ(w->clipHotKeys().entries()[0].clipKey, newer);
     // The purge's progress lies between the splash's 10 and 80.
     ASSERT_GE(progress.size(), 4u);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -320,8 +324,8 @@ TEST_F(MainWindowRulesTest, StartPurgesBeforeTheClipHotkeysAreRegistered) {
 
 TEST_F(MainWindowRulesTest, APurgeEndedByAStoreErrorIsReportedAndTheStartGoesOn) {
     auto w = start();
-    ASSERT_FALSE(w->StartupFailed);
-    const QString category = w->DefaultCategoryKey;
+    ASSERT_FALSE(w->startupFailed());
+    const QString category = w->defaultCategoryKey();
     ASSERT_TRUE(SetCategoryPurgeCode(w->stores().Categories, settings, category, "D00000"));
     const QDateTime old = QDateTime::currentDateTime().addDays(-3);
     const QString key = makeClipKey(old, 9);

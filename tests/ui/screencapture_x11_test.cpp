@@ -10,6 +10,7 @@
 #include "settings/settingsbackend.h"
 #include "testprofile.h"
 #include "ui/main.h"
+#include "windowparts.h"
 #include "x11/xsession.h"
 
 #include <QAction>
@@ -24,6 +25,8 @@
 
 namespace scrapwell {
 namespace {
+
+using namespace test::parts;
 
 // Built twice: as it is, and with Qt scaling the screen by SCRAPWELL_TEST_SCALE (device pixels
 // per logical pixel), where the screen is the same and the application's pixels are larger.
@@ -49,7 +52,7 @@ protected:
     void showMainWindow() {
         w = std::make_unique<TfrmMain>(
             MainWindowServices{settings, messages, {}, {}, nullptr, nullptr, nullptr, &launcher});
-        ASSERT_FALSE(w->StartupFailed);
+        ASSERT_FALSE(w->startupFailed());
         w->setGeometry(logical(QRect(20, 40, 600, 500)));
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -92,8 +95,8 @@ TEST_F(SCREEN_CAPTURE_X11, CaptureScreenStoresOneBitmapClipOfTheScreen) {
 
     qdb::TQDB& details = w->stores().Details;
     const int before = details.ItemCount();
-    ASSERT_TRUE(w->mnuCaptureScreen->isEnabled());
-    w->mnuCaptureScreen->trigger();
+    ASSERT_TRUE(action(*w, "mnuCaptureScreen")->isEnabled());
+    action(*w, "mnuCaptureScreen")->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return details.ItemCount() > before; }, 5000));
     // One clip per capture, not two.
     QTest::qWait(700);
@@ -136,8 +139,8 @@ TEST_F(SCREEN_CAPTURE_X11, CaptureScreenAreaStoresTheDraggedRectangleOrNothingOn
     const int before = details.ItemCount();
 
     // Escape on the overlay: nothing goes on the clipboard, the window comes back.
-    ASSERT_TRUE(w->mnuCaptureArea->isEnabled());
-    w->mnuCaptureArea->trigger();
+    ASSERT_TRUE(action(*w, "mnuCaptureArea")->isEnabled());
+    action(*w, "mnuCaptureArea")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return commands->areaOverlay() != nullptr; }, 3000));
     TfrmCaptureArea* overlay = commands->areaOverlay();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
@@ -149,7 +152,7 @@ TEST_F(SCREEN_CAPTURE_X11, CaptureScreenAreaStoresTheDraggedRectangleOrNothingOn
     EXPECT_EQ(commands->areaOverlay(), nullptr);
 
     // A rectangle dragged inside the block: one clip of exactly that area.
-    w->mnuCaptureArea->trigger();
+    action(*w, "mnuCaptureArea")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return commands->areaOverlay() != nullptr; }, 3000));
     overlay = commands->areaOverlay();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
@@ -185,7 +188,7 @@ TEST_F(SCREEN_CAPTURE_X11, ClosingTheOverlayThroughTheWindowManagerCancelsTheAre
     ASSERT_NE(commands, nullptr);
     qdb::TQDB& details = w->stores().Details;
     const int before = details.ItemCount();
-    w->mnuCaptureArea->trigger();
+    action(*w, "mnuCaptureArea")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return commands->areaOverlay() != nullptr; }, 3000));
     TfrmCaptureArea* overlay = commands->areaOverlay();
     ASSERT_TRUE(QTest::qWaitForWindowActive(overlay));
@@ -197,7 +200,7 @@ TEST_F(SCREEN_CAPTURE_X11, ClosingTheOverlayThroughTheWindowManagerCancelsTheAre
     EXPECT_EQ(details.ItemCount(), before);
     EXPECT_FALSE(w->isMinimized());
 
-    w->mnuCaptureArea->trigger();
+    action(*w, "mnuCaptureArea")->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return commands->areaOverlay() != nullptr; }, 3000));
     if (TfrmCaptureArea* again = commands->areaOverlay()) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(again));

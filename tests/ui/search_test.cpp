@@ -20,6 +20,7 @@
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
+#include "windowparts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -48,6 +49,8 @@
 namespace scrapwell {
 namespace {
 
+using namespace test::parts;
+
 const QString kCategory = QStringLiteral("000001000000Scrapwell");
 const QString kOther = QStringLiteral("000002000000Other");
 
@@ -68,22 +71,22 @@ protected:
     }
     QStringList listedKeys() {
         QStringList out;
-        for (int i = 0; i < w->clipList->rowCount(); ++i)
-            out << w->clipList->clipKey(i);
+        for (int i = 0; i < clipList(*w)->rowCount(); ++i)
+            out << clipList(*w)->clipKey(i);
         return out;
     }
     void select(const char* key) {
-        const int row = w->clipList->findClip(QString::fromLatin1(key));
+        const int row = clipList(*w)->findClip(QString::fromLatin1(key));
         ASSERT_GE(row, 0) << key;
-        w->lstDetails->selectionModel()->select(w->clipList->index(row, 0),
-                                                QItemSelectionModel::ClearAndSelect |
-                                                    QItemSelectionModel::Rows);
-        w->ShownItemIndex = -1;
+        lstDetails(*w)->selectionModel()->select(clipList(*w)->index(row, 0),
+                                                 QItemSelectionModel::ClearAndSelect |
+                                                     QItemSelectionModel::Rows);
+        w->resetShownItem();
         w->lstDetailsClick();
     }
     TfrmFind* openSearch() {
-        EXPECT_TRUE(w->mnuSearch->isEnabled());
-        w->mnuSearch->trigger();
+        EXPECT_TRUE(action(*w, "mnuSearch")->isEnabled());
+        action(*w, "mnuSearch")->trigger();
         return commands->findDialog();
     }
     // The stored text of a clip as the editor shows it.
@@ -98,7 +101,7 @@ protected:
     // A copied text arrives as the capture stores it (with the page's HTML in its comments
     // when html is given): its row goes on top and is shown.
     void captureText(const QString& text, const QString& html = {}) {
-        w->EditCache.setText(text);
+        w->clipCreator().editCache().setText(text);
         w->clipCreator().AddClip(text, QString::number(text.size()), false, html, kCategory, {},
                                  QStringLiteral("Text"), QStringLiteral("Editor"));
     }
@@ -122,13 +125,13 @@ TEST_F(SearchTest, FindDialogListsResultsAndKeepsOpenWithoutAny) {
     EXPECT_TRUE(find->isVisible());
     EXPECT_EQ(find->windowTitle(), QStringLiteral("Find"));
     EXPECT_EQ(find->pos(), w->frameGeometry().topLeft() + QPoint(15, 90));
-    EXPECT_TRUE(w->BulkOperation);
+    EXPECT_TRUE(w->bulkOperation());
 
     find->txtSearch->setText(QStringLiteral("nowhere"));
     find->btnFind->click();
     EXPECT_EQ(shownMessages(kNoSearchResultsMessage), 1);
     EXPECT_TRUE(find->isVisible());
-    EXPECT_EQ(w->clipList->rowCount(), 0);
+    EXPECT_EQ(clipList(*w)->rowCount(), 0);
     EXPECT_EQ(w->statusPanelText(2), searchResultsText(0));
 
     find->txtSearch->setText(QStringLiteral("BETA"));
@@ -138,10 +141,10 @@ TEST_F(SearchTest, FindDialogListsResultsAndKeepsOpenWithoutAny) {
     EXPECT_EQ(w->statusPanelText(2), QStringLiteral("Search Results - 2 items        "));
     QApplication::processEvents();
     EXPECT_EQ(commands->findDialog(), nullptr);
-    EXPECT_FALSE(w->BulkOperation);
+    EXPECT_FALSE(w->bulkOperation());
     // The rows are ordinary rows: selecting one shows the clip.
     select("20260101100000002");
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("beta only"));
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("beta only"));
 
     // Comments, current category: ends on the "Comments" tab.
     find = openSearch();
@@ -149,8 +152,8 @@ TEST_F(SearchTest, FindDialogListsResultsAndKeepsOpenWithoutAny) {
     find->rgSearch->button(int(SearchField::Comments))->click();
     find->btnFind->click();
     EXPECT_EQ(listedKeys(), QStringList{"20260101100000001"});
-    EXPECT_EQ(w->tc1->currentIndex(), 1);
-    EXPECT_TRUE(w->memoComments->isVisible());
+    EXPECT_EQ(tc1(*w)->currentIndex(), 1);
+    EXPECT_TRUE(memoComments(*w)->isVisible());
 }
 
 TEST_F(SearchTest, CancelDuringASearchStopsIt) {
@@ -166,80 +169,80 @@ TEST_F(SearchTest, CancelDuringASearchStopsIt) {
     find->btnCancel->click();
     QApplication::processEvents();
     EXPECT_EQ(commands->findDialog(), nullptr);
-    EXPECT_FALSE(w->BulkOperation);
+    EXPECT_FALSE(w->bulkOperation());
 }
 
 TEST_F(SearchTest, CaseCommandsConvertTheSelectionOrTheWholeText) {
     store("20260101100000001", "Text", "hello wORLD o'neil");
     w->FillClipList();
     select("20260101100000001");
-    EXPECT_TRUE(w->mnuChangeCase->menuAction()->isEnabled());
-    EXPECT_TRUE(w->mnuToggleCase->isEnabled());
-    QTextCursor c = w->EditView->textCursor();
+    EXPECT_TRUE(menu(*w, "mnuChangeCase")->menuAction()->isEnabled());
+    EXPECT_TRUE(action(*w, "mnuToggleCase")->isEnabled());
+    QTextCursor c = EditView(*w)->textCursor();
     c.setPosition(6);
     c.setPosition(11, QTextCursor::KeepAnchor);
-    w->EditView->setTextCursor(c);
-    w->mnuToggleCase->trigger();
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("hello World o'neil"));
+    EditView(*w)->setTextCursor(c);
+    action(*w, "mnuToggleCase")->trigger();
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("hello World o'neil"));
     c.clearSelection();
-    w->EditView->setTextCursor(c);
-    w->vpMixedCase->trigger();
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("Hello World O'Neil"));
-    w->tc1->setCurrentIndex(1);
+    EditView(*w)->setTextCursor(c);
+    action(*w, "vpMixedCase")->trigger();
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("Hello World O'Neil"));
+    tc1(*w)->setCurrentIndex(1);
     w->tc1Change();
-    w->mnuUpperCase->trigger();
-    EXPECT_EQ(w->tc1->currentIndex(), 0);
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("HELLO WORLD O'NEIL"));
+    action(*w, "mnuUpperCase")->trigger();
+    EXPECT_EQ(tc1(*w)->currentIndex(), 0);
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("HELLO WORLD O'NEIL"));
 }
 
 TEST_F(SearchTest, FindAndReplaceWithinTheClip) {
     store("20260101100000001", "Text", "cat dog cat bird cat");
     w->FillClipList();
     select("20260101100000001");
-    ASSERT_TRUE(w->mnuFindWithin->isEnabled());
-    ASSERT_TRUE(w->mnuReplaceWithin->isEnabled());
+    ASSERT_TRUE(action(*w, "mnuFindWithin")->isEnabled());
+    ASSERT_TRUE(action(*w, "mnuReplaceWithin")->isEnabled());
 
-    w->mnuFindWithin->trigger();
+    action(*w, "mnuFindWithin")->trigger();
     TfrmFindText* find = commands->findTextDialog();
     ASSERT_NE(find, nullptr);
     EXPECT_EQ(find->pos(), w->frameGeometry().topLeft() + QPoint(15, 90));
-    QTextCursor c = w->EditView->textCursor();
+    QTextCursor c = EditView(*w)->textCursor();
     c.movePosition(QTextCursor::End);
-    w->EditView->setTextCursor(c);
+    EditView(*w)->setTextCursor(c);
     find->findText->setText(QStringLiteral("cat"));
     find->btnFindNext->click();
     EXPECT_EQ(shownMessages(kEndOfDocumentMessage), 1);
-    EXPECT_EQ(w->EditView->textCursor().position(), 0);
+    EXPECT_EQ(EditView(*w)->textCursor().position(), 0);
     find->btnFindNext->click();
-    EXPECT_EQ(w->EditView->textCursor().selectionStart(), 0);
+    EXPECT_EQ(EditView(*w)->textCursor().selectionStart(), 0);
     find->btnFindNext->click();
-    EXPECT_EQ(w->EditView->textCursor().selectionStart(), 8);
+    EXPECT_EQ(EditView(*w)->textCursor().selectionStart(), 8);
     find->close();
 
     // Replace all with a replacement that holds the find text: ends, with one message.
-    w->EditView->setTextCursor(c = QTextCursor(w->EditView->document()));
-    w->mnuReplaceWithin->trigger();
+    EditView(*w)->setTextCursor(c = QTextCursor(EditView(*w)->document()));
+    action(*w, "mnuReplaceWithin")->trigger();
     TfrmFindText* replace = commands->replaceTextDialog();
     ASSERT_NE(replace, nullptr);
     replace->findText->setText(QStringLiteral("cat"));
     replace->replaceText->setText(QStringLiteral("cats"));
     messages.clear();
     replace->btnReplaceAll->click();
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("cats dog cats bird cats"));
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("cats dog cats bird cats"));
     EXPECT_EQ(shownMessages(kEndOfDocumentMessage), 1);
 
     // Closing the dialog while replace-all runs stops it after the current replacement.
-    c = w->EditView->textCursor();
+    c = EditView(*w)->textCursor();
     c.select(QTextCursor::Document);
     c.insertText(QStringLiteral("x x x x"));
     c.setPosition(0);
     c.setPosition(1, QTextCursor::KeepAnchor);
-    w->EditView->setTextCursor(c);
+    EditView(*w)->setTextCursor(c);
     replace->findText->setText(QStringLiteral("x"));
     replace->replaceText->setText(QStringLiteral("y"));
     QTimer::singleShot(0, replace, [replace] { replace->close(); });
     replace->btnReplaceAll->click();
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("y x x x"));
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("y x x x"));
     EXPECT_FALSE(commands->ReplaceRunning);
 
     // A capture showing its clip while replace-all runs ends it there: the clip replaced in
@@ -249,18 +252,18 @@ TEST_F(SearchTest, FindAndReplaceWithinTheClip) {
     store("20260101100000002", "Text", "x x x x");
     w->FillClipList();
     select("20260101100000002");
-    w->mnuReplaceWithin->trigger();
+    action(*w, "mnuReplaceWithin")->trigger();
     replace = commands->replaceTextDialog();
     ASSERT_NE(replace, nullptr);
     replace->findText->setText(QStringLiteral("x"));
     replace->replaceText->setText(QStringLiteral("y"));
-    c = w->EditView->textCursor();
+    c = EditView(*w)->textCursor();
     c.setPosition(0);
     c.setPosition(1, QTextCursor::KeepAnchor);
-    w->EditView->setTextCursor(c);
+    EditView(*w)->setTextCursor(c);
     QTimer::singleShot(0, w.get(), [this] { captureText(QStringLiteral("x marks the spot")); });
     replace->btnReplaceAll->click();
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("x marks the spot"));
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("x marks the spot"));
     EXPECT_EQ(storedText("20260101100000002"), QStringLiteral("y x x x"));
 }
 
@@ -273,27 +276,27 @@ TEST_F(SearchTest, FindAndReplaceStartAtTheTopOfAShownRichTextClip) {
     store("20260101100000002", "Text", rtf);
     w->FillClipList();
     select("20260101100000001");
-    ASSERT_EQ(w->EditView->toPlainText(), QStringLiteral("cat dog cat bird\ncat"));
-    EXPECT_EQ(w->EditView->textCursor().position(), 0);
+    ASSERT_EQ(EditView(*w)->toPlainText(), QStringLiteral("cat dog cat bird\ncat"));
+    EXPECT_EQ(EditView(*w)->textCursor().position(), 0);
 
-    w->mnuFindWithin->trigger();
+    action(*w, "mnuFindWithin")->trigger();
     TfrmFindText* find = commands->findTextDialog();
     ASSERT_NE(find, nullptr);
     find->findText->setText(QStringLiteral("cat"));
     find->btnFindNext->click();
     EXPECT_EQ(shownMessages(kEndOfDocumentMessage), 0);
-    EXPECT_EQ(w->EditView->textCursor().selectionStart(), 0);
-    EXPECT_EQ(w->EditView->textCursor().selectedText(), QStringLiteral("cat"));
+    EXPECT_EQ(EditView(*w)->textCursor().selectionStart(), 0);
+    EXPECT_EQ(EditView(*w)->textCursor().selectedText(), QStringLiteral("cat"));
     find->close();
 
     select("20260101100000002");
-    w->mnuReplaceWithin->trigger();
+    action(*w, "mnuReplaceWithin")->trigger();
     TfrmFindText* replace = commands->replaceTextDialog();
     ASSERT_NE(replace, nullptr);
     replace->findText->setText(QStringLiteral("cat"));
     replace->replaceText->setText(QStringLiteral("cow"));
     replace->btnReplaceAll->click();
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("cow dog cow bird\ncow"));
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("cow dog cow bird\ncow"));
     EXPECT_EQ(shownMessages(kEndOfDocumentMessage), 1);
 }
 
@@ -301,14 +304,14 @@ TEST_F(SearchTest, FindAndReplaceStartAtTheTopOfAShownRichTextClip) {
 // reaches the store when a capture shows its new clip or the clip is shown again.
 TEST_F(SearchTest, EditsMadeByCommandsAreKeptWhenTheShownTextIsReplaced) {
     const auto replaceWith = [this](bool all) {
-        w->mnuReplaceWithin->trigger();
+        action(*w, "mnuReplaceWithin")->trigger();
         TfrmFindText* replace = commands->replaceTextDialog();
         ASSERT_NE(replace, nullptr);
         // The focus is in the dialog while it replaces.
         QApplication::setActiveWindow(replace);
         replace->findText->setFocus();
         QApplication::processEvents();
-        ASSERT_FALSE(w->EditView->hasFocus());
+        ASSERT_FALSE(EditView(*w)->hasFocus());
         replace->findText->setText(QStringLiteral("cat"));
         replace->replaceText->setText(QStringLiteral("cow"));
         (all ? replace->btnReplaceAll : replace->btnReplace)->click();
@@ -326,7 +329,8 @@ TEST_F(SearchTest, EditsMadeByCommandsAreKeptWhenTheShownTextIsReplaced) {
              replaceWith(false);
          },
          QStringLiteral("cow dog cat")},
-        {"Upper Case", [this] { w->mnuUpperCase->trigger(); }, QStringLiteral("CAT DOG CAT")},
+        {"Upper Case", [this] { action(*w, "mnuUpperCase")->trigger(); },
+         QStringLiteral("CAT DOG CAT")},
     };
     const struct {
         const char* event;
@@ -340,21 +344,21 @@ TEST_F(SearchTest, EditsMadeByCommandsAreKeptWhenTheShownTextIsReplaced) {
             store(key.constData(), "Text", "{\\rtf1\\ansi cat dog cat}");
             w->FillClipList();
             select(key.constData());
-            w->lstDetails->setFocus();
+            lstDetails(*w)->setFocus();
             c.edit();
-            ASSERT_EQ(w->EditView->toPlainText(), c.edited);
+            ASSERT_EQ(EditView(*w)->toPlainText(), c.edited);
             // The replace dialog, where it was used, keeps the focus.
             if (commands->replaceTextDialog())
-                EXPECT_FALSE(w->EditView->hasFocus());
+                EXPECT_FALSE(EditView(*w)->hasFocus());
             if (e.capture) {
                 captureText(QStringLiteral("copied meanwhile"));
-                EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("copied meanwhile"));
+                EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("copied meanwhile"));
             } else {
-                w->tc1->setCurrentIndex(int(ViewerTab::Comments));
+                tc1(*w)->setCurrentIndex(int(ViewerTab::Comments));
                 w->tc1Change(true);
-                w->tc1->setCurrentIndex(int(ViewerTab::Clip));
+                tc1(*w)->setCurrentIndex(int(ViewerTab::Clip));
                 w->tc1Change(true);
-                EXPECT_EQ(w->EditView->toPlainText(), c.edited);
+                EXPECT_EQ(EditView(*w)->toPlainText(), c.edited);
             }
             EXPECT_EQ(storedText(key.constData()), c.edited);
             if (auto* replace = commands->replaceTextDialog()) {
@@ -428,11 +432,11 @@ TEST_F(SearchTest, ReplaceDialogStartsWithTheSelectedText) {
     store("20260101100000001", "Text", "some words here");
     w->FillClipList();
     select("20260101100000001");
-    QTextCursor c = w->EditView->textCursor();
+    QTextCursor c = EditView(*w)->textCursor();
     c.setPosition(5);
     c.setPosition(10, QTextCursor::KeepAnchor);
-    w->EditView->setTextCursor(c);
-    w->mnuReplaceWithin->trigger();
+    EditView(*w)->setTextCursor(c);
+    action(*w, "mnuReplaceWithin")->trigger();
     ASSERT_NE(commands->replaceTextDialog(), nullptr);
     EXPECT_EQ(commands->replaceTextDialog()->findText->text(), QStringLiteral("words"));
 }
@@ -489,23 +493,23 @@ TEST_F(SearchTest, FilterBoxNarrowsTheListAndEscapeOrANewListClearsIt) {
     store("20260101100000002", "Text", "b", kCategory, QStringLiteral("Terminal"));
     store("20260101100000003", "Text", "c", kCategory, QStringLiteral("Mailer"));
     w->FillClipList();
-    const int all = w->clipList->rowCount(); // the welcome clip besides these
+    const int all = clipList(*w)->rowCount(); // the welcome clip besides these
     auto* box = w->findChild<ClipFilterBox*>();
     ASSERT_NE(box, nullptr);
     box->setFocus();
     QTest::keyClicks(box, QStringLiteral("mAIL"));
     EXPECT_EQ(listedKeys(), (QStringList{"20260101100000003", "20260101100000001"}));
     select("20260101100000001");
-    EXPECT_EQ(w->ShownClipKey, QStringLiteral("20260101100000001"));
+    EXPECT_EQ(w->shownClipKey(), QStringLiteral("20260101100000001"));
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_TRUE(box->text().isEmpty());
-    EXPECT_EQ(w->clipList->rowCount(), all);
+    EXPECT_EQ(clipList(*w)->rowCount(), all);
 
     QTest::keyClicks(box, QStringLiteral("term"));
-    EXPECT_EQ(w->clipList->rowCount(), 1);
+    EXPECT_EQ(clipList(*w)->rowCount(), 1);
     w->FillClipList(); // as selecting a category does
     EXPECT_TRUE(box->text().isEmpty());
-    EXPECT_EQ(w->clipList->rowCount(), all);
+    EXPECT_EQ(clipList(*w)->rowCount(), all);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
+#include "windowparts.h"
 
 #include <QApplication>
 #include <QImage>
@@ -21,6 +22,8 @@
 #include <memory>
 
 namespace scrapwell::test {
+
+using namespace test::parts;
 
 // The category the default data directory starts with.
 inline const QString kStartCategory = QStringLiteral("000001000000Scrapwell");
@@ -53,7 +56,7 @@ protected:
     void showWindow(QPoint position = {}) {
         w = std::make_unique<TfrmMain>(
             MainWindowServices{settings, messages, {}, {}, nullptr, nullptr, nullptr, &launcher});
-        ASSERT_FALSE(w->StartupFailed);
+        ASSERT_FALSE(w->startupFailed());
         w->resize(900, 700);
         if (!position.isNull())
             w->move(position);
@@ -82,15 +85,15 @@ protected:
 
     // The clips of the list with these keys become the selection, as clicks would make it.
     void selectClips(std::initializer_list<const char*> keys) {
-        w->lstDetails->clearSelection();
+        lstDetails(*w)->clearSelection();
         for (const char* key : keys) {
-            const int row = w->clipList->findClip(QString::fromLatin1(key));
+            const int row = clipList(*w)->findClip(QString::fromLatin1(key));
             ASSERT_GE(row, 0) << key;
-            w->lstDetails->selectionModel()->select(w->clipList->index(row, 0),
-                                                    QItemSelectionModel::Select |
-                                                        QItemSelectionModel::Rows);
+            lstDetails(*w)->selectionModel()->select(clipList(*w)->index(row, 0),
+                                                     QItemSelectionModel::Select |
+                                                         QItemSelectionModel::Rows);
         }
-        w->ShownItemIndex = -1;
+        w->resetShownItem();
         w->lstDetailsClick();
     }
 

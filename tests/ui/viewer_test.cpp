@@ -19,6 +19,7 @@
 #include "ui/spellcheck.h"
 #include "ui/spellcheckdialog.h"
 #include "ui/viewerlogic.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,6 +48,8 @@
 namespace scrapwell {
 namespace {
 
+using namespace test::parts;
+
 using test::bmpOf;
 
 const QString kCategory = QStringLiteral("000001000000Scrapwell");
@@ -73,14 +76,14 @@ protected:
             store(c);
         w->FillClipList();
     }
-    int rowOf(const char* key) { return w->clipList->findClip(QString::fromLatin1(key)); }
+    int rowOf(const char* key) { return clipList(*w)->findClip(QString::fromLatin1(key)); }
     void select(const char* key) {
         const int row = rowOf(key);
         ASSERT_GE(row, 0) << key;
-        w->lstDetails->selectionModel()->select(w->clipList->index(row, 0),
-                                                QItemSelectionModel::ClearAndSelect |
-                                                    QItemSelectionModel::Rows);
-        w->ShownItemIndex = -1;
+        lstDetails(*w)->selectionModel()->select(clipList(*w)->index(row, 0),
+                                                 QItemSelectionModel::ClearAndSelect |
+                                                     QItemSelectionModel::Rows);
+        w->resetShownItem();
         w->lstDetailsClick();
     }
     QByteArray item(qdb::TQDB& db, const char* key) {
@@ -102,15 +105,15 @@ protected:
     }
     // Replaces the editor's text the way the user does: select all, type.
     void type(const QString& text) {
-        QTextCursor c(w->EditView->document());
+        QTextCursor c(EditView(*w)->document());
         c.select(QTextCursor::Document);
         c.insertText(text);
     }
     void leaveEditorToList() {
-        w->EditView->setFocus(Qt::OtherFocusReason);
+        EditView(*w)->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
-        ASSERT_TRUE(w->EditorFocused);
-        w->lstDetails->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(w->editorFocused());
+        lstDetails(*w)->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
     }
 };
@@ -137,30 +140,30 @@ TEST_F(ViewerTest, EveryClipTypeShowsInItsPaneWithItsComments) {
     for (const Expected& c : cases) {
         select(c.key);
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(w->ShownClipKey, QString::fromLatin1(c.key));
-        EXPECT_EQ(w->ShownIsText, c.text);
-        EXPECT_EQ(w->tc1->currentIndex(), 0);
-        EXPECT_EQ(w->EditView->isVisible(), c.text);
-        EXPECT_EQ(w->ImageView->isVisible(), !c.text);
-        EXPECT_EQ(w->memoComments->toPlainText(), c.comments);
-        EXPECT_EQ(w->mnuReformat->isEnabled(), c.text);
-        EXPECT_EQ(w->mnuPaste->isEnabled(), c.text);
-        EXPECT_EQ(w->mnuSpellCheck->isEnabled(), c.text);
-        EXPECT_EQ(w->vpUndo->isEnabled(), c.text);
+        EXPECT_EQ(w->shownClipKey(), QString::fromLatin1(c.key));
+        EXPECT_EQ(w->shownIsText(), c.text);
+        EXPECT_EQ(tc1(*w)->currentIndex(), 0);
+        EXPECT_EQ(EditView(*w)->isVisible(), c.text);
+        EXPECT_EQ(ImageView(*w)->isVisible(), !c.text);
+        EXPECT_EQ(memoComments(*w)->toPlainText(), c.comments);
+        EXPECT_EQ(action(*w, "mnuReformat")->isEnabled(), c.text);
+        EXPECT_EQ(action(*w, "mnuPaste")->isEnabled(), c.text);
+        EXPECT_EQ(action(*w, "mnuSpellCheck")->isEnabled(), c.text);
+        EXPECT_EQ(action(*w, "vpUndo")->isEnabled(), c.text);
         // Case conversion works on text only. View as HTML needs a text clip and the web pane.
-        EXPECT_EQ(w->mnuChangeCase->menuAction()->isEnabled(), c.text);
-        EXPECT_EQ(w->vpViewAsHTML->isEnabled(), c.text && TWebPane::available());
-        EXPECT_EQ(w->mnuViewAsHTML->isEnabled(), c.text && TWebPane::available());
+        EXPECT_EQ(menu(*w, "mnuChangeCase")->menuAction()->isEnabled(), c.text);
+        EXPECT_EQ(action(*w, "vpViewAsHTML")->isEnabled(), c.text && TWebPane::available());
+        EXPECT_EQ(action(*w, "mnuViewAsHTML")->isEnabled(), c.text && TWebPane::available());
         if (c.text) {
-            EXPECT_EQ(w->EditView->toPlainText(), c.shown);
-            EXPECT_EQ(w->LoadedText, c.shown);
+            EXPECT_EQ(EditView(*w)->toPlainText(), c.shown);
+            EXPECT_EQ(w->loadedText(), c.shown);
         } else {
-            EXPECT_EQ(w->ImageViewer->pixmap().size(), QSize(40, 30));
+            EXPECT_EQ(ImageViewer(*w)->pixmap().size(), QSize(40, 30));
         }
     }
     // The RTF keeps its formatting in the editor.
     select("20260101120000002");
-    QTextCursor probe(w->EditView->document());
+    QTextCursor probe(EditView(*w)->document());
     probe.setPosition(2);
     EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Bold);
     EXPECT_TRUE(messages.shown().isEmpty());
@@ -174,14 +177,14 @@ TEST_F(ViewerTest, AShownClipStartsAtTheTopWithNothingOfThePreviousClipsFormat) 
     for (const bool caretAtEnd : {false, true}) {
         SCOPED_TRACE(caretAtEnd);
         select("20260101120000002");
-        ASSERT_EQ(w->EditView->toPlainText(), QStringLiteral("all bold"));
-        EXPECT_EQ(w->EditView->textCursor().position(), 0);
+        ASSERT_EQ(EditView(*w)->toPlainText(), QStringLiteral("all bold"));
+        EXPECT_EQ(EditView(*w)->textCursor().position(), 0);
         if (caretAtEnd)
-            w->EditView->moveCursor(QTextCursor::End);
+            EditView(*w)->moveCursor(QTextCursor::End);
         select("20260101120000001");
-        ASSERT_EQ(w->EditView->toPlainText(), QStringLiteral("plain after bold"));
-        EXPECT_EQ(w->EditView->textCursor().position(), 0);
-        QTextCursor probe(w->EditView->document());
+        ASSERT_EQ(EditView(*w)->toPlainText(), QStringLiteral("plain after bold"));
+        EXPECT_EQ(EditView(*w)->textCursor().position(), 0);
+        QTextCursor probe(EditView(*w)->document());
         probe.setPosition(3);
         EXPECT_NE(probe.charFormat().fontWeight(), QFont::Bold);
         EXPECT_FALSE(w->editBar()->BoldButton->isChecked());
@@ -193,7 +196,7 @@ TEST_F(ViewerTest, MissingClipDataIsReportedAndTheCommentsStillLoad) {
     select("20260101120000001");
     EXPECT_EQ(messages.messages(), QStringList{QStringLiteral("Error - Cannot Locate Clip Data.")});
     EXPECT_EQ(messages.shown().first().icon, MessageIcon::Error);
-    EXPECT_EQ(w->memoComments->toPlainText(), QStringLiteral("only a note"));
+    EXPECT_EQ(memoComments(*w)->toPlainText(), QStringLiteral("only a note"));
     // The editor still holds the clip shown before; an edit of it is not this clip's size.
     const DetailRecord before = detail("20260101120000001");
     type(QStringLiteral("edited leftover"));
@@ -210,12 +213,12 @@ TEST_F(ViewerTest, LeavingTheEditorSavesTheEditIntoTheClipAndItsSize) {
     // Leaving without a change writes nothing.
     leaveEditorToList();
     EXPECT_EQ(item(w->stores().ClipData, "20260101120000001"), before);
-    EXPECT_FALSE(w->EditorFocused);
+    EXPECT_FALSE(w->editorFocused());
 
-    w->EditView->setFocus(Qt::OtherFocusReason);
-    w->EditView->moveCursor(QTextCursor::End);
-    w->EditView->insertPlainText(QStringLiteral(" and more"));
-    w->lstDetails->setFocus(Qt::OtherFocusReason);
+    EditView(*w)->setFocus(Qt::OtherFocusReason);
+    EditView(*w)->moveCursor(QTextCursor::End);
+    EditView(*w)->insertPlainText(QStringLiteral(" and more"));
+    lstDetails(*w)->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
 
     EXPECT_EQ(clipText("20260101120000001"), QStringLiteral("first text and more"));
@@ -224,7 +227,7 @@ TEST_F(ViewerTest, LeavingTheEditorSavesTheEditIntoTheClipAndItsSize) {
     EXPECT_EQ(record.size, QString::number(stored.size()));
     EXPECT_EQ(record.type, QStringLiteral("Text"));
     EXPECT_EQ(record.name, QStringLiteral("clip 20260101120000001"));
-    EXPECT_EQ(w->clipList->row(rowOf("20260101120000001")).size, record.size);
+    EXPECT_EQ(clipList(*w)->row(rowOf("20260101120000001")).size, record.size);
     // The record keeps its length and every other field's bytes.
     EXPECT_EQ(item(w->stores().Details, "20260101120000001").size(), kDetailRecordSize);
 
@@ -258,7 +261,7 @@ TEST_F(ViewerTest, AnEditAfterTheSelectionWasClearedStillGoesToTheShownClip) {
     select("20260101120000001");
     type(QStringLiteral("edited"));
     // A capture puts a row on top and deselects every row while the user edits.
-    w->lstDetails->clearSelection();
+    lstDetails(*w)->clearSelection();
     w->EditViewExit();
     EXPECT_EQ(clipText("20260101120000001"), QStringLiteral("edited"));
     EXPECT_EQ(clipText("20260101120000002"), QStringLiteral("other"));
@@ -268,9 +271,9 @@ TEST_F(ViewerTest, TextTypedIntoTheEmptiedEditorOfNoSelectionGoesNowhere) {
     fill({{"20260101120000001", "Text", "keep me", {}}});
     select("20260101120000001");
     // No row selected: the "Clip" tab empties the editor.
-    w->lstDetails->clearSelection();
+    lstDetails(*w)->clearSelection();
     w->tc1Change(true);
-    ASSERT_EQ(w->EditView->toPlainText(), QString());
+    ASSERT_EQ(EditView(*w)->toPlainText(), QString());
     w->EditViewExit();
     type(QStringLiteral("typed into nothing"));
     w->EditViewExit();
@@ -280,23 +283,23 @@ TEST_F(ViewerTest, TextTypedIntoTheEmptiedEditorOfNoSelectionGoesNowhere) {
 TEST_F(ViewerTest, AnotherClipShownWhileTheEditorHasTheFocusKeepsTheEdit) {
     fill({{"20260101120000001", "Text", "first", {}}, {"20260101120000002", "Text", "second", {}}});
     select("20260101120000001");
-    w->EditView->setFocus(Qt::OtherFocusReason);
+    EditView(*w)->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
-    ASSERT_TRUE(w->EditorFocused);
+    ASSERT_TRUE(w->editorFocused());
     type(QStringLiteral("first, edited"));
     // A new clip's row selected and shown without the editor being left.
     select("20260101120000002");
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("second"));
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("second"));
     EXPECT_EQ(clipText("20260101120000001"), QStringLiteral("first, edited"));
     EXPECT_EQ(clipText("20260101120000002"), QStringLiteral("second"));
 
     // The same for the comments.
-    w->tc1->setCurrentIndex(1);
+    tc1(*w)->setCurrentIndex(1);
     w->tc1Change(true);
-    w->memoComments->setFocus(Qt::OtherFocusReason);
+    memoComments(*w)->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
-    ASSERT_TRUE(w->memoComments->hasFocus());
-    w->memoComments->setPlainText(QStringLiteral("about the second"));
+    ASSERT_TRUE(memoComments(*w)->hasFocus());
+    memoComments(*w)->setPlainText(QStringLiteral("about the second"));
     select("20260101120000001");
     EXPECT_EQ(item(w->stores().NoteData, "20260101120000002"), QByteArray("about the second\r\n"));
     EXPECT_FALSE(w->stores().NoteData.LocateKey("20260101120000001"));
@@ -305,9 +308,9 @@ TEST_F(ViewerTest, AnotherClipShownWhileTheEditorHasTheFocusKeepsTheEdit) {
 TEST_F(ViewerTest, TheCloseRequestSavesAnEditInProgressBeforeTheStoresAreBackedUp) {
     fill({{"20260101120000001", "Text", "before", {}}});
     select("20260101120000001");
-    w->EditView->setFocus(Qt::OtherFocusReason);
+    EditView(*w)->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
-    ASSERT_TRUE(w->EditView->hasFocus());
+    ASSERT_TRUE(EditView(*w)->hasFocus());
     type(QStringLiteral("typed just before quitting"));
     // The close request alone, without the focus change that hiding the window brings.
     w->FormCloseQuery();
@@ -331,7 +334,7 @@ TEST_F(ViewerTest, ADroppedFilesClipNamingAMissingFileBecomesText) {
     type(existing + QStringLiteral("\n/no/such/file"));
     w->EditViewExit();
     EXPECT_EQ(detail("20260101120000002").type, QStringLiteral("Text"));
-    const ClipListRow row = w->clipList->row(rowOf("20260101120000002"));
+    const ClipListRow row = clipList(*w)->row(rowOf("20260101120000002"));
     EXPECT_EQ(row.type, QStringLiteral("Text"));
     EXPECT_EQ(row.icon, kIconTextClip);
 }
@@ -339,17 +342,17 @@ TEST_F(ViewerTest, ADroppedFilesClipNamingAMissingFileBecomesText) {
 TEST_F(ViewerTest, CommentsAreSavedOnLeavingEvenWhenEmpty) {
     fill({{"20260101120000001", "Text", "body", {}}, {"20260101120000002", "Text", "b", {}}});
     select("20260101120000001");
-    w->tc1->setCurrentIndex(1);
+    tc1(*w)->setCurrentIndex(1);
     w->tc1Change(true);
-    w->memoComments->setFocus(Qt::OtherFocusReason);
+    memoComments(*w)->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
-    w->memoComments->setPlainText(QStringLiteral("line one\nline two"));
-    w->lstDetails->setFocus(Qt::OtherFocusReason);
+    memoComments(*w)->setPlainText(QStringLiteral("line one\nline two"));
+    lstDetails(*w)->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
     EXPECT_EQ(item(w->stores().NoteData, "20260101120000001"),
               QByteArray("line one\r\nline two\r\n"));
 
-    w->memoComments->clear();
+    memoComments(*w)->clear();
     w->memoCommentsExit();
     EXPECT_TRUE(w->stores().NoteData.LocateKey("20260101120000001"));
     EXPECT_EQ(item(w->stores().NoteData, "20260101120000001"), QByteArray());
@@ -360,9 +363,9 @@ TEST_F(ViewerTest, CommentsAreSavedOnLeavingEvenWhenEmpty) {
 TEST_F(ViewerTest, ReformatKeepsAnOwnerOnlyUndoCopyThatTheViewerUndoRestores) {
     fill({{"20260101120000001", "Text", "word  second\r\n third", {}}});
     select("20260101120000001");
-    w->mnuReformat->trigger();
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("word second third"));
-    EXPECT_TRUE(w->ReformatUndoAvailable);
+    action(*w, "mnuReformat")->trigger();
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("word second third"));
+    EXPECT_TRUE(w->reformatUndoAvailable());
 
     const QString copy = w->reformatUndo().fileName();
     EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("bak.tmp"));
@@ -374,29 +377,29 @@ TEST_F(ViewerTest, ReformatKeepsAnOwnerOnlyUndoCopyThatTheViewerUndoRestores) {
     ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(copy).path()).constData(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0077, 0u);
 
-    w->vpUndo->trigger();
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("word  second\n third"));
+    action(*w, "vpUndo")->trigger();
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("word  second\n third"));
     EXPECT_FALSE(QFileInfo::exists(copy));
-    EXPECT_FALSE(w->ReformatUndoAvailable);
+    EXPECT_FALSE(w->reformatUndoAvailable());
 
     // A typed change after a reformat ends the copy's use: the undo is the editor's own.
-    w->vpReformat->trigger();
-    ASSERT_EQ(w->EditView->toPlainText(), QStringLiteral("word second third"));
-    w->EditView->moveCursor(QTextCursor::End);
-    w->EditView->insertPlainText(QStringLiteral("!"));
-    EXPECT_FALSE(w->ReformatUndoAvailable);
-    w->vpUndo->trigger();
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("word second third"));
+    action(*w, "vpReformat")->trigger();
+    ASSERT_EQ(EditView(*w)->toPlainText(), QStringLiteral("word second third"));
+    EditView(*w)->moveCursor(QTextCursor::End);
+    EditView(*w)->insertPlainText(QStringLiteral("!"));
+    EXPECT_FALSE(w->reformatUndoAvailable());
+    action(*w, "vpUndo")->trigger();
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("word second third"));
 
     // The edit bar's Undo is always the editor's own: it takes back the whole reformat.
-    w->mnuReformat->trigger();
-    ASSERT_TRUE(w->ReformatUndoAvailable);
-    w->EditView->moveCursor(QTextCursor::End);
-    w->EditView->insertPlainText(QStringLiteral("  end"));
-    w->mnuReformat->trigger();
-    ASSERT_EQ(w->EditView->toPlainText(), QStringLiteral("word second third end"));
+    action(*w, "mnuReformat")->trigger();
+    ASSERT_TRUE(w->reformatUndoAvailable());
+    EditView(*w)->moveCursor(QTextCursor::End);
+    EditView(*w)->insertPlainText(QStringLiteral("  end"));
+    action(*w, "mnuReformat")->trigger();
+    ASSERT_EQ(EditView(*w)->toPlainText(), QStringLiteral("word second third end"));
     w->editBar()->UndoButton->trigger();
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("word second third  end"));
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("word second third  end"));
 
     // The copy goes with the window (shutdown).
     w->close();
@@ -413,9 +416,9 @@ TEST_F(ViewerTest, ReformatWithoutAPlaceForTheUndoCopyChangesNothing) {
     QFile blocker(folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    w->mnuReformat->trigger();
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("a  b"));
-    EXPECT_FALSE(w->ReformatUndoAvailable);
+    action(*w, "mnuReformat")->trigger();
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("a  b"));
+    EXPECT_FALSE(w->reformatUndoAvailable());
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.shown().first().icon, MessageIcon::Error);
 }
@@ -425,30 +428,30 @@ TEST_F(ViewerTest, ImageScalingModes) {
     select("20260101120000001");
     w->resize(420, 400);
     QApplication::processEvents();
-    ASSERT_TRUE(w->ImageView->isVisible());
+    ASSERT_TRUE(ImageView(*w)->isVisible());
 
     w->applyImageScale(ImageScaleMode::Natural);
-    EXPECT_FALSE(w->ImageViewer->hasScaledContents());
-    EXPECT_EQ(w->ImageViewer->size(), QSize(400, 300));
-    EXPECT_EQ(w->ImageViewer->contentsRect(), QRect(0, 0, 400, 300));
+    EXPECT_FALSE(ImageViewer(*w)->hasScaledContents());
+    EXPECT_EQ(ImageViewer(*w)->size(), QSize(400, 300));
+    EXPECT_EQ(ImageViewer(*w)->contentsRect(), QRect(0, 0, 400, 300));
 
     w->applyImageScale(ImageScaleMode::Stretch);
-    EXPECT_TRUE(w->ImageViewer->hasScaledContents());
-    EXPECT_EQ(w->ImageViewer->size(), w->ImageView->viewport()->size());
+    EXPECT_TRUE(ImageViewer(*w)->hasScaledContents());
+    EXPECT_EQ(ImageViewer(*w)->size(), ImageView(*w)->viewport()->size());
 
     w->applyImageScale(ImageScaleMode::FitDown);
-    EXPECT_TRUE(w->ImageViewer->hasScaledContents());
-    const QRect small = fitImageRect(QSize(400, 300), w->ImageView->size());
+    EXPECT_TRUE(ImageViewer(*w)->hasScaledContents());
+    const QRect small = fitImageRect(QSize(400, 300), ImageView(*w)->size());
     ASSERT_LT(small.width(), 400) << "the pane should be smaller than the picture";
-    EXPECT_EQ(w->ImageViewer->contentsRect(), small);
+    EXPECT_EQ(ImageViewer(*w)->contentsRect(), small);
 
     // Every layout pass fits again; a pane larger than the picture shows it at 100 %.
     w->resize(1400, 1300);
     QApplication::processEvents();
-    const QSize pane = w->ImageView->size();
+    const QSize pane = ImageView(*w)->size();
     ASSERT_GT(pane.width(), 420);
     ASSERT_GT(pane.height(), 320);
-    EXPECT_EQ(w->ImageViewer->contentsRect(),
+    EXPECT_EQ(ImageViewer(*w)->contentsRect(),
               QRect((pane.width() - 405) / 2, (pane.height() - 305) / 2, 400, 300));
 }
 
@@ -481,34 +484,34 @@ TEST_F(ViewerTest, PasteGoesIntoTheVisibleEditorsOnly) {
     // The copy made here is the test's, not a clip to capture.
     w->applyCapture(false);
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
-    w->EditView->moveCursor(QTextCursor::End);
-    w->mnuPaste->trigger();
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("text pasted"));
-    EXPECT_EQ(w->memoComments->toPlainText(), QString());
+    EditView(*w)->moveCursor(QTextCursor::End);
+    action(*w, "mnuPaste")->trigger();
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("text pasted"));
+    EXPECT_EQ(memoComments(*w)->toPlainText(), QString());
 
-    w->tc1->setCurrentIndex(1);
+    tc1(*w)->setCurrentIndex(1);
     w->tc1Change(true);
-    w->vpPaste->trigger();
-    EXPECT_EQ(w->memoComments->toPlainText(), QStringLiteral("pasted"));
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("text pasted"));
+    action(*w, "vpPaste")->trigger();
+    EXPECT_EQ(memoComments(*w)->toPlainText(), QStringLiteral("pasted"));
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("text pasted"));
 }
 
 TEST_F(ViewerTest, ClipFontAppliesToTheSelectionOfTheVisibleEditor) {
     fill({{"20260101120000001", "Text", "some words", {}}});
     select("20260101120000001");
-    QTextCursor c = w->EditView->textCursor();
+    QTextCursor c = EditView(*w)->textCursor();
     c.setPosition(0);
     c.setPosition(4, QTextCursor::KeepAnchor);
-    w->EditView->setTextCursor(c);
+    EditView(*w)->setTextCursor(c);
     QFont font(QStringLiteral("Courier"));
     font.setPointSize(17);
     w->applyClipFont(font);
-    QTextCursor probe(w->EditView->document());
+    QTextCursor probe(EditView(*w)->document());
     probe.setPosition(2);
     EXPECT_EQ(probe.charFormat().font().pointSize(), 17);
     probe.setPosition(7);
     EXPECT_NE(probe.charFormat().font().pointSize(), 17);
-    EXPECT_TRUE(w->mnuClipFont->isEnabled());
+    EXPECT_TRUE(action(*w, "mnuClipFont")->isEnabled());
 }
 
 TEST(FindHttpUrlTest, FirstHttpAddressUpToTheSpace) {
@@ -542,16 +545,16 @@ TEST_F(ViewerTest, AnAddressInTheTextShowsTheHandAndOpensWithoutTheSpace) {
     select("20260101120000001");
     QApplication::processEvents();
     const auto pointAt = [&](int position) {
-        QTextCursor c(w->EditView->document());
+        QTextCursor c(EditView(*w)->document());
         c.setPosition(position);
-        const QRect r = w->EditView->cursorRect(c);
+        const QRect r = EditView(*w)->cursorRect(c);
         return QPoint(r.x() + 2, r.center().y());
     };
-    QWidget* viewport = w->EditView->viewport();
+    QWidget* viewport = EditView(*w)->viewport();
 
     w->EditViewMouseMove(pointAt(10));
     EXPECT_EQ(viewport->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(w->UrlUnderPointer, QStringLiteral("http://example.org/a"));
+    EXPECT_EQ(w->urlUnderPointer(), QStringLiteral("http://example.org/a"));
     EXPECT_TRUE(w->EditViewMouseDown());
     ASSERT_EQ(launcher.opened().size(), 1);
     EXPECT_EQ(launcher.opened().first(), QUrl(QStringLiteral("http://example.org/a")));
@@ -559,7 +562,7 @@ TEST_F(ViewerTest, AnAddressInTheTextShowsTheHandAndOpensWithoutTheSpace) {
     // The word before it and the https line: no hand, no launch.
     w->EditViewMouseMove(pointAt(1));
     EXPECT_NE(viewport->cursor().shape(), Qt::PointingHandCursor);
-    const int secondLine = int(w->EditView->toPlainText().indexOf(QStringLiteral("https")));
+    const int secondLine = int(EditView(*w)->toPlainText().indexOf(QStringLiteral("https")));
     w->EditViewMouseMove(pointAt(secondLine + 3));
     EXPECT_NE(viewport->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_FALSE(w->EditViewMouseDown());
@@ -570,20 +573,20 @@ TEST_F(ViewerTest, EditBarFollowsTheSelectionAndFormatsIt) {
     fill({{"20260101120000001", "Text", "alpha beta", {}}});
     select("20260101120000001");
     EditBarControls& bar = *w->editBar();
-    QTextCursor c = w->EditView->textCursor();
+    QTextCursor c = EditView(*w)->textCursor();
     c.setPosition(0);
-    w->EditView->setTextCursor(c);
+    EditView(*w)->setTextCursor(c);
     EXPECT_FALSE(bar.CopyButton->isEnabled());
     EXPECT_FALSE(bar.CutButton->isEnabled());
 
     c.setPosition(5, QTextCursor::KeepAnchor);
-    w->EditView->setTextCursor(c);
+    EditView(*w)->setTextCursor(c);
     EXPECT_TRUE(bar.CopyButton->isEnabled());
     bar.BoldButton->trigger();
     bar.ItalicButton->trigger();
     bar.CentreAlign->trigger();
     bar.BulletsButton->trigger();
-    QTextCursor probe(w->EditView->document());
+    QTextCursor probe(EditView(*w)->document());
     probe.setPosition(3);
     EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Bold);
     EXPECT_TRUE(probe.charFormat().fontItalic());
@@ -594,22 +597,22 @@ TEST_F(ViewerTest, EditBarFollowsTheSelectionAndFormatsIt) {
 
     // Moving into plain text shows its attributes without changing it.
     c.setPosition(8);
-    w->EditView->setTextCursor(c);
+    EditView(*w)->setTextCursor(c);
     EXPECT_FALSE(bar.BoldButton->isChecked());
     c.setPosition(2);
-    w->EditView->setTextCursor(c);
+    EditView(*w)->setTextCursor(c);
     EXPECT_TRUE(bar.BoldButton->isChecked());
     EXPECT_TRUE(bar.CentreAlign->isChecked());
     EXPECT_TRUE(bar.BulletsButton->isChecked());
     EXPECT_FALSE(bar.UpdatingToolbar);
 
     bar.BulletsButton->trigger();
-    EXPECT_EQ(w->EditView->textCursor().currentList(), nullptr);
+    EXPECT_EQ(EditView(*w)->textCursor().currentList(), nullptr);
 
     // Font size and name of the selection; the boxes show the selection's.
     c.setPosition(6);
     c.setPosition(10, QTextCursor::KeepAnchor);
-    w->EditView->setTextCursor(c);
+    EditView(*w)->setTextCursor(c);
     bar.FontSize->setValue(21);
     bar.setFontName(QStringLiteral("Courier"));
     probe.setPosition(8);
@@ -618,10 +621,10 @@ TEST_F(ViewerTest, EditBarFollowsTheSelectionAndFormatsIt) {
     probe.setPosition(2);
     EXPECT_NE(probe.charFormat().fontPointSize(), 21);
     c.setPosition(1);
-    w->EditView->setTextCursor(c);
+    EditView(*w)->setTextCursor(c);
     EXPECT_NE(bar.FontSize->value(), 21);
     c.setPosition(8);
-    w->EditView->setTextCursor(c);
+    EditView(*w)->setTextCursor(c);
     EXPECT_EQ(bar.FontSize->value(), 21);
 }
 
@@ -694,18 +697,18 @@ TEST_F(ViewerTest, SpellCheckDialogChangesTheClipAndReportsTheEnd) {
     fill({{"20260101120000001", "Text", "A smal test of speling", {}}});
     select("20260101120000001");
     w->applySpellLanguage(1033);
-    w->mnuSpellCheck->trigger();
+    action(*w, "mnuSpellCheck")->trigger();
     TfrmSpellCheck* dialog = w->spellCheckDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Scrapwell Spell Check"));
     EXPECT_FALSE(dialog->isModal());
-    EXPECT_EQ(w->EditView->textCursor().selectedText(), QStringLiteral("smal"));
+    EXPECT_EQ(EditView(*w)->textCursor().selectedText(), QStringLiteral("smal"));
     dialog->txtChangeTo->setText(QStringLiteral("small"));
     dialog->btnChange->click();
-    EXPECT_EQ(w->EditView->textCursor().selectedText(), QStringLiteral("speling"));
+    EXPECT_EQ(EditView(*w)->textCursor().selectedText(), QStringLiteral("speling"));
     dialog->txtChangeTo->setText(QStringLiteral("spelling"));
     dialog->btnChange->click();
-    EXPECT_EQ(w->EditView->toPlainText(), QStringLiteral("A small test of spelling"));
+    EXPECT_EQ(EditView(*w)->toPlainText(), QStringLiteral("A small test of spelling"));
     EXPECT_EQ(messages.messages(), QStringList{QStringLiteral("Spell Check Complete!")});
 
     // Leaving the editor keeps the corrections.
@@ -717,8 +720,8 @@ TEST_F(ViewerTest, SpellCheckWithoutADictionarySaysSo) {
     fill({{"20260101120000001", "Text", "some text", {}}});
     select("20260101120000001");
     QTemporaryDir empty;
-    w->SpellDictionaryFolders = {empty.path()};
-    w->mnuSpellCheck->trigger();
+    w->setSpellDictionaryFolders({empty.path()});
+    action(*w, "mnuSpellCheck")->trigger();
     EXPECT_EQ(messages.messages(), QStringList{kNoDictionaryMessage});
     EXPECT_EQ(w->spellCheckDialog(), nullptr);
 }

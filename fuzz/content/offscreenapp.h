@@ -1,0 +1,19 @@
+#pragma once
+// What the fuzz targets that build documents share: an offscreen QGuiApplication for fonts and
+// images, and LeakSanitizer told about fontconfig. Included by one source of each target.
+
+#include <QGuiApplication>
+#include <cstdlib>
+
+// Qt keeps fontconfig's font-matching results for each new family name that layout asks for;
+// LeakSanitizer cannot see them through fontconfig's own structures.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+inline void startOffscreenApp(char* name) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+}
