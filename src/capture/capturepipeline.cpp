@@ -4,7 +4,7 @@
 #include "capture/clipcreation.h"
 #include "content/editcache.h"
 #include "content/imagecache.h"
-#include "platform/pastekeys.h"
+#include "model/cliptype.h"
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
 
@@ -31,11 +31,6 @@ QString duplicateKey(const QString& text) {
            QString::fromLatin1(digest.toHex());
 }
 
-const QString kTypeRtf = QStringLiteral("RTF");
-const QString kTypeText = QStringLiteral("Text");
-const QString kTypeBitmap = QStringLiteral("Bitmap");
-const QString kTypeDropFiles = QStringLiteral("Drop Files");
-
 } // namespace
 
 // The values one notification gathers.
@@ -45,7 +40,7 @@ struct CapturePipeline::Capture {
     QString window;
     QString url;
     QString html;
-    QString type;
+    ClipType type = ClipType::Text;
     QString name;
     qsizetype size = 0;
     QString text;
@@ -212,15 +207,7 @@ void CapturePipeline::PasteIntoWindow(WindowHandle target) {
     if (!s_.input || target == kNoWindow)
         return;
     const WindowHandle previous = s_.windows.foregroundWindow();
-    s_.input->MakeWindowActive(target, nullptr);
-    s_.host.setPastePickerHotKeyActive(false);
-    try {
-        typePasteKeys(*s_.input, s_.clipboardWriter, s_.windows.windowClass(target));
-    } catch (...) {
-        s_.host.setPastePickerHotKeyActive(true);
-        throw;
-    }
-    s_.host.setPastePickerHotKeyActive(true);
+    PasteAct(*s_.input, s_.windows, s_.host, s_.clipboardWriter).paste({target});
     // Nothing to go back to when no window was in front.
     if (previous != kNoWindow && previous != target)
         s_.input->MakeWindowActive(previous, nullptr);
@@ -281,7 +268,7 @@ CaptureResult CapturePipeline::readBranch(Capture& c) {
         s_.imageCache.setImage(*image);
         clipboard.close();
         passOn(c);
-        c.type = kTypeBitmap;
+        c.type = ClipType::Bitmap;
         c.size = s_.imageCache.bmpSize();
         c.name = bitmapClipName(s_.imageCache.width(), s_.imageCache.height());
         c.text.clear();
@@ -310,7 +297,7 @@ CaptureResult CapturePipeline::readBranch(Capture& c) {
             return readBitmap() ? CaptureResult::Stored : CaptureResult::NotReadable;
         clipboard.close();
         passOn(c);
-        c.type = kTypeRtf;
+        c.type = ClipType::RTF;
         c.textLike = true;
         c.name = MakeClipName(*text);
         if (c.url.isEmpty())
@@ -329,7 +316,7 @@ CaptureResult CapturePipeline::readBranch(Capture& c) {
         c.text = edit.plainText();
         if (duplicate())
             return CaptureResult::Duplicate;
-        c.type = kTypeText;
+        c.type = ClipType::Text;
         c.textLike = true;
         c.size = edit.size();
         c.name = MakeClipName(c.text);
@@ -355,7 +342,7 @@ CaptureResult CapturePipeline::readBranch(Capture& c) {
         c.text = edit.plainText();
         if (duplicate())
             return CaptureResult::Duplicate;
-        c.type = kTypeDropFiles;
+        c.type = ClipType::DropFiles;
         c.textLike = true;
         c.size = edit.size();
         c.name = MakeClipName(c.text);
@@ -371,10 +358,7 @@ CaptureResult CapturePipeline::store(Capture& c) {
                    : settings.ignoreImage && c.size > settings.imageSize)
         return CaptureResult::TooLarge;
 
-    const int typeCode = c.type == kTypeRtf      ? kTypeCodeRtf
-                         : c.type == kTypeText   ? kTypeCodeText
-                         : c.type == kTypeBitmap ? kTypeCodeBitmap
-                                                 : kTypeCodeDropFiles;
+    const int typeCode = ClipTypeCode(c.type);
     if (rules_) {
         c.outcome = rules_->ApplyRules(c.name, c.window, typeCode, c.text, c.url);
     } else {
@@ -397,7 +381,7 @@ CaptureResult CapturePipeline::store(Capture& c) {
     }
 
     s_.creator.AddClip(c.name, QString::number(c.size), c.outcome.prompt, c.html,
-                       c.outcome.category, c.url, c.type, c.window);
+                       c.outcome.category, c.url, clipTypeName(c.type), c.window);
     if (settings.playWav)
         s_.sound.playWav(settings.wavFile);
     return CaptureResult::Stored;

@@ -3,6 +3,7 @@
 // clipboard format, the duplicate and size tests, the rules and the clip creation, and the
 // source detection of the main timer (Timer1Timer and the browser's answer).
 
+#include "paste/pasteact.h"
 #include "platform/browserinquiry.h"
 #include "platform/clipboardchain.h"
 #include "platform/clipboardreader.h"
@@ -35,12 +36,6 @@ struct ViewerMessage {
     WindowHandle lParam = kNoWindow; // WM_CHANGECBCHAIN: the window after it
 };
 
-// ClipTypeCode.
-inline constexpr int kTypeCodeText = 4;
-inline constexpr int kTypeCodeRtf = 5;
-inline constexpr int kTypeCodeBitmap = 6;
-inline constexpr int kTypeCodeDropFiles = 7;
-
 inline const QString kCaptureOnCaption = QStringLiteral("Capture O&n");
 inline const QString kCaptureOnHint = QStringLiteral("Switch clip capture on and off");
 inline const QString kReconnectCaption = QStringLiteral("&Reconnect to Clipboard Chain");
@@ -49,8 +44,9 @@ inline const QString kDefaultIETitle = QStringLiteral("Microsoft Internet Explor
 inline const QString kBrowserInquiryTopic = QStringLiteral("WWW_GetWindowInfo");
 inline const QString kBrowserInquiryItem = QStringLiteral("0xFFFFFFFF");
 
-// What the capture needs from the main window.
-class CaptureHost {
+// What the capture needs from the main window; it also holds the Paste Picker's hotkey, which
+// a rule's paste releases around its keys.
+class CaptureHost : public PasteHotkeyHolder {
 public:
     virtual ~CaptureHost() = default;
     // Timer1 on or off.
@@ -68,9 +64,6 @@ public:
     virtual void resetShownItem() = 0;
     // The cache tuning step of every timer tick.
     virtual void tuneStoreCaches() = 0;
-    // Around the keys of a rule's paste: the Paste Picker's hotkey is released (false) and
-    // registered again (true), so that the typed paste keys do not open the picker.
-    virtual void setPastePickerHotKeyActive(bool active) = 0;
 };
 
 // ApplyRules and ReplaceByList as the capture calls them.

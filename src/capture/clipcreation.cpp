@@ -20,16 +20,6 @@ bool hasKey(qdb::TQDB& store, const QString& key) {
     return store.LocateKey(bytesOf(key.toUtf8()));
 }
 
-int iconFor(const QString& type, const QString& url) {
-    if (!url.isEmpty())
-        return kIconUrlClip;
-    if (type == QLatin1String("Bitmap"))
-        return kIconBitmapClip;
-    if (type == QLatin1String("Drop Files"))
-        return kIconDropFilesClip;
-    return kIconTextClip;
-}
-
 } // namespace
 
 ClipCreator::ClipCreator(ClipStores stores, EditCache& editCache, ImageCache& imageCache,
@@ -101,8 +91,9 @@ AddClipResult ClipCreator::AddClip(const QString& Name, const QString& SizeText,
     const QDateTime now = clock_.currentDateTime();
     const quint32 tick = clock_.tickCount();
 
+    const std::optional<ClipType> type = clipTypeFromName(Type);
     std::optional<AddClipResult> appended;
-    if (appendClips_ && Type == QLatin1String("Text"))
+    if (appendClips_ && type == ClipType::Text)
         appended = append(CategoryKey);
 
     AddClipResult result;
@@ -112,7 +103,7 @@ AddClipResult ClipCreator::AddClip(const QString& Name, const QString& SizeText,
         DetailRecord record{CategoryKey, Name, SizeText, formatDetailDate(now), Window, Type, URL};
         const QByteArray recordBytes = serializeDetailRecord(record);
         const QByteArray content =
-            Type == QLatin1String("Bitmap") ? imageCache_.toBmp() : editCache_.serialise();
+            type == ClipType::Bitmap ? imageCache_.toBmp() : editCache_.serialise();
 
         // Two clips within one tick would share a key; the next free tick keeps the order.
         QString key;
@@ -162,8 +153,8 @@ AddClipResult ClipCreator::AddClip(const QString& Name, const QString& SizeText,
         return result;
     if (result.outcome == AddClipResult::Outcome::Added) {
         const DetailRecord& r = result.record;
-        list_->insertTopRow(
-            {r.name, SizeText, r.date, r.window, Type, r.url, result.key, iconFor(Type, r.url)});
+        list_->insertTopRow({r.name, SizeText, r.date, r.window, Type, r.url, result.key,
+                             clipListIcon(type, !r.url.isEmpty())});
     }
     list_->selectTopRow();
     return result;

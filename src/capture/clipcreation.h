@@ -21,11 +21,6 @@ class ImageCache;
 
 inline const QString kDuplicateKeyMessage = QStringLiteral("Duplicate Key in Index.");
 
-inline constexpr int kIconTextClip = 8;
-inline constexpr int kIconBitmapClip = 9;
-inline constexpr int kIconUrlClip = 10;
-inline constexpr int kIconDropFilesClip = 16;
-
 // The comments dialog of a prompting rule (TfrmGetComments).
 class ClipCommentsPrompt {
 public:
@@ -49,7 +44,7 @@ struct ClipListRow {
     QString size;
     QString date;
     QString window;
-    QString type; // the full type name ("Drop Files")
+    QString type; // the in-memory type name (clipTypeName)
     QString url;
     QString clipKey;
     int icon = kIconTextClip;

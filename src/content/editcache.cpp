@@ -3,6 +3,7 @@
 #include "content/rtfreader.h"
 #include "content/rtfwriter.h"
 #include "content/showntext.h"
+#include "model/cliptype.h"
 
 #include <QMimeData>
 #include <QStringDecoder>
@@ -230,9 +231,9 @@ std::unique_ptr<QMimeData> EditCache::createMimeData() const {
     mime->setText(text);
     // The rich forms end where the text does: a final line break starts no paragraph there.
     mime->setHtml(clipboardHtml());
-    QByteArray r = clipboardRtf();
-    mime->setData(QStringLiteral("text/rtf"), r);
-    mime->setData(QStringLiteral("application/rtf"), r);
+    const QByteArray r = clipboardRtf();
+    for (const QString& format : kMimeRtf)
+        mime->setData(format, r);
     return mime;
 }
 

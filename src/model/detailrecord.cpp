@@ -105,45 +105,6 @@ std::optional<QDateTime> parseDetailDate(QStringView text) {
     return std::nullopt;
 }
 
-QString clipTypeName(ClipType type) {
-    switch (type) {
-    case ClipType::Text:
-        return QStringLiteral("Text");
-    case ClipType::RTF:
-        return QStringLiteral("RTF");
-    case ClipType::Bitmap:
-        return QStringLiteral("Bitmap");
-    case ClipType::DropFiles:
-        return QStringLiteral("Drop Files");
-    }
-    return {};
-}
-
-QString storedClipTypeName(ClipType type) {
-    return clipTypeName(type).left(kDetailType.width);
-}
-
-std::optional<ClipType> clipTypeFromName(QStringView name) {
-    for (ClipType type : {ClipType::Text, ClipType::RTF, ClipType::Bitmap, ClipType::DropFiles})
-        if (name == clipTypeName(type) || name == storedClipTypeName(type))
-            return type;
-    return std::nullopt;
-}
-
-int ClipTypeCode(ClipType type) {
-    switch (type) {
-    case ClipType::Text:
-        return 4;
-    case ClipType::RTF:
-        return 5;
-    case ClipType::Bitmap:
-        return 6;
-    case ClipType::DropFiles:
-        return 7;
-    }
-    return 0;
-}
-
 std::string_view detailFieldUtf8(std::string_view record, DetailField field, std::string& scratch) {
     if (record.size() <= std::size_t(field.offset))
         return {};

@@ -1,8 +1,8 @@
 #pragma once
-// The detail record of a clip (Details store), 688 bytes of fixed-width text fields, and the
-// clip types.
+// The detail record of a clip (Details store), 688 bytes of fixed-width text fields.
 
 #include "model/categorykey.h"
+#include "model/cliptype.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -35,7 +35,7 @@ struct DetailRecord {
     QString size; // decimal byte count as given by the creator
     QString date; // see formatDetailDate
     QString window;
-    QString type; // as stored: "Text", "RTF", "Bitmap" or "Drop F"
+    QString type; // as stored: storedClipTypeName
     QString url;
     friend bool operator==(const DetailRecord&, const DetailRecord&) = default;
 };
@@ -62,16 +62,5 @@ QString formatDetailDate(const QDateTime& localTime);
 // "d/M/yyyy H:mm:ss", "d.M.yyyy H:mm:ss", with or without seconds, 12-hour times with AM/PM,
 // and month-first dates when the day-first reading is impossible. Nothing when none fits.
 std::optional<QDateTime> parseDetailDate(QStringView text);
-
-enum class ClipType { Text, RTF, Bitmap, DropFiles };
-
-// "Text", "RTF", "Bitmap", "Drop Files" (the in-memory names).
-QString clipTypeName(ClipType type);
-// The Type field: the name cut to six characters ("Drop F").
-QString storedClipTypeName(ClipType type);
-// Accepts the in-memory and the stored names, exactly.
-std::optional<ClipType> clipTypeFromName(QStringView name);
-// 4 Text, 5 RTF, 6 Bitmap, 7 Drop Files.
-int ClipTypeCode(ClipType type);
 
 } // namespace scrapwell

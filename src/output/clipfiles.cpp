@@ -3,6 +3,7 @@
 #include "output/clipfiles.h"
 
 #include "content/bmp.h"
+#include "model/cliptype.h"
 #include "store/qdb.h"
 
 #include <QBuffer>
@@ -63,7 +64,7 @@ QString mergeClips(qdb::TQDB& clipData, const std::vector<MergeSource>& clips, E
     QString merged;
     std::string content;
     for (const MergeSource& clip : clips) {
-        if (clip.type == QStringLiteral("Bitmap"))
+        if (clipTypeFromName(clip.type) == ClipType::Bitmap)
             continue;
         // A clip whose data is gone is left out.
         if (!clipData.LocateKey(clip.clipKey.toStdString()))

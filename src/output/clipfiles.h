@@ -40,7 +40,7 @@ QString writeFileAtomically(const QString& fileName, const QByteArray& bytes);
 
 struct MergeSource {
     QString clipKey;
-    QString type; // the list's type name; "Bitmap" rows are skipped
+    QString type; // the list's type name; pictures are skipped
 };
 
 // MergeSelectedClips' text: for each clip in order that is not a bitmap and whose data

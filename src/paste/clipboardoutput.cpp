@@ -1,6 +1,7 @@
 #include "paste/clipboardoutput.h"
 
 #include "data/datastores.h"
+#include "model/cliptype.h"
 #include "model/detailrecord.h"
 #include "model/note.h"
 
@@ -13,9 +14,6 @@
 namespace scrapwell {
 
 namespace {
-
-const QString kUriList = QStringLiteral("text/uri-list");
-const QString kGnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
 
 bool locate(qdb::TQDB& store, const QByteArray& key) {
     return store.LocateKey(std::string_view(key.constData(), std::size_t(key.size())));
@@ -120,7 +118,7 @@ std::unique_ptr<QMimeData> fileListMimeData(const QStringList& files) {
     }
     auto mime = std::make_unique<QMimeData>();
     mime->setUrls(urls);
-    mime->setData(kGnomeCopiedFiles, gnome);
+    mime->setData(kMimeGnomeCopiedFiles, gnome);
     return mime;
 }
 
@@ -171,8 +169,8 @@ QStringList ClipboardOutput::textLines(const QByteArray& data) {
 
 std::unique_ptr<QMimeData>
 ClipboardOutput::clipMimeData(const QString& type, const QByteArray& data, const QString& note) {
-    const QString stored = type.trimmed();
-    if (stored == QLatin1String("Text") || stored == QLatin1String("RTF")) {
+    const std::optional<ClipType> stored = clipTypeFromStoredName(type.trimmed());
+    if (stored == ClipType::Text || stored == ClipType::RTF) {
         RichModeScope rich(editCache_);
         editCache_.load(data);
         std::unique_ptr<QMimeData> mime = editCache_.createMimeData();
@@ -180,22 +178,21 @@ ClipboardOutput::clipMimeData(const QString& type, const QByteArray& data, const
             mime->setHtml(*page);
         return mime;
     }
-    if (stored == QLatin1String("Bitmap")) {
+    if (stored == ClipType::Bitmap) {
         // A picture that does not decode writes nothing rather than the buffer's last one.
         if (!imageCache_.loadBmp(data) || imageCache_.isNull())
             return nullptr;
         return imageMimeData(imageCache_.image());
     }
-    if (stored == QLatin1String("Drop F"))
+    if (stored == ClipType::DropFiles)
         return blockMimeData(kCfHdrop, dropFilesBlock(textLines(data)));
     return nullptr;
 }
 
 bool ClipboardOutput::putClip(const QString& type, const QByteArray& data, const QString& note) {
-    const QString stored = type.trimmed();
-    if (stored == QLatin1String("Drop F"))
+    if (clipTypeFromStoredName(type.trimmed()) == ClipType::DropFiles)
         return PutDropFilesOnClipboard(textLines(data));
-    std::unique_ptr<QMimeData> mime = clipMimeData(stored, data, note);
+    std::unique_ptr<QMimeData> mime = clipMimeData(type, data, note);
     if (!mime)
         return false;
     writer_.setMimeData(std::move(mime));

@@ -60,9 +60,10 @@ public:
     ClipboardOutput(ClipboardWriter& writer, EditCache& editCache, ImageCache& imageCache)
         : writer_(writer), editCache_(editCache), imageCache_(imageCache) {}
 
-    // The clipboard content of a clip of this stored type: "Text" and "RTF" as plain text,
-    // RTF and HTML (the page's HTML from note where pageHtmlOf finds it, so a rich editor gets
-    // what a paste from the browser gives); "Bitmap" as a picture; "Drop F" as a file list.
+    // The clipboard content of a clip of this stored type (storedClipTypeName), in the formats
+    // of clipMimeFormats: text and RTF clips as plain text, RTF and HTML (the page's HTML from
+    // note where pageHtmlOf finds it, so a rich editor gets what a paste from the browser
+    // gives); pictures as a picture; file clips as a file list.
     // Null for any other type, a picture that does not decode and a file clip naming no file.
     std::unique_ptr<QMimeData> clipMimeData(const QString& type, const QByteArray& data,
                                             const QString& note = {});

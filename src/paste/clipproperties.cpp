@@ -17,14 +17,6 @@ QByteArrayView view(const std::string& content) {
     return QByteArrayView(content.data(), qsizetype(content.size()));
 }
 
-PropertiesIcon iconOf(const DetailRecord& detail) {
-    if (detail.type == QLatin1String("Bitmap"))
-        return PropertiesIcon::Bitmap;
-    if (detail.type == QLatin1String("Drop F"))
-        return PropertiesIcon::DropFiles;
-    return detail.url.isEmpty() ? PropertiesIcon::Text : PropertiesIcon::TextWithUrl;
-}
-
 } // namespace
 
 LoadedClipProperties ClipProperties::load(const QString& clipKey) {
@@ -40,12 +32,13 @@ LoadedClipProperties ClipProperties::load(const QString& clipKey) {
     loaded.fields.name = d.name;
     loaded.fields.window = d.window;
     loaded.fields.url = d.url;
-    loaded.typeLabel = d.type == QLatin1String("Drop F")
+    const std::optional<ClipType> type = clipTypeFromStoredName(d.type);
+    loaded.typeLabel = type == ClipType::DropFiles
                            ? QStringLiteral("Type : Drop File (Converts to Text if edited)")
                            : QStringLiteral("Type : ") + d.type;
     loaded.sizeLabel = QStringLiteral("Size : ") + d.size + QStringLiteral(" (bytes)");
     loaded.dateLabel = d.date;
-    loaded.icon = iconOf(d);
+    loaded.icon = clipPropertiesIcon(type, !d.url.isEmpty());
 
     if (notes_.LocateKey(key)) {
         notes_.ReadItem(content);

@@ -18,9 +18,6 @@ inline const QString kHotkeyInUseMessage =
 inline const QString kHotkeyKeyMissingMessage =
     QStringLiteral("Please choose a key for the HotKey.");
 
-// The 32 x 32 type icons of the dialog.
-enum class PropertiesIcon { Bitmap = 0, Text = 1, TextWithUrl = 2, DropFiles = 3 };
-
 // What the user edits.
 struct ClipPropertiesFields {
     QString name;

@@ -24,33 +24,12 @@ std::string toStd(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
-int iconFor(std::optional<ClipType> type, bool hasUrl) {
-    if (hasUrl)
-        return kIconUrlClip;
-    if (type == ClipType::Bitmap)
-        return kIconBitmapClip;
-    if (type == ClipType::DropFiles)
-        return kIconDropFilesClip;
-    return kIconTextClip;
 }
 
 // The type as the list shows it: the full name of a known type, else the field.
 std::string_view shownType(std::string_view stored, std::optional<ClipType>& type) {
-    static const std::array<std::pair<std::string_view, ClipType>, 5> known{{
-        {"Text", ClipType::Text},
-        {"RTF", ClipType::RTF},
-        {"Bitmap", ClipType::Bitmap},
-        {"Drop F", ClipType::DropFiles},
-        {"Drop Files", ClipType::DropFiles},
-    }};
-    static const std::array<std::string_view, 4> names{"Text", "RTF", "Bitmap", "Drop Files"};
-    for (const auto& [name, t] : known)
-        if (stored == name) {
-            type = t;
-            return names[std::size_t(t)];
-        }
-    type.reset();
-    return stored;
+    type = clipTypeFromNameBytes(stored);
+    return type ? clipTypeNameBytes(*type) : stored;
 }
 
 std::string_view cutCell(std::string_view s) {
@@ -230,7 +209,7 @@ std::string_view PackedClipRow::bytes(int column) const {
 }
 
 bool PackedClipRow::isBitmap() const {
-    return bytes(kTypeColumn) == "Bitmap";
+    return clipTypeFromNameBytes(bytes(kTypeColumn)) == ClipType::Bitmap;
 }
 
 ClipListRow PackedClipRow::toRow() const {
@@ -257,7 +236,7 @@ ClipListRow clipListRow(const QString& clipKey, const DetailRecord& record) {
     row.type = type ? clipTypeName(*type) : stored;
     row.url = record.url.trimmed();
     row.clipKey = clipKey;
-    row.icon = iconFor(type, !row.url.isEmpty());
+    row.icon = clipListIcon(type, !row.url.isEmpty());
     return row;
 }
 
@@ -273,7 +252,7 @@ PackedClipRow packedClipRow(std::string_view clipKey, std::string_view record) {
         detailFieldUtf8(record, kDetailUrl, scratch[5]),
         clipKey};
     texts[kTypeColumn] = shownType(detailFieldUtf8(record, kDetailType, scratch[4]), type);
-    return PackedClipRow(texts, iconFor(type, !texts[kUrlColumn].empty()));
+    return PackedClipRow(texts, clipListIcon(type, !texts[kUrlColumn].empty()));
 }
 
 PackedClipRow readClipRow(qdb::TQDB& details, std::string_view clipKey) {

@@ -1,11 +1,11 @@
 // Clip properties, clip hotkeys and the dispatch of hotkey presses.
 
-#include "paste/properties.h"
+#include "paste/pasteact.h"
+#include "paste/widgets/properties.h"
 #include "platform/desktopinput.h"
 #include "platform/desktopwindows.h"
 #include "platform/globalhotkeys.h"
 #include "platform/keystring.h"
-#include "platform/pastekeys.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
 
@@ -152,19 +152,17 @@ void TfrmMain::AppMessage(int hotkeyId) {
     for (const char key : kReleaseModifierKeys)
         input->TypeKeys(QByteArray(1, key));
     processPendingEvents();
-    if (MagicPasteTarget != kNoWindow)
-        input->MakeWindowActive(MagicPasteTarget, nullptr);
-
     if (action == ClipHotKeyAction::Type) {
+        if (MagicPasteTarget != kNoWindow)
+            input->MakeWindowActive(MagicPasteTarget, nullptr);
         if (!typed.isEmpty())
             input->TypeKeys(typed);
         return;
     }
-    // The paste keys must not open the Paste Picker when it listens to them.
-    UnregisterPastePickerHotKey();
-    typePasteKeys(*input, desktop().clipboardWriter,
-                  desktop().windows.windowClass(desktop().windows.foregroundWindow()));
-    registerPastePickerHotkey();
+    PasteRequest paste;
+    if (MagicPasteTarget != kNoWindow)
+        paste.target = MagicPasteTarget;
+    PasteAct(*input, desktop().windows, *this, desktop().clipboardWriter).paste(paste);
 }
 
 void TfrmMain::mnuPropClick() {

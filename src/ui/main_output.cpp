@@ -2,6 +2,7 @@
 // live in ClipOutputCommands, ClipPrintCommands and ScreenCaptureCommands; this hook creates
 // them, connects their commands and is their ClipOutputHost and ScreenCaptureHost.
 
+#include "model/cliptype.h"
 #include "output/widgets/outputcommands.h"
 #include "output/widgets/printcommands.h"
 #include "output/widgets/screencapture.h"
@@ -104,7 +105,7 @@ EditCache& TfrmMain::conversionBuffer() {
 
 void TfrmMain::addTextClip(const QString& name, const QString& size) {
     clipCreator().AddClip(name, size, false, QString(), CurrentCategoryKey, QString(),
-                          QStringLiteral("Text"), kApplicationTitle);
+                          clipTypeName(ClipType::Text), kApplicationTitle);
 }
 
 void TfrmMain::refreshClipTab() {

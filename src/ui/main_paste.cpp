@@ -1,9 +1,9 @@
 // Clips back onto the clipboard, the Copy commands and Magic Paste.
 
 #include "paste/clipboardoutput.h"
+#include "paste/pasteact.h"
 #include "platform/desktopinput.h"
 #include "platform/desktopwindows.h"
-#include "platform/pastekeys.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
 
@@ -62,8 +62,6 @@ void TfrmMain::magicPasteStep() {
     DesktopInput* input = desktop().input;
     if (!input)
         return;
-    // The Ctrl+V typed below must not reach the Paste Picker's own hotkey.
-    UnregisterPastePickerHotKey();
     // Keys that stay in the main window must not change the clip or its comments.
     const bool viewReadOnly = EditView->isReadOnly();
     const bool commentsReadOnly = memoComments->isReadOnly();
@@ -72,15 +70,10 @@ void TfrmMain::magicPasteStep() {
     const auto restore = qScopeGuard([&] {
         EditView->setReadOnly(viewReadOnly);
         memoComments->setReadOnly(commentsReadOnly);
-        registerPastePickerHotkey();
     });
-    input->MakeWindowActive(MagicPasteTarget, nullptr);
-    DesktopWindows& windows = desktop().windows;
-    const WindowHandle front = windows.foregroundWindow();
-    if (front == mainWindow())
-        return;
-    // Alt may still be down from a hotkey; terminals paste with Shift+Insert.
-    typePasteKeys(*input, desktop().clipboardWriter, windows.windowClass(front), "\xFF");
+    // Alt may still be down from a hotkey. Nothing goes into the main window itself.
+    PasteAct(*input, desktop().windows, *this, desktop().clipboardWriter)
+        .paste({MagicPasteTarget, "\xFF", mainWindow()});
 }
 
 bool TfrmMain::magicPasteOn() const {

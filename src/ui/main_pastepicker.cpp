@@ -2,13 +2,12 @@
 
 #include "paste/clipboardoutput.h"
 #include "paste/hotkeytext.h"
-#include "paste/pastepicker.h"
+#include "paste/pasteact.h"
 #include "paste/pickerlist.h"
+#include "paste/widgets/pastepicker.h"
 #include "platform/desktopinput.h"
 #include "platform/desktopwindows.h"
 #include "platform/globalhotkeys.h"
-#include "platform/keystring.h"
-#include "platform/pastekeys.h"
 #include "ui/main.h"
 
 #include <QAction>
@@ -57,16 +56,14 @@ void TfrmMain::PastePicker() {
 
     // In the main window the hotkey is the plain paste it replaces.
     if (windows.foregroundWindow() == mainWindow()) {
-        UnregisterPastePickerHotKey();
         if (input)
-            input->TypeKeys(kCtrlVKeys);
-        registerPastePickerHotkey();
+            PasteAct(*input, windows, *this, desktop().clipboardWriter).paste({});
         return;
     }
 
     // The Ctrl+V typed at the end must not open the picker again.
     UnregisterPastePickerHotKey();
-    const auto registerAgain = qScopeGuard([this] { registerPastePickerHotkey(); });
+    auto registerAgain = qScopeGuard([this] { registerPastePickerHotkey(); });
 
     std::vector<PickerRow> rows =
         pickerRows(stores_->Details, settings_.numClips, settings_.showTrash);
@@ -129,8 +126,9 @@ void TfrmMain::PastePicker() {
     // With Magic Paste on, the copy has already pasted into its target.
     if ((mnuMagicPaste && mnuMagicPaste->isChecked()) || !input)
         return;
-    input->MakeWindowActive(returnTarget, nullptr);
-    typePasteKeys(*input, desktop().clipboardWriter, windows.windowClass(returnTarget));
+    // The act takes the hotkey back itself.
+    registerAgain.dismiss();
+    PasteAct(*input, windows, *this, desktop().clipboardWriter).paste({returnTarget});
 }
 
 void TfrmMain::WMActivateApp(bool active) {

@@ -322,7 +322,7 @@ void TfrmMain::saveShownClipEdit(bool checkSelection) {
                     });
                 }
                 if (toText)
-                    putField(record, kDetailType, QStringLiteral("Text  "));
+                    putField(record, kDetailType, storedClipTypeName(ClipType::Text));
                 stores_->Details.ReplaceItem(std::string_view(record.constData(), record.size()));
                 const int index = clipList->findClip(ShownClipKey);
                 if (index >= 0) {

@@ -435,20 +435,20 @@ TEST_F(CaptureFixture, EachBranchFormsNameSizeTextAndContent) {
     EXPECT_TRUE(bitmap.content.startsWith("BM"));
     EXPECT_EQ(bitmap.record.size, QString::number(bitmap.content.size()));
     EXPECT_EQ(rules.asked[1].text, "");
-    EXPECT_EQ(rules.asked[1].typeCode, kTypeCodeBitmap);
+    EXPECT_EQ(rules.asked[1].typeCode, ClipTypeCode(ClipType::Bitmap));
 
     const StoredClip& files = stored[2];
     EXPECT_EQ(files.record.type, "Drop F");
     EXPECT_EQ(rules.asked[2].text, "/home/u/a.txt\r\n/home/u/b c.png\r\n/srv/d\r\n");
     EXPECT_EQ(rules.asked[2].name, "/home/u/a.txt  /home/u/b c.png  /srv/d  ");
     EXPECT_EQ(files.record.size, QString::number(files.content.size()));
-    EXPECT_EQ(rules.asked[2].typeCode, kTypeCodeDropFiles);
+    EXPECT_EQ(rules.asked[2].typeCode, ClipTypeCode(ClipType::DropFiles));
 
     const StoredClip& rich = stored[3];
     EXPECT_EQ(rich.record.type, "RTF");
     EXPECT_EQ(rich.record.name, "Bold words");
     EXPECT_TRUE(rich.content.contains("\\b"));
-    EXPECT_EQ(rules.asked[3].typeCode, kTypeCodeRtf);
+    EXPECT_EQ(rules.asked[3].typeCode, ClipTypeCode(ClipType::RTF));
     EXPECT_TRUE(rules.asked[3].text.startsWith("Bold words"));
     EXPECT_EQ(rich.record.size, QString::number(rich.content.size()));
 }
@@ -706,7 +706,7 @@ TEST_F(CaptureFixture, RuleOutcomeFilesPromptsAndRewrites) {
     probe.setPlainText("the secret plan", settings.defFont, settings.defSize);
     EXPECT_EQ(clip.record.size, QString::number(probe.size()));
     EXPECT_EQ(rules.asked.back().window, "notes.txt - Editor");
-    EXPECT_EQ(rules.asked.back().typeCode, kTypeCodeText);
+    EXPECT_EQ(rules.asked.back().typeCode, ClipTypeCode(ClipType::Text));
 
     // A search list that cannot be applied stores nothing.
     rules.replaceFails = true;

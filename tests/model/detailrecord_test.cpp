@@ -134,27 +134,5 @@ TEST(DetailDate, OtherCommonFormsParse) {
         EXPECT_EQ(parseDetailDate(QString::fromLatin1(c.text)), c.expected) << c.text;
 }
 
-TEST(ClipTypes, NamesAndCodes) {
-    struct Case {
-        ClipType type;
-        const char* name;
-        const char* stored;
-        int code;
-    };
-    const std::vector<Case> cases{{ClipType::Text, "Text", "Text", 4},
-                                  {ClipType::RTF, "RTF", "RTF", 5},
-                                  {ClipType::Bitmap, "Bitmap", "Bitmap", 6},
-                                  {ClipType::DropFiles, "Drop Files", "Drop F", 7}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(clipTypeName(c.type), c.name);
-        EXPECT_EQ(storedClipTypeName(c.type), c.stored);
-        EXPECT_EQ(ClipTypeCode(c.type), c.code);
-        EXPECT_EQ(clipTypeFromName(QString::fromLatin1(c.name)), c.type);
-        EXPECT_EQ(clipTypeFromName(QString::fromLatin1(c.stored)), c.type);
-    }
-    EXPECT_FALSE(clipTypeFromName(u"text").has_value());
-    EXPECT_FALSE(clipTypeFromName(u"").has_value());
-}
-
 } // namespace
 } // namespace scrapwell

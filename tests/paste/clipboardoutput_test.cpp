@@ -4,6 +4,7 @@
 #include "content/bmp.h"
 #include "content/editcache.h"
 #include "content/imagecache.h"
+#include "model/cliptype.h"
 #include "paste/clipboardoutput.h"
 #include "platform/fake/fakeclipboardwriter.h"
 
@@ -153,6 +154,29 @@ TEST_F(ClipboardOutputTest, OtherTypesWriteNothing) {
     }
     EXPECT_FALSE(output.PutBlockOnClipboard(1, QByteArray("text")));
     EXPECT_EQ(writer.writeCount(), 0);
+}
+
+TEST_F(ClipboardOutputTest, EachTypeIsWrittenInExactlyItsFormats) {
+    EditCache files;
+    files.setText(QStringLiteral("/home/ann/a.txt"));
+    const struct {
+        ClipType type;
+        QByteArray data;
+    } cases[] = {
+        {ClipType::Text, richDocument(QStringLiteral("words"))},
+        {ClipType::RTF, richDocument(QStringLiteral("words"))},
+        {ClipType::Bitmap, writeBmp(picture())},
+        {ClipType::DropFiles, files.rtf()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(clipTypeName(c.type).toStdString());
+        ASSERT_TRUE(output.putClip(storedClipTypeName(c.type), c.data));
+        QStringList written = writer.last()->formats();
+        QStringList expected = clipMimeFormats(c.type);
+        written.sort();
+        expected.sort();
+        EXPECT_EQ(written, expected);
+    }
 }
 
 TEST(DropFilesBlock, HeaderThenNamesEachWithANulThenOneMore) {

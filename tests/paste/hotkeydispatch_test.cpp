@@ -4,7 +4,7 @@
 
 #include "fakedesktop.h"
 #include "paste/hotkeyrecord.h"
-#include "paste/properties.h"
+#include "paste/widgets/properties.h"
 #include "platform/keystring.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"

@@ -3,7 +3,7 @@
 
 #include "data/datastores.h"
 #include "model/note.h"
-#include "paste/properties.h"
+#include "paste/widgets/properties.h"
 #include "scriptedmessages.h"
 #include "testprofile.h"
 

@@ -9,6 +9,7 @@
 #include "model/categories.h"
 #include "model/categorytree.h"
 #include "model/clipkey.h"
+#include "model/cliptype.h"
 #include "model/detailrecord.h"
 #include "model/note.h"
 #include "model/textfield.h"
@@ -299,7 +300,7 @@ int showCommand(const QString& dataDir, const QString& key, ShowFormat format) {
         writeOut(*content);
         return kExitOk;
     }
-    const bool image = record ? record->type == QLatin1String("Bitmap")
+    const bool image = record ? clipTypeFromName(record->type) == ClipType::Bitmap
                               : content->startsWith(QByteArrayLiteral("BM"));
     if (image)
         imageHasNoText(key, *content);
@@ -424,9 +425,10 @@ int addCommand(const QString& dataDir, const CommandLine& line, SettingsBackend&
         SystemClipClock clock;
         ClipCreator creator({stores.Details, stores.ClipData, stores.NoteData}, buffer, image,
                             messages, clock);
-        const AddClipResult result = creator.AddClip(
-            name, QString::number(buffer.size()), false, QString(), category,
-            urlFromText(derivedName), QStringLiteral("Text"), QStringLiteral("scrapwell-cli"));
+        const AddClipResult result =
+            creator.AddClip(name, QString::number(buffer.size()), false, QString(), category,
+                            urlFromText(derivedName), clipTypeName(ClipType::Text),
+                            QStringLiteral("scrapwell-cli"));
         if (result.outcome != AddClipResult::Outcome::Added)
             throw CliFailure(kExitFailed, QStringLiteral("The clip was not added."));
         key = result.key;

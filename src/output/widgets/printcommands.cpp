@@ -5,6 +5,7 @@
 #include "content/editcache.h"
 #include "content/imagecache.h"
 #include "data/datastores.h"
+#include "model/cliptype.h"
 #include "model/note.h"
 #include "output/pagepainter.h"
 #include "output/widgets/outputhost.h"
@@ -99,7 +100,8 @@ void ClipPrintCommands::PrintSelectedClick() {
     };
     std::vector<SelectedClip> clips;
     for (const ListedClip& clip : host_.selectedClips())
-        clips.push_back({clip.clipKey.toStdString(), clip.type == QStringLiteral("Bitmap")});
+        clips.push_back(
+            {clip.clipKey.toStdString(), clipTypeFromName(clip.type) == ClipType::Bitmap});
     if (!printDialog(*printer_))
         return;
     const bool withComments = messages_.askYesNo(kPrintCommentsQuestion);

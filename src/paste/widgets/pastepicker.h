@@ -5,7 +5,7 @@
 // row's clip in TfrmPreview.
 
 #include "paste/pickerlist.h"
-#include "paste/preview.h"
+#include "paste/widgets/preview.h"
 
 #include <QDialog>
 #include <QPointer>

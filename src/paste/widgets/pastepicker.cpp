@@ -1,6 +1,6 @@
-#include "paste/pastepicker.h"
+#include "paste/widgets/pastepicker.h"
 
-#include "paste/preview.h"
+#include "paste/widgets/preview.h"
 
 #include <QAction>
 #include <QApplication>

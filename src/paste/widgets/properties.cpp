@@ -1,5 +1,6 @@
-#include "paste/properties.h"
+#include "paste/widgets/properties.h"
 
+#include "model/cliptype.h"
 #include "platform/messages.h"
 
 #include <QCheckBox>
@@ -266,8 +267,8 @@ void TfrmProperties::chkAssignClick() {
     filling_ = false;
     chkPaste->setEnabled(true);
     // Only text can be typed.
-    chkTypeKeys->setEnabled(clipType_ == QLatin1String("Text") ||
-                            clipType_ == QLatin1String("RTF"));
+    const std::optional<ClipType> type = clipTypeFromStoredName(clipType_);
+    chkTypeKeys->setEnabled(type == ClipType::Text || type == ClipType::RTF);
 }
 
 void TfrmProperties::cboModifierChange() {

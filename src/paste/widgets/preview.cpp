@@ -1,7 +1,8 @@
-#include "paste/preview.h"
+#include "paste/widgets/preview.h"
 
 #include "content/editcache.h"
 #include "content/imagecache.h"
+#include "model/cliptype.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -40,7 +41,7 @@ TfrmPreview::TfrmPreview(QWidget* parent)
 }
 
 void TfrmPreview::fill(const QString& type, const QByteArray& data) {
-    if (type == QLatin1String("Bitmap")) {
+    if (clipTypeFromStoredName(type) == ClipType::Bitmap) {
         RichEdit1->hide();
         imageBox->show();
         ImageCache image;

@@ -17,7 +17,7 @@ class TfrmPreview : public QWidget {
 public:
     explicit TfrmPreview(QWidget* parent = nullptr);
 
-    // Shows a clip of this stored type: "Bitmap" as a picture, any other type (a file clip
+    // Shows a clip of this stored type: a picture as a picture, any other type (a file clip
     // holds its names as text) as rich text when the data is RTF, else as plain text.
     void fill(const QString& type, const QByteArray& data);
 
