@@ -5,12 +5,22 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
 namespace scrapwell::test {
+
+// Runs command in the background; the child is sent SIGTERM when this process dies.
+pid_t spawn(const QStringList& command);
+// Whether the child still runs; one that ended is reaped and pid set to -1.
+bool running(pid_t& pid);
+// Ends the child: SIGTERM, SIGKILL after 10 s; pid is -1 afterwards.
+void end(pid_t& pid);
+// Runs command to its end; its exit status, -1 when it did not exit normally.
+int runToEnd(const QStringList& command);
 
 class XSession {
 public:

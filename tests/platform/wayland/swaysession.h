@@ -1,0 +1,67 @@
+#pragma once
+// A private headless sway for tests. sway refuses to run as root, so it runs as an unprivileged
+// user made for the tests, with its own XDG_RUNTIME_DIR (mode 700) in a temporary folder; this
+// process, root, connects to its socket by full path. The compositor ends with the session,
+// also when the test process dies.
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+namespace scrapwell::test {
+
+class SwaySession {
+public:
+    SwaySession() = default;
+    ~SwaySession();
+    SwaySession(const SwaySession&) = delete;
+    SwaySession& operator=(const SwaySession&) = delete;
+
+    // Starts sway (with XWayland when xwayland) and points WAYLAND_DISPLAY and SWAYSOCK of this
+    // process at it. False with error set when that fails.
+    bool start(bool xwayland, QString* error);
+    void stop();
+
+    // The full path of the compositor's socket.
+    QString waylandDisplay() const { return waylandDisplay_; }
+    // The X display of its XWayland (":N"), empty without one.
+    QString xDisplay() const { return xDisplay_; }
+    // Runs swaymsg with args against this compositor; its standard output.
+    QByteArray swaymsg(const QStringList& args) const;
+    // The compositor's log.
+    QString logFile() const { return dir_.filePath(QStringLiteral("sway.log")); }
+
+private:
+    QTemporaryDir dir_;
+    QString waylandDisplay_;
+    QString swaySock_;
+    QString xDisplay_;
+    pid_t sway_ = -1;
+};
+
+// A test program's entry: the tests run with a headless sway and an application of type App on
+// Qt's offscreen platform (the backend under test has its own connection); listing the tests
+// needs neither.
+template <class App> int runTestsInSwaySession(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    SwaySession session;
+    QString error;
+    if (!session.start(false, &error)) {
+        fprintf(stderr, "No sway for the tests: %s\n", qPrintable(error));
+        return 1;
+    }
+    fprintf(stderr, "sway on %s\n", qPrintable(session.waylandDisplay()));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int result = 1;
+    {
+        App app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    session.stop();
+    return result;
+}
+
+} // namespace scrapwell::test
