@@ -11,7 +11,7 @@
 #include "common/appicons.h"
 #include "platform/instancechannel.h"
 #include "platform/instancelock.h"
-#include "platform/qt/qtmessages.h"
+#include "platform/platformfactory.h"
 #include "platform/signalwatcher.h"
 #include "settings/settingsbackend.h"
 
@@ -45,10 +45,7 @@ int main(int argc, char** argv) {
     // The web pane's engine shares OpenGL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
-    // The desktop services are X11's: in a Wayland session run through XWayland unless the
-    // user asked for a platform.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    PlatformFactory::chooseQtPlatform();
 
     TApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kApplicationTitle);
@@ -59,8 +56,8 @@ int main(int argc, char** argv) {
 
     QSettingsBackend settings;
     setSettingsBackend(&settings);
-    QtUserMessages desktopMessages;
-    SessionMessages messages(desktopMessages);
+    const std::unique_ptr<UserMessages> desktopMessages = PlatformFactory().createUserMessages();
+    SessionMessages messages(*desktopMessages);
     app.setErrorMessages(&messages);
 
     auto frmMain = createMainWindow(MainWindowServices{settings, messages, {}, {}, nullptr},

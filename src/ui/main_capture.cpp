@@ -2,13 +2,10 @@
 // data directory, Timer1 and the handlers of the capture menu items.
 
 #include "model/storecache.h"
-#include "platform/qt/qtclipboard.h"
-#include "platform/qt/qtclipboardwriter.h"
-#include "platform/qt/qtsoundplayer.h"
-#include "platform/x11/x11clipboardchain.h"
-#include "platform/x11/x11desktopinput.h"
-#include "platform/x11/x11desktopwindows.h"
-#include "platform/x11/x11globalhotkeys.h"
+#include "platform/clipboardnotifier.h"
+#include "platform/clipboardwriter.h"
+#include "platform/globalhotkeys.h"
+#include "platform/platformfactory.h"
 #include "rules/rules.h"
 #include "ui/main.h"
 
@@ -19,17 +16,24 @@ namespace scrapwell {
 
 // The session's desktop services, owned by the main window when no others were given.
 struct CaptureDesktop {
-    QtClipboardNotifier notifier;
-    QtClipboardReader clipboard;
-    X11ClipboardViewerChain chain;
-    X11DesktopWindows windows;
-    EmptyBrowserInquiry browser;
-    QtSoundPlayer sound;
-    X11DesktopInput input;
-    QtClipboardWriter clipboardWriter;
-    X11GlobalHotkeys hotkeys;
-    CaptureServicesOverride services{notifier, clipboard, chain,  windows,
-                                     browser,  sound,     &input, &hotkeys};
+    explicit CaptureDesktop(const PlatformFactory& platform)
+        : notifier(platform.createClipboardNotifier()), clipboard(platform.createClipboardReader()),
+          chain(platform.createClipboardViewerChain()), windows(platform.createDesktopWindows()),
+          browser(platform.createBrowserInquiry()), sound(platform.createSoundPlayer()),
+          input(platform.createDesktopInput()), clipboardWriter(platform.createClipboardWriter()),
+          hotkeys(platform.createGlobalHotkeys()) {}
+    std::unique_ptr<ClipboardNotifier> notifier;
+    std::unique_ptr<ClipboardReader> clipboard;
+    std::unique_ptr<ClipboardViewerChain> chain;
+    std::unique_ptr<DesktopWindows> windows;
+    std::unique_ptr<BrowserInquiry> browser;
+    std::unique_ptr<SoundPlayer> sound;
+    std::unique_ptr<DesktopInput> input;
+    std::unique_ptr<ClipboardWriter> clipboardWriter;
+    std::unique_ptr<GlobalHotkeys> hotkeys;
+    CaptureServicesOverride services{*notifier,   *clipboard,    *chain,
+                                     *windows,    *browser,      *sound,
+                                     input.get(), hotkeys.get(), clipboardWriter.get()};
 };
 
 RuleContext ruleContextOf(DataStores& stores, SettingsBackend& settings,
@@ -97,9 +101,8 @@ CaptureServicesOverride& TfrmMain::desktop() {
     if (!desktop_) {
         desktop_ = services_.captureDesktop;
         if (!desktop_) {
-            captureDesktop_ = std::make_shared<CaptureDesktop>();
+            captureDesktop_ = std::make_shared<CaptureDesktop>(PlatformFactory());
             desktop_ = &captureDesktop_->services;
-            desktop_->clipboardWriter = &captureDesktop_->clipboardWriter;
         }
     }
     return *desktop_;

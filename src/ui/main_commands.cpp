@@ -3,7 +3,7 @@
 // its hook; commands whose feature this build does not have stay disabled and unconnected.
 
 #include "common/appfiles.h"
-#include "platform/qt/qturllauncher.h"
+#include "platform/platformfactory.h"
 #include "ui/main.h"
 #include "ui/mainlayout.h"
 
@@ -453,7 +453,7 @@ void TfrmMain::Contents1Click() {
 
 UrlLauncher& TfrmMain::desktopLauncher() {
     if (!urlLauncher_)
-        urlLauncher_ = std::make_unique<QtUrlLauncher>();
+        urlLauncher_ = PlatformFactory().createUrlLauncher();
     return *urlLauncher_;
 }
 

@@ -11,7 +11,8 @@
 #include "internet/webpanemodel.h"
 #include "internet/widgets/smtp.h"
 #include "internet/widgets/webpane.h"
-#include "platform/secret/libsecretstore.h"
+#include "platform/platformfactory.h"
+#include "platform/secretstore.h"
 #include "ui/clipcommands.h"
 #include "ui/cliplistmodel.h"
 #include "ui/main.h"
@@ -27,11 +28,12 @@ namespace scrapwell {
 struct InternetFeatures {
     InternetFeatures(UrlLauncher& launcher, UserMessages& messages,
                      std::function<QString()> dataDir)
-        : launching(launcher, messages), webModel(std::move(dataDir)) {}
+        : launching(launcher, messages), webModel(std::move(dataDir)),
+          secrets(PlatformFactory().createSecretStore()) {}
     UrlLaunching launching;
     WebPaneModel webModel;
     TWebPane* pane = nullptr;
-    LibSecretStore secrets;
+    std::unique_ptr<SecretStore> secrets;
 };
 
 TWebPane* TfrmMain::webPane() const {
@@ -92,7 +94,7 @@ void TfrmMain::mnuSMTPClick() {
     }
     MailSettings mail{
         settings_.email, settings_.smtpServer, services_.settings.readString(kSmtpUserSetting), {}};
-    SecretStore* secrets = services_.secrets ? services_.secrets : &internet_->secrets;
+    SecretStore* secrets = services_.secrets ? services_.secrets : internet_->secrets.get();
     ClipMailer mailer(dataDir(), applicationFolder(), std::move(mail), secrets);
     TfrmSMTP dialog(mailer, std::move(content), services_.messages, this);
     dialog.exec();

@@ -1,0 +1,72 @@
+#include "platform/platformfactory.h"
+
+#include "platform/browserinquiry.h"
+#include "platform/qt/qtclipboard.h"
+#include "platform/qt/qtclipboardwriter.h"
+#include "platform/qt/qtmessages.h"
+#include "platform/qt/qtsoundplayer.h"
+#include "platform/qt/qturllauncher.h"
+#include "platform/secret/libsecretstore.h"
+#include "platform/x11/x11clipboardchain.h"
+#include "platform/x11/x11desktopinput.h"
+#include "platform/x11/x11desktopwindows.h"
+#include "platform/x11/x11globalhotkeys.h"
+
+#include <QtGlobal>
+
+namespace scrapwell {
+
+void PlatformFactory::chooseQtPlatform() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+std::unique_ptr<ClipboardNotifier> PlatformFactory::createClipboardNotifier() const {
+    return std::make_unique<QtClipboardNotifier>();
+}
+
+std::unique_ptr<ClipboardReader> PlatformFactory::createClipboardReader() const {
+    return std::make_unique<QtClipboardReader>();
+}
+
+std::unique_ptr<ClipboardViewerChain> PlatformFactory::createClipboardViewerChain() const {
+    return std::make_unique<X11ClipboardViewerChain>();
+}
+
+std::unique_ptr<ClipboardWriter> PlatformFactory::createClipboardWriter() const {
+    return std::make_unique<QtClipboardWriter>();
+}
+
+std::unique_ptr<DesktopWindows> PlatformFactory::createDesktopWindows() const {
+    return std::make_unique<X11DesktopWindows>();
+}
+
+std::unique_ptr<DesktopInput> PlatformFactory::createDesktopInput() const {
+    return std::make_unique<X11DesktopInput>();
+}
+
+std::unique_ptr<GlobalHotkeys> PlatformFactory::createGlobalHotkeys() const {
+    return std::make_unique<X11GlobalHotkeys>();
+}
+
+std::unique_ptr<BrowserInquiry> PlatformFactory::createBrowserInquiry() const {
+    return std::make_unique<EmptyBrowserInquiry>();
+}
+
+std::unique_ptr<SoundPlayer> PlatformFactory::createSoundPlayer() const {
+    return std::make_unique<QtSoundPlayer>();
+}
+
+std::unique_ptr<UrlLauncher> PlatformFactory::createUrlLauncher() const {
+    return std::make_unique<QtUrlLauncher>();
+}
+
+std::unique_ptr<SecretStore> PlatformFactory::createSecretStore() const {
+    return std::make_unique<LibSecretStore>();
+}
+
+std::unique_ptr<UserMessages> PlatformFactory::createUserMessages(QWidget* parent) const {
+    return std::make_unique<QtUserMessages>(parent);
+}
+
+} // namespace scrapwell
