@@ -59,6 +59,8 @@ template <class App> int runTestsInXSession(int argc, char** argv) {
     }
     fprintf(stderr, "X session on %s\n", qPrintable(session.display()));
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // The X11 backends under test, also when the tests run inside a Wayland desktop.
+    qunsetenv("WAYLAND_DISPLAY");
     int result = 1;
     {
         App app(argc, argv);
