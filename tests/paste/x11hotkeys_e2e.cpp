@@ -86,5 +86,53 @@ TEST_F(X11ClipHotkeysTest, ClipsWithTheirOwnHotkeysArePastedAndTypedIntoTheWindo
     ASSERT_NO_FATAL_FAILURE(endApplication());
 }
 
+// Desktops without key grabs bind keys to commands of the running copy: a second start with
+// the command runs what the hotkey would, through the single-instance channel.
+TEST_F(X11ClipHotkeysTest, SecondStartCommandsRunTheHotkeyActions) {
+    usePastePickerOnCtrlV();
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_NO_FATAL_FAILURE(endApplication());
+    const QString pasted = QStringLiteral("Pasted by a command of the running copy");
+    ASSERT_NO_FATAL_FAILURE(
+        storeClip("202612130400001", pasted, {QStringLiteral("1Q"), true, false}));
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    const auto second = [&](const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(SCRAPWELL_EXECUTABLE), arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return process.exitCode();
+    };
+
+    // The toggle hides the shown window and shows it again.
+    const auto shown = [&] {
+        return !xdotool({"search", "--onlyvisible", "--name", "^Scrapwell$"}).isEmpty();
+    };
+    ASSERT_TRUE(waitUntil(shown));
+    EXPECT_EQ(second({QStringLiteral("--toggle")}), 0);
+    EXPECT_TRUE(waitUntil([&] { return !shown(); }, 20000)) << "still shown";
+    EXPECT_EQ(second({QStringLiteral("--toggle")}), 0);
+    EXPECT_TRUE(waitUntil(shown, 20000)) << "not shown again";
+
+    TargetWindow target(env, kInputHelper);
+    ASSERT_NO_FATAL_FAILURE(focus(target, QStringLiteral("Paste target")));
+    EXPECT_EQ(second({QStringLiteral("--clip-hotkey"), QStringLiteral("1Q")}), 0);
+    expectExactly(target, pasted);
+
+    // The picker opens as its hotkey opens it; Enter pastes the newest clip.
+    EXPECT_EQ(second({QStringLiteral("--paste-picker")}), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return xdotool({"getactivewindow", "getwindowname"}).startsWith("PastePicker");
+    })) << "no picker";
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitUntil([&] { return target.text().size() > pasted.size(); }, 20000))
+        << "the target shows \"" << target.text().toStdString() << '"';
+
+    // A malformed command is refused without reaching the running copy.
+    EXPECT_EQ(second({QStringLiteral("--clip-hotkey")}), 2);
+    EXPECT_EQ(app.state(), QProcess::Running);
+    ASSERT_NO_FATAL_FAILURE(endApplication());
+}
+
 } // namespace
 } // namespace scrapwell
