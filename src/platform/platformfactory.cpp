@@ -45,10 +45,16 @@ std::unique_ptr<ClipboardWriter> PlatformFactory::createClipboardWriter() const 
 }
 
 std::unique_ptr<DesktopWindows> PlatformFactory::createDesktopWindows() const {
+    // Without the compositor's list the X11 windows are what can be known.
+    if (auto session = waylandSession(); session && session->toplevels.available())
+        return std::make_unique<WaylandDesktopWindows>(std::move(session));
     return std::make_unique<X11DesktopWindows>();
 }
 
 std::unique_ptr<DesktopInput> PlatformFactory::createDesktopInput() const {
+    // Without a virtual keyboard XTest still reaches the X11 windows.
+    if (auto session = waylandSession(); session && session->connection.virtualKeyboardManager())
+        return std::make_unique<WaylandDesktopInput>(std::move(session));
     return std::make_unique<X11DesktopInput>();
 }
 

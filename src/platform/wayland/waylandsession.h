@@ -4,6 +4,7 @@
 
 #include "platform/wayland/waylandclipboard.h"
 #include "platform/wayland/waylandconnection.h"
+#include "platform/wayland/waylanddesktop.h"
 
 #include <QString>
 #include <memory>
@@ -14,6 +15,7 @@ struct WaylandSession {
     WaylandSession() = default;
     WaylandConnection connection;
     WaylandClipboard clipboard{connection};
+    WaylandToplevels toplevels{connection};
 };
 
 struct BackendChoice {
