@@ -2,9 +2,7 @@
 // store holding two clips with hotkeys of their own; xdotool presses them while a line edit of
 // the test holds the focus, which receives exactly the clip's text, pasted and typed.
 
-#include "model/detailrecord.h"
-#include "paste/hotkeyrecord.h"
-#include "store/qdb.h"
+#include "storedclip.h"
 #include "testprofile.h"
 #include "x11/appsession.h"
 
@@ -22,27 +20,8 @@ const QString kInputHelper = QStringLiteral(SCRAPWELL_X11_INPUT_HELPER);
 
 class X11ClipHotkeysTest : public test::X11AppTest {
 protected:
-    // Adds a text clip with its hotkey to the store files while the application is not
-    // running; it files the clip like the welcome clip.
     void storeClip(const std::string& key, const QString& text, const HotkeyRecord& hotkey) {
-        qdb::TQDB details, data, hotkeys;
-        details.SetFileName(profile.dataFile(QStringLiteral("scrapwell.qdb")).toStdString());
-        data.SetFileName(profile.dataFile(QStringLiteral("clipdata.qdb")).toStdString());
-        hotkeys.SetFileName(profile.dataFile(QStringLiteral("hotkeys.qdb")).toStdString());
-        ASSERT_GT(details.ItemCount(), 0);
-        details.MoveFirst();
-        std::string welcome;
-        details.ReadItem(welcome);
-        DetailRecord record = parseDetailRecord(QByteArray::fromStdString(welcome));
-        const QByteArray content = text.toUtf8();
-        record.name = text;
-        record.size = QString::number(content.size());
-        record.window = QStringLiteral("e2e");
-        record.type = QStringLiteral("Text");
-        record.url.clear();
-        details.AddItem(serializeDetailRecord(record).toStdString(), key);
-        data.AddItem(content.toStdString(), key);
-        hotkeys.AddItem(encodeHotkeyRecord(hotkey).toStdString(), key);
+        test::storeTextClip(profile, key, text, hotkey);
     }
 
     // The target shows text and nothing changes after it for a while.
