@@ -26,6 +26,8 @@ Q_LOGGING_CATEGORY(lcClipboard, "scrapwell.wayland.clipboard")
 const QString kPlainText = QStringLiteral("text/plain");
 const QString kUriList = QStringLiteral("text/uri-list");
 const QString kQtImage = QStringLiteral("application/x-qt-image");
+// The widest pipe an unprivileged process may ask for by default (fs.pipe-max-size).
+constexpr int kPipeBytes = 1 << 20;
 
 // The listeners of both data-control protocols, which share their layout (checked in
 // waylandconnection.cpp), on untyped proxies.
@@ -68,6 +70,8 @@ public:
         connect(&idle_, &QTimer::timeout, this, [this] { finish(); });
         connect(&notifier_, &QSocketNotifier::activated, this, [this] { feed(); });
         idle_.start();
+        // What fits in the pipe goes at once; the rest as the reader takes it.
+        feed();
     }
     ~PipeFeeder() override {
         if (fd_ >= 0)
@@ -76,9 +80,11 @@ public:
 
 private:
     void feed() {
+        if (fd_ < 0)
+            return;
         while (written_ < data_.size()) {
-            const ssize_t n = write(fd_, data_.constData() + written_,
-                                    size_t(std::min<qsizetype>(data_.size() - written_, 65536)));
+            const ssize_t n =
+                write(fd_, data_.constData() + written_, size_t(data_.size() - written_));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno == EAGAIN) {
@@ -221,9 +227,11 @@ std::optional<QByteArray> WaylandClipboard::receive(wl_proxy* offer, const QStri
                            wl_proxy_get_version(offer), 0, type.toUtf8().constData(), fds[1]);
     close(fds[1]);
     connection_.flush();
+    // A wider pipe lets the owner hand over a large clip in few steps.
+    fcntl(fds[0], F_SETPIPE_SZ, kPipeBytes);
     // A stalled owner costs at most the time-out between two pieces of its data.
     QByteArray data;
-    char buffer[65536];
+    qsizetype used = 0;
     bool complete = false;
     for (;;) {
         pollfd p = {fds[0], POLLIN, 0};
@@ -232,17 +240,23 @@ std::optional<QByteArray> WaylandClipboard::receive(wl_proxy* offer, const QStri
             continue;
         if (ready <= 0)
             break;
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        // Read straight into the result, which grows as the data comes.
+        if (data.size() - used < kPipeBytes)
+            data.resize(used + kPipeBytes);
+        const ssize_t n = read(fds[0], data.data() + used, size_t(data.size() - used));
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0) {
             complete = n == 0;
             break;
         }
-        if (data.size() + n > kMaxClipboardFormatBytes)
+        used += n;
+        if (used > kMaxClipboardFormatBytes)
             break;
-        data.append(buffer, n);
     }
+    data.truncate(used);
+    // A small clip keeps no room made for a large one.
+    data.squeeze();
     close(fds[0]);
     if (!complete) {
         qCInfo(lcClipboard) << "The clipboard's owner did not deliver" << type;
