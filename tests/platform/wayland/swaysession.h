@@ -4,6 +4,8 @@
 // process, root, connects to its socket by full path. The compositor ends with the session,
 // also when the test process dies.
 
+#include "x11/xsession.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -40,28 +42,13 @@ private:
     pid_t sway_ = -1;
 };
 
-// A test program's entry: the tests run with a headless sway and an application of type App on
-// Qt's offscreen platform (the backend under test has its own connection); listing the tests
-// needs neither.
+// The tests with a headless sway and Qt's offscreen platform (the backends under test have a
+// connection of their own).
 template <class App> int runTestsInSwaySession(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
     SwaySession session;
-    QString error;
-    if (!session.start(false, &error)) {
-        fprintf(stderr, "No sway for the tests: %s\n", qPrintable(error));
-        return 1;
-    }
-    fprintf(stderr, "sway on %s\n", qPrintable(session.waylandDisplay()));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int result = 1;
-    {
-        App app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    session.stop();
-    return result;
+    return runTestsInSession<App>(
+        argc, argv, session, [&](QString* error) { return session.start(false, error); },
+        [&] { return session.waylandDisplay(); }, "offscreen");
 }
 
 } // namespace scrapwell::test

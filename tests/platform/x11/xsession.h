@@ -45,22 +45,22 @@ private:
     pid_t windowManager_ = -1;
 };
 
-// A test program's entry: the tests run in a private X session with an application of type App
-// on it; listing the tests needs neither.
-template <class App> int runTestsInXSession(int argc, char** argv) {
+// A test program's entry: the tests run in session (started by start, which sets error on
+// failure, and described by where) with an application of type App on the Qt platform
+// platform; listing the tests needs neither.
+template <class App, class Session, class Start, class Where>
+int runTestsInSession(int argc, char** argv, Session& session, Start start, Where where,
+                      const char* platform) {
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
-    XSession session;
     QString error;
-    if (!session.start(&error)) {
-        fprintf(stderr, "No X session for the tests: %s\n", qPrintable(error));
+    if (!start(&error)) {
+        fprintf(stderr, "No session for the tests: %s\n", qPrintable(error));
         return 1;
     }
-    fprintf(stderr, "X session on %s\n", qPrintable(session.display()));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // The X11 backends under test, also when the tests run inside a Wayland desktop.
-    qunsetenv("WAYLAND_DISPLAY");
+    fprintf(stderr, "Session on %s\n", qPrintable(where()));
+    qputenv("QT_QPA_PLATFORM", platform);
     int result = 1;
     {
         App app(argc, argv);
@@ -68,6 +68,16 @@ template <class App> int runTestsInXSession(int argc, char** argv) {
     }
     session.stop();
     return result;
+}
+
+// The tests in a private X session.
+template <class App> int runTestsInXSession(int argc, char** argv) {
+    XSession session;
+    // The X11 backends under test, also when the tests run inside a Wayland desktop.
+    qunsetenv("WAYLAND_DISPLAY");
+    return runTestsInSession<App>(
+        argc, argv, session, [&](QString* error) { return session.start(error); },
+        [&] { return session.display(); }, "xcb");
 }
 
 } // namespace scrapwell::test
