@@ -13,6 +13,7 @@
 #include "platform/instancechannel.h"
 #include "platform/instancelock.h"
 #include "platform/platformfactory.h"
+#include "platform/portal/portalshortcuts.h"
 #include "platform/signalwatcher.h"
 #include "settings/settingsbackend.h"
 
@@ -108,6 +109,18 @@ int main(int argc, char** argv) {
                          [&frmMain](const QString& name, const QString& argument) {
                              frmMain->runInstanceCommand(name, argument);
                          });
+        // Where the desktop portal offers global shortcuts (Wayland), the same commands are
+        // bound there too; the user picks the keys in the desktop's dialog.
+        PortalGlobalShortcuts portal;
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+            QObject::connect(
+                &portal, &PortalGlobalShortcuts::activated, frmMain.get(),
+                [&frmMain](const QString& id) { frmMain->runInstanceCommand(id, {}); });
+            portal.bind(
+                {{QStringLiteral("paste-picker"), QStringLiteral("Show the Paste Picker")},
+                 {QStringLiteral("magic-paste"), QStringLiteral("Switch Magic Paste on or off")},
+                 {QStringLiteral("toggle"), QStringLiteral("Show or hide Scrapwell")}});
+        }
         frmMain->showAtStart();
         // A command that found no running copy runs once this one is up; the start itself
         // shows the window the toggle would.
