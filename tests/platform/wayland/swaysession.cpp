@@ -18,25 +18,24 @@ namespace {
 constexpr int kStartTimeoutMs = 30000;
 const char kUser[] = "scrapwell-sway";
 
-// The unprivileged user sway runs as, made when missing.
+// The unprivileged user sway runs as, made when missing. Test programs run side by side may
+// make it at the same moment: one of them succeeds, the others find it afterwards.
 bool swayUser(uid_t* uid, gid_t* gid, QString* error) {
-    passwd* entry = getpwnam(kUser);
-    if (!entry) {
-        if (runToEnd({QStringLiteral("useradd"), QStringLiteral("--system"),
-                      QStringLiteral("--no-create-home"), QStringLiteral("--shell"),
-                      QStringLiteral("/usr/sbin/nologin"), QString::fromLatin1(kUser)}) != 0) {
-            *error = QStringLiteral("cannot create the user %1 for sway").arg(kUser);
-            return false;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (const passwd* entry = getpwnam(kUser)) {
+            *uid = entry->pw_uid;
+            *gid = entry->pw_gid;
+            return true;
         }
-        entry = getpwnam(kUser);
+        runToEnd({QStringLiteral("useradd"), QStringLiteral("--system"),
+                  QStringLiteral("--no-create-home"), QStringLiteral("--shell"),
+                  QStringLiteral("/usr/sbin/nologin"), QString::fromLatin1(kUser)});
+        if (getpwnam(kUser))
+            continue;
+        QThread::msleep(250);
     }
-    if (!entry) {
-        *error = QStringLiteral("no user %1").arg(kUser);
-        return false;
-    }
-    *uid = entry->pw_uid;
-    *gid = entry->pw_gid;
-    return true;
+    *error = QStringLiteral("cannot create the user %1 for sway").arg(kUser);
+    return false;
 }
 
 } // namespace

@@ -108,6 +108,9 @@ struct FormatCase {
     QByteArray data;
     ClipboardFormat format;
 };
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WaylandCaptureFormats : public WaylandClipboardTest,
                               public ::testing::WithParamInterface<FormatCase> {};
@@ -158,6 +161,9 @@ struct ServedCase {
     // Each type wl-paste must list, with the bytes it must read (null: only listed).
     QList<QPair<QString, QByteArray>> expected;
 };
+void PrintTo(const ServedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WaylandSetClip : public WaylandClipboardTest,
                        public ::testing::WithParamInterface<ServedCase> {};
