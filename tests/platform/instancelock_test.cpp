@@ -109,10 +109,11 @@ TEST(InstanceChannelTest, CommandsOfASecondStartReachTheRunningCopy) {
         // A line break cannot start a request of its own.
         {QStringLiteral("clip-hotkey"), QStringLiteral("F5\nshow")},
     };
-    for (const auto& [command, argument] : sent) {
+    for (const auto& request : sent) {
         bool answered = false;
         std::thread second([&] {
-            answered = InstanceChannel(dir.path()).askRunningCopyToRun(command, argument, 10000);
+            answered = InstanceChannel(dir.path())
+                           .askRunningCopyToRun(request.first, request.second, 10000);
         });
         QElapsedTimer clock;
         clock.start();
