@@ -192,8 +192,10 @@ void WaylandClipboard::onSelection(void* data, wl_proxy*, wl_proxy* offer) {
     self->selection_.reset();
     if (offer)
         self->selection_ = std::make_shared<Offer>(offer, self->pending_.take(offer));
+    // Announced from the event loop, not from inside the compositor's events: the capture may
+    // read, type or open a dialog, which reads the connection again.
     if (self->started_)
-        emit self->clipboardChanged();
+        QMetaObject::invokeMethod(self, &ClipboardNotifier::clipboardChanged, Qt::QueuedConnection);
 }
 
 void WaylandClipboard::onPrimarySelection(void* data, wl_proxy*, wl_proxy* offer) {
