@@ -29,6 +29,8 @@ packages=(
   # the other clipboard program and a native GTK window for its tests
   libwayland-dev wayland-protocols plasma-wayland-protocols libxkbcommon-dev sway xwayland
   wl-clipboard wtype gir1.2-gtk-3.0 python3-gi
+  # a compositor without data control, where Scrapwell falls back to XWayland
+  weston
 )
 
 missing=()

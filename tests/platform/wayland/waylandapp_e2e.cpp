@@ -4,10 +4,14 @@
 #include "gtkentrywindow.h"
 #include "storedclip.h"
 #include "testprofile.h"
+#include "x11/xsession.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -126,6 +130,29 @@ TEST_F(WaylandAppTest, NativeCopiesAreCapturedAndClipCommandsPasteIntoTheNativeW
     EXPECT_EQ(second({QStringLiteral("--clip-hotkey"), QStringLiteral("1Q")}), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return target.text() == pasted; }, kWaitMs))
         << "the target shows \"" << target.text().toStdString() << '"';
+    ASSERT_NO_FATAL_FAILURE(stop());
+}
+
+// A compositor without data control (weston): the application says in its log that it
+// captures through XWayland, and why.
+TEST_F(WaylandAppTest, WithoutDataControlTheLogSaysX11ThroughXWayland) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // Its log goes to a file in the folder.
+    pid_t weston = test::spawn(
+        {QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("XDG_RUNTIME_DIR=\"$0\" exec weston --backend=headless-backend.so "
+                        "--socket=wayland-weston --idle-time=0 >\"$0/weston.log\" 2>&1"),
+         runtime.path()});
+    const auto endWeston = qScopeGuard([&] { test::end(weston); });
+    const QString socket = QDir(runtime.path()).filePath(QStringLiteral("wayland-weston"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket); }, kWaitMs));
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_TRUE(
+        log.contains("X11 backends through XWayland: the compositor offers no data control"))
+        << log.constData();
     ASSERT_NO_FATAL_FAILURE(stop());
 }
 
