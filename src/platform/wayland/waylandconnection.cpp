@@ -68,8 +68,11 @@ WaylandConnection::~WaylandConnection() {
     if (!display_)
         return;
     notifier_.reset();
-    if (toplevels_)
+    if (toplevels_) {
+        // The protocol has no destructor request: stop, then forget the object.
         zwlr_foreign_toplevel_manager_v1_stop(toplevels_);
+        zwlr_foreign_toplevel_manager_v1_destroy(toplevels_);
+    }
     if (dataControl_)
         wl_proxy_marshal_flags(dataControl_, ZWLR_DATA_CONTROL_MANAGER_V1_DESTROY, nullptr,
                                wl_proxy_get_version(dataControl_), WL_MARSHAL_FLAG_DESTROY);

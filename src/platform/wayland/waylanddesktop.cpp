@@ -72,10 +72,9 @@ struct ToplevelEvents {
         zwlr_foreign_toplevel_handle_v1_add_listener(handle, &listener, self);
         self->toplevels_.push_back(std::move(toplevel));
     }
-    static void finished(void* data, zwlr_foreign_toplevel_manager_v1* manager) {
-        auto* self = static_cast<WaylandToplevels*>(data);
-        self->available_ = false;
-        zwlr_foreign_toplevel_manager_v1_destroy(manager);
+    // The connection destroys the manager when it goes.
+    static void finished(void* data, zwlr_foreign_toplevel_manager_v1*) {
+        static_cast<WaylandToplevels*>(data)->available_ = false;
     }
     static void title(void* data, zwlr_foreign_toplevel_handle_v1* handle, const char* text) {
         if (auto* t = static_cast<WaylandToplevels*>(data)->byHandle(handle))
