@@ -110,22 +110,23 @@ bool SwaySession::start(bool xwayland, QString* error) {
         return false;
     }
     if (xwayland) {
-        // XWayland starts with the compositor; its display shows in the log.
+        // XWayland starts with its first client: one run by sway itself, which lets this
+        // process (root) in and tells the display.
+        const QString file = dir_.filePath(QStringLiteral("xdisplay"));
+        swaymsg({QStringLiteral("exec"),
+                 QStringLiteral("xhost +si:localuser:root && echo \"$DISPLAY\" > %1").arg(file)});
         while (timer.elapsed() < kStartTimeoutMs && xDisplay_.isEmpty()) {
-            QFile log(logFile());
-            if (log.open(QIODevice::ReadOnly)) {
-                const QByteArray text = log.readAll();
-                const qsizetype at = text.indexOf("Xwayland on display :");
-                if (at >= 0) {
-                    const qsizetype start = at + int(strlen("Xwayland on display "));
-                    qsizetype stop = start + 1;
-                    while (stop < text.size() && isdigit(uchar(text[stop])))
-                        ++stop;
-                    xDisplay_ = QString::fromLatin1(text.mid(start, stop - start));
-                }
-            }
+            QFile display(file);
+            if (display.open(QIODevice::ReadOnly))
+                xDisplay_ = QString::fromLocal8Bit(display.readAll().trimmed());
             QThread::msleep(20);
         }
+        if (xDisplay_.isEmpty()) {
+            *error = QStringLiteral("XWayland did not start; see %1").arg(logFile());
+            stop();
+            return false;
+        }
+        qputenv("DISPLAY", xDisplay_.toLocal8Bit());
     }
     return true;
 }

@@ -20,8 +20,8 @@ public:
     SwaySession(const SwaySession&) = delete;
     SwaySession& operator=(const SwaySession&) = delete;
 
-    // Starts sway (with XWayland when xwayland) and points WAYLAND_DISPLAY and SWAYSOCK of this
-    // process at it. False with error set when that fails.
+    // Starts sway (with XWayland when xwayland, then DISPLAY names it) and points WAYLAND_DISPLAY
+    // and SWAYSOCK of this process at it. False with error set when that fails.
     bool start(bool xwayland, QString* error);
     void stop();
 
@@ -44,10 +44,10 @@ private:
 
 // The tests with a headless sway and Qt's offscreen platform (the backends under test have a
 // connection of their own).
-template <class App> int runTestsInSwaySession(int argc, char** argv) {
+template <class App> int runTestsInSwaySession(int argc, char** argv, bool xwayland = false) {
     SwaySession session;
     return runTestsInSession<App>(
-        argc, argv, session, [&](QString* error) { return session.start(false, error); },
+        argc, argv, session, [&](QString* error) { return session.start(xwayland, error); },
         [&] { return session.waylandDisplay(); }, "offscreen");
 }
 

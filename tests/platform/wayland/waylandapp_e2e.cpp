@@ -2,6 +2,7 @@
 // a native GTK window in front, wl-copy as the other program. Qt runs offscreen: everything
 // tested here goes through the compositor protocols.
 #include "gtkentrywindow.h"
+#include "platform/wayland/waylandsession.h"
 #include "storedclip.h"
 #include "testprofile.h"
 #include "x11/xsession.h"
@@ -153,6 +154,43 @@ TEST_F(WaylandAppTest, WithoutDataControlTheLogSaysX11ThroughXWayland) {
     EXPECT_TRUE(
         log.contains("X11 backends through XWayland: the compositor offers no data control"))
         << log.constData();
+    ASSERT_NO_FATAL_FAILURE(stop());
+}
+
+// The Paste Picker opened by the command bound in the compositor: its windows on XWayland as in
+// a desktop session, the keys of a keyboard (this test's virtual one) pick the older clip, and
+// it is pasted into the native GTK window that was in front.
+TEST_F(WaylandAppTest, PastePickerCommandPastesThePickedClipIntoTheNativeWindow) {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no XWayland";
+    env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto session = std::make_shared<WaylandSession>();
+    WaylandDesktopWindows windows(session);
+    WaylandDesktopInput keyboard(session);
+    const auto inFront = [&] {
+        session->connection.roundtrip();
+        return windows.windowTitle(windows.foregroundWindow());
+    };
+    GtkEntryWindow target(QStringLiteral("Native target"));
+    ASSERT_TRUE(target.ready());
+    const QString older = QStringLiteral("The older copy, picked");
+    const QString newer = QStringLiteral("The newer copy, on the clipboard");
+    for (const QString& text : {older, newer}) {
+        copy(text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stored(text).has_value(); }, kWaitMs))
+            << text.toStdString();
+    }
+
+    EXPECT_EQ(second({QStringLiteral("--paste-picker")}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inFront().startsWith(QLatin1String("PastePicker")); },
+                                kWaitMs))
+        << "in front: " << inFront().toStdString();
+    // Down to the older clip, then Enter.
+    keyboard.TypeKeys(QByteArray("\xF3\x0D"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return target.text() == older; }, kWaitMs))
+        << "the target shows \"" << target.text().toStdString()
+        << "\"; in front: " << inFront().toStdString();
     ASSERT_NO_FATAL_FAILURE(stop());
 }
 
