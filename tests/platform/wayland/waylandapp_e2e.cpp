@@ -159,8 +159,11 @@ TEST_F(WaylandAppTest, WithoutDataControlTheLogSaysX11ThroughXWayland) {
 
 // The Paste Picker opened by the command bound in the compositor: its windows on XWayland as in
 // a desktop session, the keys of a keyboard (this test's virtual one) pick the older clip, and
-// it is pasted into the native GTK window that was in front.
-TEST_F(WaylandAppTest, PastePickerCommandPastesThePickedClipIntoTheNativeWindow) {
+// it is pasted into the native GTK window that was in front, with Magic Paste on as off.
+class WaylandPickerTest : public WaylandAppTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WaylandPickerTest, PastePickerCommandPastesThePickedClipIntoTheNativeWindow) {
+    const bool magicPaste = GetParam();
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no XWayland";
     env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -182,6 +185,11 @@ TEST_F(WaylandAppTest, PastePickerCommandPastesThePickedClipIntoTheNativeWindow)
             << text.toStdString();
     }
 
+    if (magicPaste) {
+        // Magic Paste pastes into the last window of another program it saw in front.
+        EXPECT_EQ(second({QStringLiteral("--magic-paste")}), 0);
+        QTest::qWait(1500);
+    }
     EXPECT_EQ(second({QStringLiteral("--paste-picker")}), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return inFront().startsWith(QLatin1String("PastePicker")); },
                                 kWaitMs))
@@ -193,6 +201,9 @@ TEST_F(WaylandAppTest, PastePickerCommandPastesThePickedClipIntoTheNativeWindow)
         << "\"; in front: " << inFront().toStdString();
     ASSERT_NO_FATAL_FAILURE(stop());
 }
+
+INSTANTIATE_TEST_SUITE_P(MagicPaste, WaylandPickerTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
 
 } // namespace
 } // namespace scrapwell
