@@ -2,6 +2,7 @@
 // owns the selection, wl-paste reads Scrapwell's.
 #include "platform/wayland/waylandclipboard.h"
 #include "platform/wayland/waylandconnection.h"
+#include "pngbytes.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -19,16 +20,6 @@ using namespace scrapwell;
 namespace {
 
 constexpr int kWaitMs = 30000;
-
-QByteArray png(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class WaylandClipboardTest : public ::testing::Test {
 protected:
@@ -144,15 +135,16 @@ TEST_P(WaylandCaptureFormats, OfferedTypeBecomesItsClassicFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, WaylandCaptureFormats,
-    ::testing::Values(
-        FormatCase{"png", QStringLiteral("image/png"), png(17, 9), ClipboardFormat::Bitmap},
-        FormatCase{"uriList", QStringLiteral("text/uri-list"),
-                   "file:///tmp/a%20b.txt\r\nfile:///home/x/report.pdf\r\n",
-                   ClipboardFormat::FileDrop},
-        FormatCase{"gnomeFiles", QStringLiteral("x-special/gnome-copied-files"),
-                   "copy\nfile:///tmp/a%20b.txt\nfile:///home/x/report.pdf",
-                   ClipboardFormat::FileDrop},
-        FormatCase{"rtf", QStringLiteral("text/rtf"), "{\\rtf1 hello}", ClipboardFormat::RichText}),
+    ::testing::Values(FormatCase{"png", QStringLiteral("image/png"),
+                                 test::pngBytes(17, 9, Qt::blue), ClipboardFormat::Bitmap},
+                      FormatCase{"uriList", QStringLiteral("text/uri-list"),
+                                 "file:///tmp/a%20b.txt\r\nfile:///home/x/report.pdf\r\n",
+                                 ClipboardFormat::FileDrop},
+                      FormatCase{"gnomeFiles", QStringLiteral("x-special/gnome-copied-files"),
+                                 "copy\nfile:///tmp/a%20b.txt\nfile:///home/x/report.pdf",
+                                 ClipboardFormat::FileDrop},
+                      FormatCase{"rtf", QStringLiteral("text/rtf"), "{\\rtf1 hello}",
+                                 ClipboardFormat::RichText}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ServedCase {
