@@ -142,8 +142,6 @@ void captureLatency(benchmark::State& state, Backend backend) {
             return;
         }
         state.SetIterationTime(seconds);
-        if (state.range(0) == 0)
-            samples[{backend, state.range(1)}].push_back(seconds);
     }
 }
 void BM_CaptureLatency(benchmark::State& state) {
@@ -151,6 +149,28 @@ void BM_CaptureLatency(benchmark::State& state) {
 }
 void BM_WaylandCaptureLatency(benchmark::State& state) {
     captureLatency(state, Wayland);
+}
+
+// The same text captured through X11 and through Wayland in turn, so that both see the same
+// load on the machine; the time of the pair per iteration, each capture's for the comparison.
+void BM_CaptureX11ThenWayland(benchmark::State& state) {
+    if (!rigs[Wayland]) {
+        state.SkipWithError("no Wayland session");
+        return;
+    }
+    for (auto _ : state) {
+        double pair = 0;
+        for (const Backend backend : {X11, Wayland}) {
+            const double seconds = captureOnce(state, backend);
+            if (seconds < 0) {
+                state.SkipWithError("the copy was not captured");
+                return;
+            }
+            samples[{backend, state.range(1)}].push_back(seconds);
+            pair += seconds;
+        }
+        state.SetIterationTime(pair);
+    }
 }
 
 double median(std::vector<double> values) {
@@ -191,6 +211,7 @@ void textSizes(benchmark::internal::Benchmark* b) {
     b->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }
 BENCHMARK(BM_WaylandCaptureLatency)->Apply(textSizes);
+BENCHMARK(BM_CaptureX11ThenWayland)->Apply(textSizes);
 
 } // namespace
 
@@ -238,7 +259,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // The comparison the numbers above are for, from this run's captures.
+    // The comparison the numbers above are for, from this run's captures taken in turn.
     for (const std::int64_t size : {std::int64_t(1) << 10, std::int64_t(1) << 20}) {
         const auto& x11 = samples[{X11, size}];
         const auto& wl = samples[{Wayland, size}];
