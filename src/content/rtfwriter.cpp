@@ -1,8 +1,8 @@
 #include "content/rtfwriter.h"
 
-#include "common/encoding.h"
 #include "content/cellborders.h"
 #include "content/rtfreader.h"
+#include "store/encoding.h"
 
 #include <QBuffer>
 #include <QColor>

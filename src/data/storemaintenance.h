@@ -4,7 +4,7 @@
 
 #include "data/datastores.h"
 #include "platform/messages.h"
-#include "settings/settingsbackend.h"
+#include "platform/settingsbackend.h"
 
 #include <QDateTime>
 #include <QString>

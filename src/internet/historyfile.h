@@ -3,7 +3,7 @@
 // (e-mail recipients). Plain text, one entry a line in the order of first use, lines ending in
 // CR LF; they only grow until the options dialog deletes them.
 
-#include "common/historyfilenames.h"
+#include "settings/historyfilenames.h"
 
 #include <QString>
 #include <QStringList>

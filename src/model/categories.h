@@ -4,7 +4,7 @@
 
 #include "model/categorykey.h"
 #include "model/categorytree.h"
-#include "settings/settingsbackend.h"
+#include "platform/settingsbackend.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "model/textfield.h"
 
-#include "common/encoding.h"
+#include "store/encoding.h"
 
 #include <string_view>
 

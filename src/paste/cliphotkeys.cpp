@@ -1,9 +1,9 @@
 #include "paste/cliphotkeys.h"
 
-#include "common/encoding.h"
 #include "paste/hotkeyatoms.h"
 #include "paste/hotkeyrecord.h"
 #include "platform/globalhotkeys.h"
+#include "store/encoding.h"
 #include "store/qdb.h"
 
 #include <exception>

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
-#include <climits>
 #include <sys/stat.h>
 
 namespace scrapwell {
@@ -224,20 +223,6 @@ void writeWindowLayout(SettingsBackend& backend, const WindowLayout& layout) {
     backend.writeString(s("VSplit"), QString::number(layout.vSplit));
     for (std::size_t i = 0; i < layout.columns.size(); ++i)
         backend.writeString(s("Col") + QString::number(i), QString::number(layout.columns[i]));
-}
-
-void tuneStoreCaches(int target, std::span<CacheTunable* const> stores) {
-    constexpr int kStep = 1024;
-    for (CacheTunable* store : stores) {
-        if (!store)
-            continue;
-        const int size = store->cacheSize();
-        const int tuned = store->cacheFrequency() < target
-                              ? (size > INT_MAX - kStep ? INT_MAX : size + kStep)
-                              : (size > kStep ? size - kStep : 0);
-        if (tuned != size)
-            store->setCacheSize(tuned);
-    }
 }
 
 } // namespace scrapwell

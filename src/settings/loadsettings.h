@@ -9,7 +9,6 @@
 #include <array>
 #include <functional>
 #include <optional>
-#include <span>
 
 namespace scrapwell {
 
@@ -152,18 +151,5 @@ struct WindowPlacement {
 WindowPlacement fitToScreen(const WindowPlacement& wanted, const QRect& area);
 // Writes "Top", "Left" (when known), "Height", "Width", "HSplit", "VSplit", "Col0".."Col5".
 void writeWindowLayout(SettingsBackend& backend, const WindowLayout& layout);
-
-// A store whose content cache the main timer tunes.
-class CacheTunable {
-public:
-    virtual ~CacheTunable() = default;
-    virtual int cacheFrequency() const = 0;
-    virtual int cacheSize() const = 0;
-    virtual void setCacheSize(int size) = 0;
-};
-
-// One timer tick: each store whose hit rate is below the "CacheSize" target gets 1024 bytes
-// more cache, every other one 1024 less, never below 0. A size that stays is not assigned.
-void tuneStoreCaches(int target, std::span<CacheTunable* const> stores);
 
 } // namespace scrapwell

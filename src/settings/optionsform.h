@@ -3,7 +3,7 @@
 // the checks OK makes, the settings OK writes in their order, and the purge rules of the
 // default category and the Trash.
 
-#include "common/historyfilenames.h"
+#include "settings/historyfilenames.h"
 #include "settings/loadsettings.h"
 #include "settings/settingsbackend.h"
 

@@ -1,5 +1,8 @@
 #pragma once
-// Where the settings live: one group of named string values.
+// The settings backends: the desktop's (QSettings) and one in memory, and the backend
+// ReadSetting and WriteSetting use.
+
+#include "platform/settingsbackend.h"
 
 #include <QMap>
 #include <QString>
@@ -9,36 +12,6 @@
 class QSettings;
 
 namespace scrapwell {
-
-class SettingsBackend {
-public:
-    virtual ~SettingsBackend() = default;
-    // The stored text, or an empty string when the value is missing, is not a string or
-    // cannot be read. Never fails.
-    virtual QString readString(const QString& name) = 0;
-    // Stores the text as a string value; errors are ignored.
-    virtual void writeString(const QString& name, const QString& text) = 0;
-    // True when a value of that name exists, whatever its type.
-    virtual bool contains(const QString& name) = 0;
-    // Makes the values written so far survive a crash or a power loss; false when it failed.
-    virtual bool flush() = 0;
-    // Writes between beginSave() and the matching endSave() are stored together, in one save
-    // at the end; outside such a pair every write is stored at once. Pairs may nest.
-    virtual void beginSave() {}
-    virtual void endSave() {}
-};
-
-// The writes of one scope stored together (see SettingsBackend::beginSave).
-class SettingsSave {
-public:
-    explicit SettingsSave(SettingsBackend& backend) : backend_(backend) { backend_.beginSave(); }
-    ~SettingsSave() { backend_.endSave(); }
-    SettingsSave(const SettingsSave&) = delete;
-    SettingsSave& operator=(const SettingsSave&) = delete;
-
-private:
-    SettingsBackend& backend_;
-};
 
 // QSettings("VELDRA", "Scrapwell"), native format, group "Settings": an INI file under the
 // user's XDG configuration folder on Linux. The file is read once, at the first call, and kept

@@ -1,5 +1,5 @@
 // Key comparison and key normalisation.
-#include "common/encoding.h"
+#include "store/encoding.h"
 #include "store/qdb.h"
 
 #include <cstring>

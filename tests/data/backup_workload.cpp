@@ -2,6 +2,7 @@
 // "failed", then each message shown. The backup fault test runs it under the fault library.
 #include "data/storemaintenance.h"
 #include "scriptedmessages.h"
+#include "settings/settingsbackend.h"
 
 #include <QFile>
 #include <cstdio>

@@ -2,6 +2,7 @@
 #include "data/storemaintenance.h"
 #include "datatestutil.h"
 #include "scriptedmessages.h"
+#include "settings/settingsbackend.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,6 +5,7 @@
 #include "data/storemaintenance.h"
 #include "datatestutil.h"
 #include "scriptedmessages.h"
+#include "settings/settingsbackend.h"
 
 #include <QDir>
 #include <QDirIterator>

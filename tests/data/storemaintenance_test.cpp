@@ -3,6 +3,7 @@
 #include "faultrun.h"
 #include "model/categorytree.h"
 #include "scriptedmessages.h"
+#include "settings/settingsbackend.h"
 
 #include <QDir>
 #include <QFileInfo>

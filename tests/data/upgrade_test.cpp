@@ -3,6 +3,7 @@
 #include "model/categories.h"
 #include "model/detailrecord.h"
 #include "model/textfield.h"
+#include "settings/settingsbackend.h"
 
 #include <QDir>
 #include <QFileInfo>

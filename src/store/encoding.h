@@ -1,7 +1,7 @@
 #pragma once
 // Text encoding shared by every layer. Stored texts are UTF-8; bytes that are not valid UTF-8
 // are read as Windows-1252, the code page of files written on Windows. Header only, standard
-// library only, so the store engine can use it too.
+// library only: the store engine's keys use it, and the layers above it share it.
 
 #include <cstddef>
 #include <string_view>
