@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <poll.h>
 #include <wayland-client.h>
 
 namespace scrapwell {
@@ -18,6 +19,9 @@ namespace scrapwell {
 namespace {
 
 Q_LOGGING_CATEGORY(lcWayland, "scrapwell.wayland")
+
+// How long a request waits for room in the compositor's socket.
+constexpr int kFlushWaitMs = 1000;
 
 // The code shares one set of calls between the two data-control protocols.
 static_assert(EXT_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE ==
@@ -129,8 +133,19 @@ void WaylandConnection::global(void* data, wl_registry* registry, uint32_t name,
 void WaylandConnection::globalRemove(void*, wl_registry*, uint32_t) {}
 
 void WaylandConnection::flush() {
-    if (display_ && wl_display_flush(display_) < 0 && errno != EAGAIN)
-        checkError();
+    if (!display_)
+        return;
+    // A full socket takes the rest once the compositor has read from it: a request left
+    // behind would keep a read waiting for nothing.
+    while (wl_display_flush(display_) < 0) {
+        if (errno != EAGAIN) {
+            checkError();
+            return;
+        }
+        pollfd p = {wl_display_get_fd(display_), POLLOUT, 0};
+        if (poll(&p, 1, kFlushWaitMs) <= 0)
+            return;
+    }
 }
 
 bool WaylandConnection::roundtrip() {
