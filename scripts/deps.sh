@@ -25,6 +25,14 @@ packages=(
   libsecret-1-dev gnome-keyring libsecret-tools
   # installing and packaging: icon sizes, the Debian package, its checks, opening the help
   librsvg2-bin dpkg-dev file desktop-file-utils man-db xdg-utils
+  # the Wayland backend: the client library and scanner; a headless compositor with XWayland,
+  # the other clipboard program and a native GTK window for its tests
+  libwayland-dev wayland-protocols plasma-wayland-protocols libxkbcommon-dev sway xwayland
+  wl-clipboard wtype gir1.2-gtk-3.0 python3-gi
+  # a compositor without data control, where Scrapwell falls back to XWayland
+  weston
+  # xhost: the app tests let root onto the XWayland of the test compositor
+  x11-xserver-utils
 )
 
 missing=()

@@ -3,6 +3,9 @@
 // colour) or "shot WIDTH HEIGHT SEQ" (a picture with detail, like a screenshot); the content
 // differs with SEQ. It
 // answers "t0 NS", the steady clock in nanoseconds just before the selection changed hands.
+// With --wayland it owns the clipboard of $WAYLAND_DISPLAY through data control instead.
+#include "platform/wayland/waylandsession.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -10,10 +13,17 @@
 #include <QSocketNotifier>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    const bool wayland = argc > 1 && strcmp(argv[1], "--wayland") == 0;
+    if (wayland)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
+    std::unique_ptr<scrapwell::WaylandSession> session;
+    if (wayland)
+        session = std::make_unique<scrapwell::WaylandSession>();
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
@@ -68,7 +78,10 @@ int main(int argc, char** argv) {
                 continue;
             }
             const auto t0 = std::chrono::steady_clock::now().time_since_epoch();
-            QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+            if (session)
+                session->clipboard.setMimeData(std::unique_ptr<QMimeData>(mime));
+            else
+                QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
             printf("t0 %lld\n",
                    static_cast<long long>(
                        std::chrono::duration_cast<std::chrono::nanoseconds>(t0).count()));

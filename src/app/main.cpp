@@ -4,6 +4,7 @@
 #include "ui/main.h"
 
 #include "app/application.h"
+#include "app/instancecommand.h"
 #include "app/sessionmessages.h"
 #include "app/splash.h"
 #include "app/startup.h"
@@ -12,12 +13,15 @@
 #include "platform/instancechannel.h"
 #include "platform/instancelock.h"
 #include "platform/platformfactory.h"
+#include "platform/portal/portalshortcuts.h"
 #include "platform/signalwatcher.h"
 #include "settings/settingsbackend.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QSessionManager>
+#include <QTimer>
+#include <cstdio>
 #include <memory>
 
 using namespace scrapwell;
@@ -32,12 +36,25 @@ int main(int argc, char** argv) {
     const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     QCoreApplication::setApplicationName(
         QFileInfo(executable.isEmpty() ? QString::fromLocal8Bit(argv[0]) : executable).fileName());
+    // A command for the running copy, bound to a key in the desktop where hotkeys cannot be
+    // grabbed.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QString commandError;
+    const std::optional<InstanceCommand> command = instanceCommandOf(arguments, &commandError);
+    if (!commandError.isEmpty()) {
+        fprintf(stderr, "%s\n", qPrintable(commandError));
+        return 2;
+    }
     // Only a copy that is running keeps this one out; a lock that cannot be made at all must
     // not keep the user from ever starting.
     InstanceLock lock;
     if (lock.tryAcquire() == InstanceLock::Result::HeldByAnother) {
-        // The running copy comes forward, also from the tray or with no tray at all.
         QCoreApplication core(argc, argv);
+        if (command)
+            return InstanceChannel().askRunningCopyToRun(command->name, command->argument) ? 0 : 1;
+        // The running copy comes forward, also from the tray or with no tray at all.
         InstanceChannel().askRunningCopyToShow();
         return 0;
     }
@@ -88,7 +105,29 @@ int main(int argc, char** argv) {
             channel.listen();
         QObject::connect(&channel, &InstanceChannel::showRequested, frmMain.get(),
                          [&frmMain] { frmMain->bringForward(); });
+        QObject::connect(&channel, &InstanceChannel::commandRequested, frmMain.get(),
+                         [&frmMain](const QString& name, const QString& argument) {
+                             frmMain->runInstanceCommand(name, argument);
+                         });
+        // Where the desktop portal offers global shortcuts (Wayland), the same commands are
+        // bound there too; the user picks the keys in the desktop's dialog.
+        PortalGlobalShortcuts portal;
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+            QObject::connect(
+                &portal, &PortalGlobalShortcuts::activated, frmMain.get(),
+                [&frmMain](const QString& id) { frmMain->runInstanceCommand(id, {}); });
+            portal.bind(
+                {{QStringLiteral("paste-picker"), QStringLiteral("Show the Paste Picker")},
+                 {QStringLiteral("magic-paste"), QStringLiteral("Switch Magic Paste on or off")},
+                 {QStringLiteral("toggle"), QStringLiteral("Show or hide Scrapwell")}});
+        }
         frmMain->showAtStart();
+        // A command that found no running copy runs once this one is up; the start itself
+        // shows the window the toggle would.
+        if (command && command->name != QLatin1String("toggle"))
+            QTimer::singleShot(0, frmMain.get(), [&frmMain, &command] {
+                frmMain->runInstanceCommand(command->name, command->argument);
+            });
         status = app.exec();
     }
     // The stores write their files as the window goes.

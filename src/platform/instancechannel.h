@@ -1,6 +1,7 @@
 #pragma once
 // A second start reaches the running copy: the running copy listens on a local socket beside
-// its instance lock, and a second start asks it to bring its window forward before it ends.
+// its instance lock, and a second start asks it to bring its window forward, or to run one of
+// its commands (what a global hotkey does, for desktops without key grabs), before it ends.
 
 #include <QObject>
 #include <QString>
@@ -21,12 +22,19 @@ public:
     bool listen();
     // A second start: asks the running copy to show itself. False when none answered.
     bool askRunningCopyToShow(int milliseconds = 2000);
+    // A second start: asks the running copy to run command with argument (one line each, no
+    // line breaks). False when none answered.
+    bool askRunningCopyToRun(const QString& command, const QString& argument = {},
+                             int milliseconds = 2000);
     QString socketName() const { return socketName_; }
 
 signals:
     void showRequested();
+    void commandRequested(const QString& command, const QString& argument);
 
 private:
+    bool send(const QByteArray& request, int milliseconds);
+
     QString socketName_;
     std::unique_ptr<QLocalServer> server_;
 };

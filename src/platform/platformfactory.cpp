@@ -7,6 +7,7 @@
 #include "platform/qt/qtsoundplayer.h"
 #include "platform/qt/qturllauncher.h"
 #include "platform/secret/libsecretstore.h"
+#include "platform/wayland/waylandsession.h"
 #include "platform/x11/x11clipboardchain.h"
 #include "platform/x11/x11desktopinput.h"
 #include "platform/x11/x11desktopwindows.h"
@@ -22,10 +23,14 @@ void PlatformFactory::chooseQtPlatform() {
 }
 
 std::unique_ptr<ClipboardNotifier> PlatformFactory::createClipboardNotifier() const {
+    if (auto session = waylandSession())
+        return std::make_unique<WaylandSessionNotifier>(std::move(session));
     return std::make_unique<QtClipboardNotifier>();
 }
 
 std::unique_ptr<ClipboardReader> PlatformFactory::createClipboardReader() const {
+    if (auto session = waylandSession())
+        return std::make_unique<WaylandSessionReader>(std::move(session));
     return std::make_unique<QtClipboardReader>();
 }
 
@@ -34,14 +39,22 @@ std::unique_ptr<ClipboardViewerChain> PlatformFactory::createClipboardViewerChai
 }
 
 std::unique_ptr<ClipboardWriter> PlatformFactory::createClipboardWriter() const {
+    if (auto session = waylandSession())
+        return std::make_unique<WaylandSessionWriter>(std::move(session));
     return std::make_unique<QtClipboardWriter>();
 }
 
 std::unique_ptr<DesktopWindows> PlatformFactory::createDesktopWindows() const {
+    // Without the compositor's list the X11 windows are what can be known.
+    if (auto session = waylandSession(); session && session->toplevels.available())
+        return std::make_unique<WaylandDesktopWindows>(std::move(session));
     return std::make_unique<X11DesktopWindows>();
 }
 
 std::unique_ptr<DesktopInput> PlatformFactory::createDesktopInput() const {
+    // Without a virtual keyboard XTest still reaches the X11 windows.
+    if (auto session = waylandSession(); session && session->connection.virtualKeyboardManager())
+        return std::make_unique<WaylandDesktopInput>(std::move(session));
     return std::make_unique<X11DesktopInput>();
 }
 

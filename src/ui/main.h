@@ -383,6 +383,9 @@ public:
     void mnuPropClick();
     // A registered hotkey was pressed (the design's WM_HOTKEY through AppMessage).
     void AppMessage(int hotkeyId);
+    // A command of a second start (app/instancecommand.h): what its hotkey, menu item or tray
+    // item does. False for an unknown command or a clip hotkey no clip has.
+    bool runInstanceCommand(const QString& command, const QString& argument);
 
 private:
     scrapwell::ClipHotKeyTable ClipHotKeys;

@@ -75,6 +75,28 @@ void TfrmMain::UnregisterClipHotKeys() {
     ClipHotKeys.unregisterAll(desktop().hotkeys);
 }
 
+bool TfrmMain::runInstanceCommand(const QString& command, const QString& argument) {
+    if (command == QLatin1String("paste-picker")) {
+        PastePicker();
+    } else if (command == QLatin1String("magic-paste")) {
+        mnuMagicPasteClick();
+    } else if (command == QLatin1String("toggle")) {
+        if (isVisible() && !isMinimized() && !HiddenToTray())
+            mnuHideClick();
+        else
+            bringForward();
+    } else if (command == QLatin1String("clip-hotkey")) {
+        // The registered clip hotkey of that text, as its key combination would press it.
+        const int atom = Atoms.find(argument);
+        if (atom == 0 || !ClipHotKeys.find(atom))
+            return false;
+        AppMessage(atom);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void TfrmMain::AppMessage(int hotkeyId) {
     if (closed() || QCoreApplication::closingDown() || !stores_)
         return;

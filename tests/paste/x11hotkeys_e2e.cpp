@@ -2,9 +2,7 @@
 // store holding two clips with hotkeys of their own; xdotool presses them while a line edit of
 // the test holds the focus, which receives exactly the clip's text, pasted and typed.
 
-#include "model/detailrecord.h"
-#include "paste/hotkeyrecord.h"
-#include "store/qdb.h"
+#include "storedclip.h"
 #include "testprofile.h"
 #include "x11/appsession.h"
 
@@ -22,27 +20,8 @@ const QString kInputHelper = QStringLiteral(SCRAPWELL_X11_INPUT_HELPER);
 
 class X11ClipHotkeysTest : public test::X11AppTest {
 protected:
-    // Adds a text clip with its hotkey to the store files while the application is not
-    // running; it files the clip like the welcome clip.
     void storeClip(const std::string& key, const QString& text, const HotkeyRecord& hotkey) {
-        qdb::TQDB details, data, hotkeys;
-        details.SetFileName(profile.dataFile(QStringLiteral("scrapwell.qdb")).toStdString());
-        data.SetFileName(profile.dataFile(QStringLiteral("clipdata.qdb")).toStdString());
-        hotkeys.SetFileName(profile.dataFile(QStringLiteral("hotkeys.qdb")).toStdString());
-        ASSERT_GT(details.ItemCount(), 0);
-        details.MoveFirst();
-        std::string welcome;
-        details.ReadItem(welcome);
-        DetailRecord record = parseDetailRecord(QByteArray::fromStdString(welcome));
-        const QByteArray content = text.toUtf8();
-        record.name = text;
-        record.size = QString::number(content.size());
-        record.window = QStringLiteral("e2e");
-        record.type = QStringLiteral("Text");
-        record.url.clear();
-        details.AddItem(serializeDetailRecord(record).toStdString(), key);
-        data.AddItem(content.toStdString(), key);
-        hotkeys.AddItem(encodeHotkeyRecord(hotkey).toStdString(), key);
+        test::storeTextClip(profile, key, text, hotkey);
     }
 
     // The target shows text and nothing changes after it for a while.
@@ -83,6 +62,54 @@ TEST_F(X11ClipHotkeysTest, ClipsWithTheirOwnHotkeysArePastedAndTypedIntoTheWindo
     EXPECT_EQ(typeTarget.texts().size(), typed.size());
     // The first target got nothing more.
     EXPECT_EQ(pasteTarget.texts(), QStringList{pasted});
+    ASSERT_NO_FATAL_FAILURE(endApplication());
+}
+
+// Desktops without key grabs bind keys to commands of the running copy: a second start with
+// the command runs what the hotkey would, through the single-instance channel.
+TEST_F(X11ClipHotkeysTest, SecondStartCommandsRunTheHotkeyActions) {
+    usePastePickerOnCtrlV();
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_NO_FATAL_FAILURE(endApplication());
+    const QString pasted = QStringLiteral("Pasted by a command of the running copy");
+    ASSERT_NO_FATAL_FAILURE(
+        storeClip("202612130400001", pasted, {QStringLiteral("1Q"), true, false}));
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    const auto second = [&](const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(SCRAPWELL_EXECUTABLE), arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return process.exitCode();
+    };
+
+    // The toggle hides the shown window and shows it again.
+    const auto shown = [&] {
+        return !xdotool({"search", "--onlyvisible", "--name", "^Scrapwell$"}).isEmpty();
+    };
+    ASSERT_TRUE(waitUntil(shown));
+    EXPECT_EQ(second({QStringLiteral("--toggle")}), 0);
+    EXPECT_TRUE(waitUntil([&] { return !shown(); }, 20000)) << "still shown";
+    EXPECT_EQ(second({QStringLiteral("--toggle")}), 0);
+    EXPECT_TRUE(waitUntil(shown, 20000)) << "not shown again";
+
+    TargetWindow target(env, kInputHelper);
+    ASSERT_NO_FATAL_FAILURE(focus(target, QStringLiteral("Paste target")));
+    EXPECT_EQ(second({QStringLiteral("--clip-hotkey"), QStringLiteral("1Q")}), 0);
+    expectExactly(target, pasted);
+
+    // The picker opens as its hotkey opens it; Enter pastes the newest clip.
+    EXPECT_EQ(second({QStringLiteral("--paste-picker")}), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return xdotool({"getactivewindow", "getwindowname"}).startsWith("PastePicker");
+    })) << "no picker";
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitUntil([&] { return target.text().size() > pasted.size(); }, 20000))
+        << "the target shows \"" << target.text().toStdString() << '"';
+
+    // A malformed command is refused without reaching the running copy.
+    EXPECT_EQ(second({QStringLiteral("--clip-hotkey")}), 2);
+    EXPECT_EQ(app.state(), QProcess::Running);
     ASSERT_NO_FATAL_FAILURE(endApplication());
 }
 

@@ -90,6 +90,45 @@ TEST(InstanceChannelTest, SecondStartReachesTheRunningCopy) {
     EXPECT_TRUE(answered);
 }
 
+// A command with its argument reaches the running copy as sent, after the second start has its
+// answer; a request to show stays what it was.
+TEST(InstanceChannelTest, CommandsOfASecondStartReachTheRunningCopy) {
+    QTemporaryDir dir;
+    InstanceChannel running(dir.path());
+    ASSERT_TRUE(running.listen());
+    QList<QPair<QString, QString>> commands;
+    int shows = 0;
+    QObject::connect(&running, &InstanceChannel::commandRequested,
+                     [&](const QString& command, const QString& argument) {
+                         commands.append({command, argument});
+                     });
+    QObject::connect(&running, &InstanceChannel::showRequested, [&] { ++shows; });
+    const QList<QPair<QString, QString>> sent = {
+        {QStringLiteral("paste-picker"), QString()},
+        {QStringLiteral("clip-hotkey"), QStringLiteral("1P")},
+        // A line break cannot start a request of its own.
+        {QStringLiteral("clip-hotkey"), QStringLiteral("F5\nshow")},
+    };
+    for (const auto& request : sent) {
+        bool answered = false;
+        std::thread second([&] {
+            answered = InstanceChannel(dir.path())
+                           .askRunningCopyToRun(request.first, request.second, 10000);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const qsizetype before = commands.size();
+        while (commands.size() == before && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        second.join();
+        EXPECT_TRUE(answered);
+    }
+    const QList<QPair<QString, QString>> expected = {
+        sent[0], sent[1], {QStringLiteral("clip-hotkey"), QStringLiteral("F5 show")}};
+    EXPECT_EQ(commands, expected);
+    EXPECT_EQ(shows, 0);
+}
+
 TEST(InstanceChannelTest, NoRunningCopyAnswersNothing) {
     QTemporaryDir dir;
     EXPECT_FALSE(InstanceChannel(dir.path()).askRunningCopyToShow(200));

@@ -1,5 +1,6 @@
 // The clipboard reader over MIME data as an X11 owner offers it.
 #include "platform/qt/qtclipboard.h"
+#include "pngbytes.h"
 
 #include <QBuffer>
 #include <QMimeData>
@@ -8,16 +9,6 @@
 using namespace scrapwell;
 
 namespace {
-
-QByteArray png(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class MimeReader : public ::testing::Test {
 protected:
@@ -118,7 +109,7 @@ TEST_F(MimeReader, TextEndsAtNulAndIsFetchedOnce) {
 TEST_F(MimeReader, ImageIsReadFromOneFormatOnly) {
     offer(QStringLiteral("image/bmp"), "BM broken");
     offer(QStringLiteral("image/jpeg"), "broken");
-    offer(QStringLiteral("image/png"), png(7, 3));
+    offer(QStringLiteral("image/png"), test::pngBytes(7, 3));
     ASSERT_TRUE(reader.open());
     ASSERT_TRUE(reader.hasFormat(ClipboardFormat::Bitmap));
     const std::optional<QImage> image = reader.bitmap();
@@ -128,7 +119,7 @@ TEST_F(MimeReader, ImageIsReadFromOneFormatOnly) {
 }
 
 TEST_F(MimeReader, ImageUnderAWrongTypeIsStillRead) {
-    offer(QStringLiteral("image/gif"), png(2, 5));
+    offer(QStringLiteral("image/gif"), test::pngBytes(2, 5));
     ASSERT_TRUE(reader.open());
     ASSERT_TRUE(reader.bitmap().has_value());
     EXPECT_EQ(reader.bitmap()->size(), QSize(2, 5));

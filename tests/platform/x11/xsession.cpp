@@ -14,10 +14,6 @@
 
 namespace scrapwell::test {
 
-namespace {
-
-constexpr int kStartTimeoutMs = 60000;
-
 // Runs program with args in the background; the child is sent SIGTERM when this process dies.
 pid_t spawn(const QStringList& command) {
     QList<QByteArray> args;
@@ -77,6 +73,10 @@ int runToEnd(const QStringList& command) {
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+namespace {
+
+constexpr int kStartTimeoutMs = 60000;
 
 bool canConnect(const QByteArray& display) {
     xcb_connection_t* c = xcb_connect(display.constData(), nullptr);

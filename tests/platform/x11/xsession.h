@@ -5,12 +5,22 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
 namespace scrapwell::test {
+
+// Runs command in the background; the child is sent SIGTERM when this process dies.
+pid_t spawn(const QStringList& command);
+// Whether the child still runs; one that ended is reaped and pid set to -1.
+bool running(pid_t& pid);
+// Ends the child: SIGTERM, SIGKILL after 10 s; pid is -1 afterwards.
+void end(pid_t& pid);
+// Runs command to its end; its exit status, -1 when it did not exit normally.
+int runToEnd(const QStringList& command);
 
 class XSession {
 public:
@@ -35,20 +45,22 @@ private:
     pid_t windowManager_ = -1;
 };
 
-// A test program's entry: the tests run in a private X session with an application of type App
-// on it; listing the tests needs neither.
-template <class App> int runTestsInXSession(int argc, char** argv) {
+// A test program's entry: the tests run in session (started by start, which sets error on
+// failure, and described by where) with an application of type App on the Qt platform
+// platform; listing the tests needs neither.
+template <class App, class Session, class Start, class Where>
+int runTestsInSession(int argc, char** argv, Session& session, Start start, Where where,
+                      const char* platform) {
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
-    XSession session;
     QString error;
-    if (!session.start(&error)) {
-        fprintf(stderr, "No X session for the tests: %s\n", qPrintable(error));
+    if (!start(&error)) {
+        fprintf(stderr, "No session for the tests: %s\n", qPrintable(error));
         return 1;
     }
-    fprintf(stderr, "X session on %s\n", qPrintable(session.display()));
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    fprintf(stderr, "Session on %s\n", qPrintable(where()));
+    qputenv("QT_QPA_PLATFORM", platform);
     int result = 1;
     {
         App app(argc, argv);
@@ -56,6 +68,16 @@ template <class App> int runTestsInXSession(int argc, char** argv) {
     }
     session.stop();
     return result;
+}
+
+// The tests in a private X session.
+template <class App> int runTestsInXSession(int argc, char** argv) {
+    XSession session;
+    // The X11 backends under test, also when the tests run inside a Wayland desktop.
+    qunsetenv("WAYLAND_DISPLAY");
+    return runTestsInSession<App>(
+        argc, argv, session, [&](QString* error) { return session.start(error); },
+        [&] { return session.display(); }, "xcb");
 }
 
 } // namespace scrapwell::test
