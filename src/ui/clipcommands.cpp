@@ -24,8 +24,6 @@ std::string toStd(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
-}
-
 // The type as the list shows it: the full name of a known type, else the field.
 std::string_view shownType(std::string_view stored, std::optional<ClipType>& type) {
     type = clipTypeFromNameBytes(stored);
