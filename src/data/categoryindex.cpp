@@ -164,18 +164,4 @@ std::vector<std::string> ClipCategoryIndex::categories() const {
     return names;
 }
 
-std::size_t ClipCategoryIndex::clipCount() const {
-    std::size_t n = 0;
-    for (const auto& [name, list] : byCategory_)
-        n += list.size();
-    return n;
-}
-
-std::size_t ClipCategoryIndex::memoryBytes() const {
-    std::size_t bytes = 0;
-    for (const auto& [name, list] : byCategory_)
-        bytes += name.capacity() + sizeof(list) + list.memoryBytes();
-    return bytes;
-}
-
 } // namespace scrapwell

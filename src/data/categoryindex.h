@@ -29,7 +29,6 @@ public:
     // False when the key is not there.
     bool erase(std::string_view key);
     std::vector<std::string> keys() const;
-    std::size_t memoryBytes() const { return block_.capacity() + order_.capacity() * 4; }
 
 private:
     // The position of the first key not before key.
@@ -60,8 +59,6 @@ public:
     const ClipKeyList& clipsOf(std::string_view category) const;
     // The categories that hold clips, as UTF-8.
     std::vector<std::string> categories() const;
-    std::size_t clipCount() const;
-    std::size_t memoryBytes() const;
 
     // The category a detail record is filed under: its Category field trimmed, as UTF-8.
     static std::string_view categoryOf(std::string_view record, std::string& scratch);
