@@ -9,6 +9,7 @@
 #include "internet/smtpmessage.h"
 #include "internet/urllaunching.h"
 #include "internet/widgets/webpane.h"
+#include "mappedlibraries.h"
 #include "platform/fake/fakeurllauncher.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
@@ -89,21 +90,6 @@ protected:
     FakeUrlLauncher launcher;
 };
 
-// The shared libraries of this process whose file name holds any of parts.
-QStringList mappedLibraries(const QStringList& parts) {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    EXPECT_TRUE(maps.open(QIODevice::ReadOnly));
-    QStringList found;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const QString file = QString::fromUtf8(line.mid(line.lastIndexOf(' ') + 1));
-        const QString name = file.section(QLatin1Char('/'), -1);
-        for (const QString& part : parts)
-            if (name.contains(part) && !found.contains(file))
-                found << file;
-    }
-    return found;
-}
-
 TEST_F(InternetWindowTest, TheStartLoadsNoBrowserEngineNorOpenGl) {
     ASSERT_TRUE(TWebPane::available())
         << "the module is looked for in " << TWebPane::moduleDirs().join(' ').toStdString();
@@ -111,12 +97,7 @@ TEST_F(InternetWindowTest, TheStartLoadsNoBrowserEngineNorOpenGl) {
     QApplication::processEvents();
     ASSERT_EQ(tc1(*w)->count(), 3);
     EXPECT_TRUE(action(*w, "mnuViewAsHTML")->isEnabled());
-    // Qt's GUI library brings the small OpenGL dispatchers (libGLX, libOpenGL); the drivers
-    // behind them and the engine come with the browser.
-    EXPECT_EQ(mappedLibraries({QStringLiteral("WebEngine"), QStringLiteral("Qt6OpenGL"),
-                               QStringLiteral("mesa"), QStringLiteral("_dri"),
-                               QStringLiteral("LLVM"), QStringLiteral("scrapwell_webengine")}),
-              QStringList());
+    EXPECT_EQ(test::mappedLibraries(test::kBrowserLibraries).join(" ").toStdString(), "");
 }
 
 // Without a usable browser module the window is that of a build without the engine: no "Web

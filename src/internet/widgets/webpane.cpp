@@ -8,12 +8,19 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QOpenGLContext>
 #include <QPluginLoader>
 #include <QStatusBar>
 #include <QTemporaryFile>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <exception>
+
+QT_BEGIN_NAMESPACE
+// Qt's own hooks for the context the engine shares, which QtWebEngine declares the same way.
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
 
 namespace scrapwell {
 
@@ -69,6 +76,20 @@ QString findModule(QString* problem) {
         *problem = kWebBrowserNotFoundMessage.arg(QStringLiteral("looked for ") +
                                                   looked.join(QStringLiteral(", ")));
     return {};
+}
+
+// The engine draws into an OpenGL context shared with the application's, which Qt makes at
+// start when Qt::AA_ShareOpenGLContexts is set; that would load the OpenGL driver into every
+// start, so it is made here, before the module, instead. False when there is no OpenGL.
+bool makeSharedOpenGlContext() {
+    if (qt_gl_global_share_context())
+        return true;
+    auto context = std::make_unique<QOpenGLContext>();
+    if (!context->create())
+        return false;
+    // Lives as long as the application, as Qt's own would.
+    qt_gl_set_global_share_context(context.release());
+    return true;
 }
 
 } // namespace
@@ -222,13 +243,20 @@ bool TWebPane::ensureBrowser() {
     WebBrowserModule* module = nullptr;
     const QString path = findModule(&error);
     if (!path.isEmpty()) {
+        // The context first, so that the engine finds it when loaded.
+        const bool openGl = makeSharedOpenGlContext();
         // Never unloaded: the browser's code lives there as long as the process.
         QPluginLoader loader(path);
         module = qobject_cast<WebBrowserModule*>(loader.instance());
-        if (!module)
+        if (!module) {
             error = kWebBrowserNotLoadedMessage.arg(
                 loader.isLoaded() ? path + QStringLiteral(" is not a web browser module")
                                   : loader.errorString());
+        } else if (!openGl) {
+            // The engine would end the program without one.
+            module = nullptr;
+            error = kWebBrowserNotLoadedMessage.arg(QStringLiteral("no OpenGL"));
+        }
     }
     if (!module) {
         browserFailed_ = true;
