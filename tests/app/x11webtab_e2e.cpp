@@ -1,6 +1,7 @@
-// The web pane's engine end to end: the scrapwell executable on a private X server with openbox
-// starts without the browser engine or an OpenGL driver, and loads them when "View as HTML"
-// first shows the selected clip, which keeps it running.
+// What the start leaves for first use, end to end: the scrapwell executable on a private X
+// server with openbox starts without the browser engine, an OpenGL driver or the print system
+// (whose plug-in asks the print server), and loads the engine when "View as HTML" first shows
+// the selected clip, which keeps it running.
 
 #include "mappedlibraries.h"
 #include "testprofile.h"
@@ -16,11 +17,16 @@ using test::waitUntil;
 
 class X11WebTabTest : public test::X11AppTest {};
 
-TEST_F(X11WebTabTest, TheEngineIsLoadedByViewAsHtmlNotByTheStart) {
+TEST_F(X11WebTabTest, TheStartLeavesTheEngineAndThePrintSystemToFirstUse) {
     ASSERT_NO_FATAL_FAILURE(startApplication());
     const qint64 pid = app.processId();
     // The first start selects the welcome clip.
     EXPECT_EQ(test::mappedLibraries(test::kBrowserLibraries, pid).join(" ").toStdString(), "");
+    EXPECT_EQ(
+        test::mappedLibraries({QStringLiteral("printersupport"), QStringLiteral("libcups")}, pid)
+            .join(" ")
+            .toStdString(),
+        "");
 
     // Tools > View as HTML.
     xdotool({"windowactivate", "--sync", mainWindow});
