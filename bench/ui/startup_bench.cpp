@@ -88,7 +88,24 @@ long residentKb() {
     return -1;
 }
 
-// The child: starts the window over dir, prints seconds, resident kB and rows.
+// The size of the shared libraries mapped, in MB: what the dynamic loader brought in.
+double mappedLibraryMb() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 bytes = 0;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 6 || !f[5].contains(".so"))
+            continue;
+        const QList<QByteArray> range = f[0].split('-');
+        bytes += range[1].toLongLong(nullptr, 16) - range[0].toLongLong(nullptr, 16);
+    }
+    return double(bytes) / (1024 * 1024);
+}
+
+// The child: starts the window over dir, prints seconds, resident kB, rows and mapped MB of
+// libraries.
 int startOnce(int argc, char** argv, const QString& dir) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     test::TestProfile profile;
@@ -109,7 +126,8 @@ int startOnce(int argc, char** argv, const QString& dir) {
     auto* list = window->findChild<QTableView*>(QStringLiteral("lstDetails"));
     list->viewport()->repaint();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    std::printf("%.6f %ld %d\n", seconds, residentKb(), list->model()->rowCount());
+    std::printf("%.6f %ld %d %.1f\n", seconds, residentKb(), list->model()->rowCount(),
+                mappedLibraryMb());
     std::fflush(stdout);
     // The close is not measured, nor does it change the history.
     QDir(profile.runtimeDir()).removeRecursively();
@@ -121,6 +139,7 @@ void start(benchmark::State& state) {
     const int clips = int(state.range(0));
     const QString dir = historyDir(clips);
     double rssMb = 0;
+    double librariesMb = 0;
     int rows = 0;
     for (auto _ : state) {
         QProcess child;
@@ -130,17 +149,19 @@ void start(benchmark::State& state) {
             return;
         }
         const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
-        if (out.size() != 3) {
+        if (out.size() != 4) {
             state.SkipWithError("no figures from the start");
             return;
         }
         state.SetIterationTime(out[0].toDouble());
         rssMb = out[1].toDouble() / 1024;
         rows = out[2].toInt();
+        librariesMb = out[3].toDouble();
     }
     state.counters["clips"] = clips;
     state.counters["rows"] = rows;
     state.counters["resident_mb"] = rssMb;
+    state.counters["libraries_mb"] = librariesMb;
 }
 BENCHMARK(start)
     ->Name("BM_StartToShownList")

@@ -59,8 +59,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The web pane's engine shares OpenGL contexts with the widgets.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts: it makes the application create an OpenGL context at
+    // once, loading the driver (software rendering: LLVM) into every start. The web pane's
+    // engine, loaded on first use, renders without a context shared with the widgets.
 
     PlatformFactory::chooseQtPlatform();
 

@@ -19,9 +19,11 @@
 
 #include <QAction>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QToolBar>
 
 namespace scrapwell {
 
@@ -41,9 +43,14 @@ TWebPane* TfrmMain::webPane() const {
 }
 
 void TfrmMain::SetUpWebPane() {
-    WebBrowserAvailable = TWebPane::available();
-    if (!WebBrowserAvailable)
+    QString problem;
+    WebBrowserAvailable = TWebPane::available(&problem);
+    if (!WebBrowserAvailable) {
+        // A build with the engine but without its module: said where it would be seen first.
+        if (!problem.isEmpty())
+            qWarning("%s", qPrintable(problem));
         return;
+    }
     auto* pane = new TWebPane(internet_->webModel, webbar, WebStatus, applicationFolder(),
                               services_.messages);
     internet_->pane = pane;
@@ -68,6 +75,23 @@ void TfrmMain::SetUpWebPane() {
     });
     connect(pane, &TWebPane::linkRequested, this,
             [this](const QUrl& url) { LaunchURL(url.toString()); });
+    // A module that does not load leaves the window as a build without the engine: no tab,
+    // addresses go to the desktop, no "View as HTML". Queued: the pane may be showing itself.
+    connect(
+        pane, &TWebPane::browserUnavailable, this,
+        [this, pane] {
+            WebBrowserAvailable = false;
+            internet_->pane = nullptr;
+            internet_->launching.setWebPane(nullptr);
+            if (const int tab = tc1->indexOf(pane); tab >= 0)
+                tc1->removeTab(tab);
+            webbar->hide();
+            WebStatus->hide();
+            for (QAction* action : {mnuViewAsHTML, vpViewAsHTML})
+                if (action)
+                    action->setEnabled(false);
+        },
+        Qt::QueuedConnection);
 }
 
 void TfrmMain::LaunchURL(const QString& address, bool showTab) {

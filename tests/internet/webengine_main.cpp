@@ -4,7 +4,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    // The web engine shares its OpenGL context with the application's.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts, as in the application: the pane makes the context the
+    // engine shares when it loads the engine's module.
     return scrapwell::test::runTestsInXSession<QApplication>(argc, argv);
 }

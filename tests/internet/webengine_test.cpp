@@ -32,6 +32,10 @@ protected:
     }
     void TearDown() override { pane.reset(); }
 
+    // The browser's view, made by its module on first use.
+    QWebEngineView* view() const { return qobject_cast<QWebEngineView*>(pane->view()); }
+    QWebEnginePage* shownPage() const { return view()->page(); }
+
     static QString plainText(QWebEnginePage* page) {
         QString text;
         bool done = false;
@@ -63,10 +67,12 @@ TEST_F(WebEngineTest, ClipHtmlShowsItsTextRunsNoScriptAndLoadsNothing) {
                        "</script><img src=\"%1/pixel.png\"><iframe src=\"file:///etc/hostname\">"
                        "</iframe></body></html>")
             .arg(origin));
-    QSignalSpy loaded(pane->clipPage(), &QWebEnginePage::loadFinished);
+    ASSERT_NE(view(), nullptr);
+    QWebEnginePage* clipPage = shownPage();
+    QSignalSpy loaded(clipPage, &QWebEnginePage::loadFinished);
     ASSERT_TRUE(loaded.wait(30000));
-    EXPECT_EQ(pane->view()->page(), pane->clipPage());
-    const QString text = plainText(pane->clipPage());
+    EXPECT_EQ(shownPage(), clipPage);
+    const QString text = plainText(clipPage);
     EXPECT_TRUE(text.contains(QStringLiteral("Visible clip text"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("SCRIPT RAN")));
     QTest::qWait(500);
@@ -83,7 +89,7 @@ TEST_F(WebEngineTest, ACompletedNavigationFillsTheAddressBoxAndTheHistoryOnce) {
     const QUrl url = QUrl::fromLocalFile(page);
     for (int visit = 0; visit < 2; ++visit) {
         pane->navigate(url);
-        QSignalSpy loaded(pane->view()->page(), &QWebEnginePage::loadFinished);
+        QSignalSpy loaded(shownPage(), &QWebEnginePage::loadFinished);
         ASSERT_TRUE(loaded.wait(30000));
     }
     EXPECT_EQ(pane->cboURL->currentText(), url.toString());
@@ -143,10 +149,10 @@ TEST_F(WebEngineTest, LinksToOtherSchemesGoThroughLaunchUrlNotTheDesktopsHandler
     pane->show();
     const QUrl page(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()));
     pane->navigate(page);
-    QSignalSpy loaded(pane->view()->page(), &QWebEnginePage::loadFinished);
+    QSignalSpy loaded(shownPage(), &QWebEnginePage::loadFinished);
     ASSERT_TRUE(loaded.wait(30000));
     ASSERT_TRUE(loaded.takeFirst().at(0).toBool());
-    QWidget* surface = pane->view()->focusProxy();
+    QWidget* surface = view()->focusProxy();
     ASSERT_NE(surface, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
     // The page takes input once it has been drawn.
@@ -170,7 +176,7 @@ TEST_F(WebEngineTest, LinksToOtherSchemesGoThroughLaunchUrlNotTheDesktopsHandler
     // A web link opens in the pane as before.
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 250));
     ASSERT_TRUE(loaded.wait(30000));
-    EXPECT_EQ(pane->view()->page()->url().path(), QStringLiteral("/second"));
+    EXPECT_EQ(shownPage()->url().path(), QStringLiteral("/second"));
     EXPECT_EQ(handedOn.size(), 2);
 }
 
@@ -194,10 +200,12 @@ TEST_F(WebEngineTest, ClipHtmlLongerThanADataAddressShowsFromAnOwnerOnlyFile) {
                 .arg(origin);
     pane->show();
     pane->showHtml(html);
-    QSignalSpy loaded(pane->clipPage(), &QWebEnginePage::loadFinished);
+    ASSERT_NE(view(), nullptr);
+    QWebEnginePage* clipPage = shownPage();
+    QSignalSpy loaded(clipPage, &QWebEnginePage::loadFinished);
     ASSERT_TRUE(loaded.wait(30000));
     EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
-    const QString text = plainText(pane->clipPage());
+    const QString text = plainText(clipPage);
     EXPECT_TRUE(text.contains(QStringLiteral("Visible clip text, Gr\u00fc\u00dfe")))
         << text.left(200).toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("SCRIPT RAN")));
@@ -220,7 +228,7 @@ TEST_F(WebEngineTest, ClipHtmlLongerThanADataAddressShowsFromAnOwnerOnlyFile) {
     EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(clipFiles(), before);
-    EXPECT_TRUE(plainText(pane->clipPage()).contains(QStringLiteral("just short enough")));
+    EXPECT_TRUE(plainText(clipPage).contains(QStringLiteral("just short enough")));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "internet/productlinks.h"
 #include "internet/smtpmessage.h"
 #include "internet/urllaunching.h"
+#include "internet/widgets/webpane.h"
+#include "mappedlibraries.h"
 #include "platform/fake/fakeurllauncher.h"
 #include "scriptedmessages.h"
 #include "settings/settingsbackend.h"
@@ -20,7 +22,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrlQuery>
@@ -84,6 +89,73 @@ protected:
     ScriptedUserMessages messages;
     FakeUrlLauncher launcher;
 };
+
+TEST_F(InternetWindowTest, TheStartLoadsNoBrowserEngineNorOpenGl) {
+    // A build without the engine has no module (the web module's own tests find it).
+    const bool engine = TWebPane::available();
+    auto w = startWith(QStringLiteral("Fish & Chips"));
+    QApplication::processEvents();
+    EXPECT_EQ(tc1(*w)->count(), engine ? 3 : 2);
+    EXPECT_EQ(action(*w, "mnuViewAsHTML")->isEnabled(), engine);
+    EXPECT_EQ(test::mappedLibraries(test::kBrowserLibraries).join(" ").toStdString(), "");
+}
+
+// Without a usable browser module the window is that of a build without the engine: no "Web
+// Browser" tab, no "View as HTML", web addresses open on the desktop. A module that is found but
+// does not load says so when first used.
+TEST_F(InternetWindowTest, AMissingOrBrokenBrowserModuleLeavesTheWebPaneOut) {
+    const auto reset = qScopeGuard([] { TWebPane::setModuleDirs(std::nullopt); });
+    QTemporaryDir empty;
+    QTemporaryDir garbage;
+    QFile junk(garbage.filePath(QStringLiteral("scrapwell_webengine.so")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a library");
+    junk.close();
+    const struct {
+        const char* name;
+        QString dir;
+        bool failsWhenUsed;
+    } cases[] = {
+        {"no module", empty.path(), false},
+        {"not a library", garbage.path(), false},
+        {"does not load", QStringLiteral(SCRAPWELL_BROKEN_WEB_MODULE_DIR), true},
+    };
+    settings.writeString(QStringLiteral("URLLaunch"), QStringLiteral("1"));
+    const QUrl clipAddress(QStringLiteral("https://example.org/g?a=1"));
+    const bool engine = TWebPane::available();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Without the engine no module is looked for.
+        if (c.failsWhenUsed && !engine)
+            continue;
+        TWebPane::setModuleDirs(QStringList{c.dir});
+        messages.clear();
+        const qsizetype opened = launcher.opened().size();
+        auto w = startWith(QStringLiteral("Fish & Chips"));
+        EXPECT_EQ(tc1(*w)->count(), c.failsWhenUsed ? 3 : 2);
+        EXPECT_EQ(action(*w, "mnuViewAsHTML")->isEnabled(), c.failsWhenUsed);
+        if (c.failsWhenUsed) {
+            action(*w, "mnuViewAsHTML")->trigger();
+            QApplication::processEvents();
+            ASSERT_EQ(messages.shown().size(), 1);
+            EXPECT_EQ(messages.shown()[0].icon, MessageIcon::Error);
+            const QString text = messages.shown()[0].text;
+            EXPECT_TRUE(text.startsWith(kWebBrowserNotLoadedMessage.section('(', 0, 0)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("scrapwell_symbol_nobody_defines")))
+                << text.toStdString();
+            EXPECT_EQ(tc1(*w)->count(), 2);
+            EXPECT_FALSE(action(*w, "mnuViewAsHTML")->isEnabled());
+            EXPECT_FALSE(action(*w, "vpViewAsHTML")->isEnabled());
+        } else {
+            EXPECT_TRUE(messages.shown().isEmpty());
+        }
+        action(*w, "mnuLaunchURL")->trigger();
+        ASSERT_EQ(launcher.opened().size(), opened + 1);
+        EXPECT_EQ(launcher.opened().back(), clipAddress);
+        EXPECT_EQ(messages.shown().size(), c.failsWhenUsed ? 1 : 0);
+    }
+}
 
 TEST_F(InternetWindowTest, EmailWithoutServerShowsTheMessageAndNoDialog) {
     settings.writeString(QStringLiteral("email"), QStringLiteral("me@example.org"));

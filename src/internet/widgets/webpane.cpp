@@ -1,60 +1,34 @@
 #include "internet/widgets/webpane.h"
 
+#include "internet/widgets/webbrowser.h"
+
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QOpenGLContext>
+#include <QPluginLoader>
 #include <QStatusBar>
+#include <QTemporaryFile>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <exception>
-#include <unistd.h>
 
-#if SCRAPWELL_HAVE_WEBENGINE
-#include <QWebEngineHistory>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
-#endif
-#include <QDir>
-#include <QMutex>
-#include <QSet>
-#include <QTemporaryFile>
+QT_BEGIN_NAMESPACE
+// Qt's own hooks for the context the engine shares, which QtWebEngine declares the same way.
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
 
 namespace scrapwell {
-
-namespace {
-
-// The one local file a clip page may load: the page itself when it is too long for data:.
-class ClipFile {
-public:
-    void set(const QUrl& url) {
-        const QMutexLocker lock(&mutex_);
-        url_ = url;
-    }
-    bool is(const QUrl& url) const {
-        const QMutexLocker lock(&mutex_);
-        return !url_.isEmpty() && url.isLocalFile() && url.adjusted(QUrl::RemoveFragment) == url_;
-    }
-
-private:
-    mutable QMutex mutex_;
-    QUrl url_;
-};
-
-} // namespace
-
-struct TWebPane::ClipFiles {
-    ClipFile allowed;
-    std::unique_ptr<QTemporaryFile> file;
-};
 
 void AddressBox::showPopup() {
     emit popupOpened();
     QComboBox::showPopup();
 }
 
-#if SCRAPWELL_HAVE_WEBENGINE
 namespace {
 
 // Chromium refuses data: addresses longer than 2 MiB, and setHtml() makes one of the
@@ -73,87 +47,75 @@ qsizetype percentEncodedSize(const QByteArray& bytes) {
     return size;
 }
 
-bool isEngineOwn(const QUrl& url) {
-    const QString scheme = url.scheme();
-    return scheme == QLatin1String("data") || scheme == QLatin1String("about") ||
-           scheme == QLatin1String("blob");
+const QString kModuleFile = QStringLiteral("scrapwell_webengine.so");
+
+std::optional<QStringList>& chosenModuleDirs() {
+    static std::optional<QStringList> dirs;
+    return dirs;
 }
 
-// Clip HTML may load nothing: no remote pictures, scripts or style sheets, no local files.
-class BlockOutsideRequests : public QWebEngineUrlRequestInterceptor {
-public:
-    BlockOutsideRequests(const ClipFile& file, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), file_(file) {}
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        const QString scheme = info.requestUrl().scheme();
-        if (scheme != QLatin1String("data") && scheme != QLatin1String("about") &&
-            !(info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
-              file_.is(info.requestUrl())))
-            info.block(true);
+// The module's path, found by its metadata alone: the library is not loaded. Empty with the
+// reason in problem when there is none.
+QString findModule(QString* problem) {
+    QStringList looked;
+    for (const QString& dir : TWebPane::moduleDirs()) {
+        const QString path = dir + QLatin1Char('/') + kModuleFile;
+        looked << path;
+        if (!QFileInfo(path).isFile())
+            continue;
+        const QJsonObject meta = QPluginLoader(path).metaData();
+        if (meta.value(QLatin1String("IID")).toString() ==
+            QLatin1String(ScrapwellWebBrowserModule_iid))
+            return path;
+        if (problem)
+            *problem = kWebBrowserNotFoundMessage.arg(
+                path + QStringLiteral(" is not a web browser module of this version"));
+        return {};
     }
+    if (problem)
+        *problem = kWebBrowserNotFoundMessage.arg(QStringLiteral("looked for ") +
+                                                  looked.join(QStringLiteral(", ")));
+    return {};
+}
 
-private:
-    const ClipFile& file_;
-};
-
-// The page for clip HTML: its own document only; a clicked link is handed on.
-class ClipHtmlPage : public QWebEnginePage {
-public:
-    ClipHtmlPage(QWebEngineProfile* profile, TWebPane* pane, const ClipFile& file)
-        : QWebEnginePage(profile, pane), pane_(pane), file_(file) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool mainFrame) override {
-        if (type == NavigationTypeLinkClicked) {
-            emit pane_->linkRequested(url);
-            return false;
-        }
-        const QString scheme = url.scheme();
-        return mainFrame && (scheme == QLatin1String("data") || scheme == QLatin1String("about") ||
-                             file_.is(url));
-    }
-
-private:
-    TWebPane* pane_;
-    const ClipFile& file_;
-};
-
-// The page for the web. It shows http and https pages, the engine's own documents and the
-// local files the pane opened itself; a link to anything else goes through LaunchURL's checks
-// instead of to whatever program the desktop has for it.
-class BrowsingPage : public QWebEnginePage {
-public:
-    BrowsingPage(QWebEngineProfile* profile, TWebPane* pane)
-        : QWebEnginePage(profile, pane), pane_(pane) {}
-    void allowFile(const QUrl& url) { ownFiles_.insert(url.adjusted(QUrl::RemoveFragment)); }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool mainFrame) override {
-        if (isWebPage(url) || isEngineOwn(url) ||
-            (mainFrame && url.isLocalFile() &&
-             ownFiles_.contains(url.adjusted(QUrl::RemoveFragment))))
-            return true;
-        // Only what the user clicked: a page that keeps sending itself elsewhere gets no
-        // message each time.
-        if (type == NavigationTypeLinkClicked)
-            emit pane_->linkRequested(url);
+// The engine draws into an OpenGL context shared with the application's, which Qt makes at
+// start when Qt::AA_ShareOpenGLContexts is set; that would load the OpenGL driver into every
+// start, so it is made here, before the module, instead. False when there is no OpenGL.
+bool makeSharedOpenGlContext() {
+    if (qt_gl_global_share_context())
+        return true;
+    auto context = std::make_unique<QOpenGLContext>();
+    if (!context->create())
         return false;
-    }
-
-private:
-    TWebPane* pane_;
-    QSet<QUrl> ownFiles_;
-};
+    // Lives as long as the application, as Qt's own would.
+    qt_gl_set_global_share_context(context.release());
+    return true;
+}
 
 } // namespace
-#endif
 
-bool TWebPane::available() {
+bool TWebPane::available(QString* problem) {
 #if SCRAPWELL_HAVE_WEBENGINE
-    return true;
+    return !findModule(problem).isEmpty();
 #else
+    Q_UNUSED(problem);
     return false;
 #endif
+}
+
+QStringList TWebPane::moduleDirs() {
+    if (chosenModuleDirs())
+        return *chosenModuleDirs();
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    // A program of the build tree takes the module built with it, never an installed one.
+    const QString tree = QFileInfo(QStringLiteral(SCRAPWELL_BUILD_TREE)).canonicalFilePath();
+    if (!tree.isEmpty() && (exeDir == tree || exeDir.startsWith(tree + QLatin1Char('/'))))
+        return {QStringLiteral(SCRAPWELL_BUILD_MODULE_DIR)};
+    return {QDir::cleanPath(exeDir + QLatin1Char('/') + QStringLiteral(SCRAPWELL_MODULE_FROM_BIN))};
+}
+
+void TWebPane::setModuleDirs(std::optional<QStringList> dirs) {
+    chosenModuleDirs() = std::move(dirs);
 }
 
 TWebPane::TWebPane(WebPaneModel& model, QToolBar* webbar, QStatusBar* webStatus, QString homeFolder,
@@ -195,25 +157,22 @@ TWebPane::TWebPane(WebPaneModel& model, QToolBar* webbar, QStatusBar* webStatus,
 
     connect(LaunchLocal, &QAction::triggered, this, [this] { emit launchLocalRequested(); });
     connect(tbFS, &QAction::triggered, this, [this] { emit fullViewRequested(); });
-#if SCRAPWELL_HAVE_WEBENGINE
-    // The browser's own errors (no page to go back to) are of no concern.
     connect(tbWBBack, &QAction::triggered, this, [this] {
-        if (view_)
-            view_->back();
+        if (browser_)
+            browser_->back();
     });
     connect(tbWBForward, &QAction::triggered, this, [this] {
-        if (view_)
-            view_->forward();
+        if (browser_)
+            browser_->forward();
     });
     connect(tbStop, &QAction::triggered, this, [this] {
-        if (view_)
-            view_->stop();
+        if (browser_)
+            browser_->stop();
     });
     connect(tbWBReload, &QAction::triggered, this, [this] {
-        if (view_)
-            view_->reload();
+        if (browser_)
+            browser_->reload();
     });
-#endif
     connect(cboURL, &AddressBox::popupOpened, this, [this] { model_.dropDownOpened(); });
     connect(cboURL, &QComboBox::textActivated, this, [this](const QString& text) {
         if (const std::optional<QString> address = model_.addressChanged(text))
@@ -230,18 +189,13 @@ TWebPane::TWebPane(WebPaneModel& model, QToolBar* webbar, QStatusBar* webStatus,
 }
 
 TWebPane::~TWebPane() {
-#if SCRAPWELL_HAVE_WEBENGINE
-    // Nothing of the pages reaches the pane (or the model it refers to) while they go; pages go
-    // before their profile.
-    for (QWebEnginePage* page : {webPage_, clipPage_})
-        if (page)
-            page->disconnect(this);
-    delete view_;
-    delete clipPage_;
-    delete webPage_;
-    // The profile's interceptor refers to the clip file's address.
-    delete clipProfile_;
-#endif
+    // The browser goes first: nothing of its pages reaches the pane (or the model it refers
+    // to) while they go, and the clip page's file outlives it.
+    browser_.reset();
+}
+
+QWidget* TWebPane::view() const {
+    return browser_ ? browser_->view() : nullptr;
 }
 
 void TWebPane::loadAddressList() {
@@ -266,7 +220,7 @@ void TWebPane::showEvent(QShowEvent* event) {
         listLoaded_ = true;
         loadAddressList();
     }
-    if (!homeShown_ && !view_)
+    if (!homeShown_ && !browser_)
         showHome();
 }
 
@@ -280,55 +234,67 @@ void TWebPane::navigateTo(const QString& address) {
     navigate(*url);
 }
 
-void TWebPane::ensureView() {
-#if SCRAPWELL_HAVE_WEBENGINE
-    if (view_)
-        return;
-    // Chromium's sandbox cannot run as root; for everyone else it stays on.
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    view_ = new QWebEngineView;
-    view_->setObjectName(QStringLiteral("WebBrowser"));
-    // The pane owns both pages, so switching between them deletes neither.
-    webPage_ = new BrowsingPage(QWebEngineProfile::defaultProfile(), this);
-    view_->setPage(webPage_);
-    layout_->insertWidget(1, view_, 1);
-    if (QLayoutItem* stretch = layout_->itemAt(2); stretch && stretch->spacerItem())
-        delete layout_->takeAt(2);
-    QWebEnginePage* page = webPage_;
-    connect(page, &QWebEnginePage::loadStarted, this, [this] { loading_ = true; });
-    connect(page, &QWebEnginePage::loadFinished, this, [this] {
+bool TWebPane::ensureBrowser() {
+    if (browser_)
+        return true;
+    if (browserFailed_)
+        return false;
+    QString error;
+    WebBrowserModule* module = nullptr;
+    const QString path = findModule(&error);
+    if (!path.isEmpty()) {
+        // The context first, so that the engine finds it when loaded.
+        const bool openGl = makeSharedOpenGlContext();
+        // Never unloaded: the browser's code lives there as long as the process.
+        QPluginLoader loader(path);
+        module = qobject_cast<WebBrowserModule*>(loader.instance());
+        if (!module) {
+            error = kWebBrowserNotLoadedMessage.arg(
+                loader.isLoaded() ? path + QStringLiteral(" is not a web browser module")
+                                  : loader.errorString());
+        } else if (!openGl) {
+            // The engine would end the program without one.
+            module = nullptr;
+            error = kWebBrowserNotLoadedMessage.arg(QStringLiteral("no OpenGL"));
+        }
+    }
+    if (!module) {
+        browserFailed_ = true;
+        messages_.showMessage(error, MessageIcon::Error);
+        emit browserUnavailable();
+        return false;
+    }
+    WebBrowserEvents events;
+    events.loadStarted = [this] { loading_ = true; };
+    events.loadFinished = [this] {
         loading_ = false;
         navigationComplete();
-    });
-    connect(page, &QWebEnginePage::linkHovered, this,
-            [this](const QString& url) { WebStatus->showMessage(url); });
-#endif
+    };
+    events.linkHovered = [this](const QString& url) { WebStatus->showMessage(url); };
+    events.linkRequested = [this](const QUrl& url) { emit linkRequested(url); };
+    events.isWebPage = [](const QUrl& url) { return isWebPage(url); };
+    browser_ = module->createBrowser(std::move(events));
+    layout_->insertWidget(1, browser_->view(), 1);
+    if (QLayoutItem* stretch = layout_->itemAt(2); stretch && stretch->spacerItem())
+        delete layout_->takeAt(2);
+    return true;
 }
 
 void TWebPane::navigate(const QUrl& url) {
-#if SCRAPWELL_HAVE_WEBENGINE
     // Only web pages and the pane's own files show here; mail and file transfer addresses go
     // to the desktop through LaunchURL.
     if (!isWebPage(url) && !url.isLocalFile()) {
         emit linkRequested(url);
         return;
     }
-    ensureView();
+    if (!ensureBrowser())
+        return;
     homeShown_ = true;
-    if (url.isLocalFile())
-        static_cast<BrowsingPage*>(webPage_)->allowFile(url);
-    if (view_->page() != webPage_)
-        view_->setPage(webPage_);
-    webPage_->load(url);
-#else
-    Q_UNUSED(url);
-#endif
+    browser_->open(url);
 }
 
 void TWebPane::navigationComplete() {
-#if SCRAPWELL_HAVE_WEBENGINE
-    const QString location = webPage_->url().toString();
+    const QString location = browser_->url().toString();
     cboURL->setEditText(location);
     try {
         if (model_.navigationComplete(location)) {
@@ -340,7 +306,6 @@ void TWebPane::navigationComplete() {
     } catch (const std::exception& e) {
         messages_.showMessage(QString::fromLocal8Bit(e.what()), MessageIcon::Error);
     }
-#endif
 }
 
 void TWebPane::showHome() {
@@ -353,31 +318,14 @@ void TWebPane::showHome() {
 }
 
 void TWebPane::showHtml(const QString& html) {
-#if SCRAPWELL_HAVE_WEBENGINE
-    ensureView();
+    if (!ensureBrowser())
+        return;
     homeShown_ = true;
-    if (!clipPage_) {
-        clipFiles_ = std::make_unique<ClipFiles>();
-        clipProfile_ = new QWebEngineProfile(this);
-        clipProfile_->setUrlRequestInterceptor(
-            new BlockOutsideRequests(clipFiles_->allowed, clipProfile_));
-        clipPage_ = new ClipHtmlPage(clipProfile_, this, clipFiles_->allowed);
-        QWebEngineSettings* s = clipPage_->settings();
-        s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-        connect(clipPage_, &QWebEnginePage::linkHovered, this,
-                [this](const QString& url) { WebStatus->showMessage(url); });
-    }
-    if (view_->page() != clipPage_)
-        view_->setPage(clipPage_);
     // The file of a page shown before goes.
-    clipFiles_->allowed.set(QUrl());
-    clipFiles_->file.reset();
+    clipFile_.reset();
     const QByteArray bytes = html.toUtf8();
     if (percentEncodedSize(bytes) <= kLongestDataUrl) {
-        clipPage_->setHtml(html, QUrl(QStringLiteral("about:blank")));
+        browser_->showClipHtml(html);
         return;
     }
     // Too long for a data: address: an owner-only file that lives while the page shows.
@@ -391,12 +339,8 @@ void TWebPane::showHtml(const QString& html) {
         return;
     }
     const QUrl url = QUrl::fromLocalFile(file->fileName());
-    clipFiles_->file = std::move(file);
-    clipFiles_->allowed.set(url);
-    clipPage_->load(url);
-#else
-    Q_UNUSED(html);
-#endif
+    clipFile_ = std::move(file);
+    browser_->showClipFile(url);
 }
 
 } // namespace scrapwell

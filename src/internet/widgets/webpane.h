@@ -1,24 +1,24 @@
 #pragma once
 // The "Web Browser" page of the viewer's tabs: webbar, the browser and WebStatus. The browser
-// (QtWebEngine, some 200 MB) is created when the page is first shown or first navigated.
-// Clip HTML is shown in a page of its own that runs no script and loads nothing from outside.
+// (QtWebEngine, some 200 MB) is loaded from its module and created when the page is first shown
+// or first navigated. Clip HTML is shown in a page of its own that runs no script and loads
+// nothing from outside.
 
 #include "internet/urllaunching.h"
 #include "internet/webpanemodel.h"
 #include "platform/messages.h"
 
 #include <QComboBox>
-#include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QStatusBar;
+class QTemporaryFile;
 class QToolBar;
 class QVBoxLayout;
-class QWebEngineView;
-class QWebEnginePage;
-class QWebEngineProfile;
 
 namespace scrapwell {
 
@@ -35,12 +35,24 @@ signals:
 inline const QString kClipPageNotShownMessage =
     QStringLiteral("The clip could not be shown as HTML: its page could not be written to a "
                    "temporary file (%1).");
+inline const QString kWebBrowserNotFoundMessage =
+    QStringLiteral("The web browser module was not found (%1): the Web Browser tab is left out.");
+inline const QString kWebBrowserNotLoadedMessage =
+    QStringLiteral("The web browser could not be loaded (%1): the Web Browser tab is left out.");
+
+class WebBrowser;
 
 class TWebPane : public QWidget, public WebPaneHost {
     Q_OBJECT
 public:
-    // This build has the browser engine.
-    static bool available();
+    // This build has the browser engine and its module is there. When not, problem (if given)
+    // says why, or stays empty for a build without the engine. The module is not loaded here.
+    static bool available(QString* problem = nullptr);
+    // The folders the module is looked for in: the build tree's for a program of the build
+    // tree, else the installed one relative to the executable. Tests point it elsewhere;
+    // nullopt goes back to those.
+    static QStringList moduleDirs();
+    static void setModuleDirs(std::optional<QStringList> dirs);
 
     // Takes webbar and WebStatus into the page. homeFolder gets "index.html".
     TWebPane(WebPaneModel& model, QToolBar* webbar, QStatusBar* webStatus, QString homeFolder,
@@ -60,9 +72,9 @@ public:
     // A page is loading.
     bool busy() const { return loading_; }
     // The browser exists (it is made on first use).
-    bool browserCreated() const { return view_ != nullptr; }
-    QWebEngineView* view() const { return view_; }
-    QWebEnginePage* clipPage() const { return clipPage_; }
+    bool browserCreated() const { return browser_ != nullptr; }
+    // The browser's view, "WebBrowser"; null before first use.
+    QWidget* view() const;
     // "Delete Web History" of the options dialog: the file and the address list.
     void deleteHistory();
 
@@ -82,12 +94,15 @@ signals:
     // A link clicked in clip HTML or to an address other than a web page, and an address
     // other than a web page given to navigate(): opened like any address from a clip.
     void linkRequested(const QUrl& url);
+    // The browser's module could not be loaded (the message has been shown): the pane is of
+    // no use from now on.
+    void browserUnavailable();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void ensureView();
+    bool ensureBrowser();
     void navigateTo(const QString& address);
     void navigationComplete();
     void loadAddressList();
@@ -96,13 +111,11 @@ private:
     QString homeFolder_;
     UserMessages& messages_;
     QVBoxLayout* layout_ = nullptr;
-    QWebEngineView* view_ = nullptr;
-    QWebEngineProfile* clipProfile_ = nullptr;
-    QWebEnginePage* webPage_ = nullptr;
-    QWebEnginePage* clipPage_ = nullptr;
-    struct ClipFiles;
-    std::unique_ptr<ClipFiles> clipFiles_;
+    std::unique_ptr<WebBrowser> browser_;
+    // The page too long for a data: address, while it is shown.
+    std::unique_ptr<QTemporaryFile> clipFile_;
     bool loading_ = false;
+    bool browserFailed_ = false;
     bool homeShown_ = false;
     bool listLoaded_ = false;
 };

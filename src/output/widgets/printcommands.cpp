@@ -26,10 +26,7 @@
 namespace scrapwell {
 
 ClipPrintCommands::ClipPrintCommands(ClipOutputHost& host, UserMessages& messages, QObject* parent)
-    : QObject(parent), host_(host), messages_(messages),
-      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-    printer_->setPageOrientation(QPageLayout::Portrait);
-    printer_->setDocName(kPrintTitle);
+    : QObject(parent), host_(host), messages_(messages) {
     printDialog = [this](QPrinter& printer) {
         QPrintDialog dialog(&printer, host_.outputWindow());
         return dialog.exec() == QDialog::Accepted;
@@ -47,6 +44,15 @@ ClipPrintCommands::ClipPrintCommands(ClipOutputHost& host, UserMessages& message
 }
 
 ClipPrintCommands::~ClipPrintCommands() = default;
+
+QPrinter& ClipPrintCommands::printer() {
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setPageOrientation(QPageLayout::Portrait);
+        printer_->setDocName(kPrintTitle);
+    }
+    return *printer_;
+}
 
 bool ClipPrintCommands::hasPrintablePane() const {
     return host_.shownComments() || host_.shownEditor() || !host_.shownPicture().isNull();
@@ -76,15 +82,15 @@ void ClipPrintCommands::PrintIt(bool preview) {
         return;
     const QScopedValueRollback<bool> busy(printing_, true);
     if (preview)
-        showPreview(*printer_, [this](QPrinter* p) { printShownPane(*p); });
-    else if (printDialog(*printer_))
-        printShownPane(*printer_);
+        showPreview(printer(), [this](QPrinter* p) { printShownPane(*p); });
+    else if (printDialog(printer()))
+        printShownPane(printer());
 }
 
 void ClipPrintCommands::PageSetupClick() {
     if (printing_)
         return;
-    QPageSetupDialog dialog(printer_.get(), host_.outputWindow());
+    QPageSetupDialog dialog(&printer(), host_.outputWindow());
     dialog.exec();
 }
 
@@ -102,7 +108,7 @@ void ClipPrintCommands::PrintSelectedClick() {
     for (const ListedClip& clip : host_.selectedClips())
         clips.push_back(
             {clip.clipKey.toStdString(), clipTypeFromName(clip.type) == ClipType::Bitmap});
-    if (!printDialog(*printer_))
+    if (!printDialog(printer()))
         return;
     const bool withComments = messages_.askYesNo(kPrintCommentsQuestion);
     host_.refreshClipTab();

@@ -31,8 +31,9 @@ public:
     // The selected clips as one print job, each clip from a new page.
     void PrintSelectedClick();
 
-    // The printer all commands print to; its page setup lasts for the session.
-    QPrinter& printer() { return *printer_; }
+    // The printer all commands print to; its page setup lasts for the session. Made on first
+    // use: making it loads the print system's plug-in, which asks the print server.
+    QPrinter& printer();
     // The print dialog of "&Print ..." and "P&rint Selected Clips", with the printers and
     // the PDF file: true to print. The platform's dialog unless replaced.
     std::function<bool(QPrinter&)> printDialog;

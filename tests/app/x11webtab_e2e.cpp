@@ -1,0 +1,45 @@
+// What the start leaves for first use, end to end: the scrapwell executable on a private X
+// server with openbox starts without the browser engine, an OpenGL driver or the print system
+// (whose plug-in asks the print server), and loads the engine when "View as HTML" first shows
+// the selected clip, which keeps it running.
+
+#include "mappedlibraries.h"
+#include "testprofile.h"
+#include "x11/appsession.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace scrapwell {
+namespace {
+
+using test::waitUntil;
+
+class X11WebTabTest : public test::X11AppTest {};
+
+TEST_F(X11WebTabTest, TheStartLeavesTheEngineAndThePrintSystemToFirstUse) {
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    const qint64 pid = app.processId();
+    // The first start selects the welcome clip.
+    EXPECT_EQ(test::mappedLibraries(test::kBrowserLibraries, pid).join(" ").toStdString(), "");
+    EXPECT_EQ(
+        test::mappedLibraries({QStringLiteral("printersupport"), QStringLiteral("libcups")}, pid)
+            .join(" ")
+            .toStdString(),
+        "");
+
+    // Tools > View as HTML.
+    xdotool({"windowactivate", "--sync", mainWindow});
+    xdotool({"key", "--window", mainWindow, "alt+t"});
+    xdotool({"key", "--window", mainWindow, "h"});
+    EXPECT_TRUE(waitUntil(
+        [&] { return !test::mappedLibraries({QStringLiteral("WebEngineCore")}, pid).isEmpty(); },
+        30000))
+        << "the engine was not loaded";
+    QThread::msleep(1000);
+    ASSERT_EQ(app.state(), QProcess::Running);
+    ASSERT_NO_FATAL_FAILURE(endApplication());
+}
+
+} // namespace
+} // namespace scrapwell
