@@ -273,8 +273,10 @@ PackedClipRow readClipRow(qdb::TQDB& details, std::string_view clipKey) {
 
 // ---- Filling ----
 
-ClipListFill FillClipRows(DataStores& stores, const QString& listedKey, const QString& defaultKey,
-                          bool hotKeysOnly) {
+namespace {
+
+ClipListFill fillClipRows(DataStores& stores, const QString& listedKey, const QString& defaultKey,
+                          bool hotKeysOnly, std::string_view olderThan) {
     ClipListFill fill;
     std::unordered_set<std::string> existing;
     try {
@@ -307,6 +309,8 @@ ClipListFill FillClipRows(DataStores& stores, const QString& listedKey, const QS
         fill.rows.reserve(clips.size());
         for (std::size_t i = clips.size(); i-- > 0;) {
             const std::string_view key = clips.at(i);
+            if (!olderThan.empty() && qdb::compareKeys(key, olderThan) >= 0)
+                continue;
             if (hotKeysOnly && !stores.HotKeys.LocateKey(key))
                 continue;
             fill.rows.push_back(PackedClipRow::keyOnly(key));
@@ -314,6 +318,44 @@ ClipListFill FillClipRows(DataStores& stores, const QString& listedKey, const QS
     } catch (const qdb::EQDBError&) {
         // The list keeps what was read.
     }
+    return fill;
+}
+
+} // namespace
+
+ClipListFill FillClipRows(DataStores& stores, const QString& listedKey, const QString& defaultKey,
+                          bool hotKeysOnly) {
+    return fillClipRows(stores, listedKey, defaultKey, hotKeysOnly, {});
+}
+
+ClipListFill FillOlderClipRows(DataStores& stores, const QString& listedKey,
+                               const QString& defaultKey, bool hotKeysOnly,
+                               std::string_view olderThan) {
+    return fillClipRows(stores, listedKey, defaultKey, hotKeysOnly, olderThan);
+}
+
+ClipListFill FillNewestClipRows(DataStores& stores, const QString& listedKey,
+                                const QString& defaultKey, bool hotKeysOnly, std::size_t wanted) {
+    ClipCategoryIndex& index = stores.categoryIndex;
+    if (hotKeysOnly || index.built())
+        return FillClipRows(stores, listedKey, defaultKey, hotKeysOnly);
+    // A few screens of rows cost about as much as reading them when shown.
+    constexpr std::size_t kStep = 1024;
+    const std::string listed = toStd(listedKey);
+    ClipListFill fill;
+    try {
+        while (index.clipsOf(listed).size() < wanted)
+            if (index.buildSome(kStep))
+                return FillClipRows(stores, listedKey, defaultKey, hotKeysOnly);
+    } catch (const qdb::EQDBError&) {
+        // As a whole fill that fails: nothing listed.
+        return fill;
+    }
+    fill.olderNotListed = index.passedTo();
+    const ClipKeyList& clips = index.clipsOf(listed);
+    fill.rows.reserve(clips.size());
+    for (std::size_t i = clips.size(); i-- > 0;)
+        fill.rows.push_back(PackedClipRow::keyOnly(clips.at(i)));
     return fill;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -74,6 +75,9 @@ struct ClipListFill {
     std::vector<PackedClipRow> rows; // newest first, key only (PackedClipRow::keyOnly)
     bool trashSeen = false;          // some clip is in the Trash
     int refiled = 0;                 // clips moved into the default category
+    // Not empty: the category index is still being built, and the listed clips older than this
+    // key are not in rows yet (FillOlderClipRows lists them once it is built).
+    std::string olderNotListed;
 };
 
 // The list row of a detail record stored under clipKey.
@@ -90,6 +94,16 @@ PackedClipRow readClipRow(qdb::TQDB& details, std::string_view clipKey);
 // listed. A store error ends the fill and keeps the rows read so far.
 ClipListFill FillClipRows(DataStores& stores, const QString& listedKey, const QString& defaultKey,
                           bool hotKeysOnly = false);
+// The newest clips of listedKey first: the index's pass reads records, newest first, until the
+// category has wanted clips, and the fill lists what it has then (olderNotListed set), leaving
+// the re-filing and the rest to FillOlderClipRows. A whole FillClipRows when the index is
+// built, the pass ends on the way, or with hotKeysOnly.
+ClipListFill FillNewestClipRows(DataStores& stores, const QString& listedKey,
+                                const QString& defaultKey, bool hotKeysOnly, std::size_t wanted);
+// FillClipRows (the index built first) whose rows are the clips older than olderThan only.
+ClipListFill FillOlderClipRows(DataStores& stores, const QString& listedKey,
+                               const QString& defaultKey, bool hotKeysOnly,
+                               std::string_view olderThan);
 
 // The comparison of the sort for one column (< 0, 0, > 0), ascending. Names and the other
 // texts: ASCII letters upper-cased, then byte by byte; sizes as integers (text that is not a
