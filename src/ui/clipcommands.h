@@ -43,10 +43,11 @@ public:
     explicit PackedClipRow(const ClipListRow& row);
     // Texts by column (UTF-8), already trimmed.
     PackedClipRow(const std::array<std::string_view, kClipListColumns>& texts, int icon);
-    PackedClipRow(PackedClipRow&&) noexcept = default;
-    PackedClipRow& operator=(PackedClipRow&&) noexcept = default;
+    PackedClipRow(PackedClipRow&& other) noexcept;
+    PackedClipRow& operator=(PackedClipRow&& other) noexcept;
     PackedClipRow(const PackedClipRow& other);
     PackedClipRow& operator=(const PackedClipRow& other);
+    ~PackedClipRow();
     // A row that knows only its clip key: its texts are read when the row is first shown.
     static PackedClipRow keyOnly(std::string_view clipKey);
     bool loaded() const { return loaded_; }
@@ -58,12 +59,25 @@ public:
     bool isBitmap() const;
     ClipListRow toRow() const;
     // Heap bytes held besides the object itself.
-    std::size_t heapBytes() const { return ends_[kClipListColumns - 1]; }
+    std::size_t heapBytes() const { return onHeap() ? s_.heap.ends[kClipListColumns - 1] : 0; }
 
 private:
     static QByteArrayView toView(std::string_view s) { return {s.data(), qsizetype(s.size())}; }
-    std::unique_ptr<char[]> data_;
-    std::array<std::uint16_t, kClipListColumns> ends_{};
+    static constexpr std::size_t kKeyInPlace = 24; // every key a capture makes
+    static constexpr std::uint8_t kOnHeap = 0xFF;
+    bool onHeap() const { return keyInPlace_ == kOnHeap; }
+    void release();
+    // The texts on the heap, with where each column ends; or, for a key-only row, its key in
+    // place of them (a list of a million clips holds a million such rows).
+    union Storage {
+        struct {
+            char* data;
+            std::array<std::uint16_t, kClipListColumns> ends;
+        } heap;
+        char key[kKeyInPlace];
+    };
+    Storage s_{};
+    std::uint8_t keyInPlace_ = kOnHeap; // the key's length when it is in place
     std::uint8_t icon_ = kIconTextClip;
     bool loaded_ = true;
 };
