@@ -233,7 +233,7 @@ void TfrmMain::FillClipList() {
         [this](std::string_view clipKey) { return readClipRow(stores_->Details, clipKey); });
     ClipListFill fill = FillNewestClipRows(*stores_, listed, DefaultCategoryKey,
                                            mnuHKs && mnuHKs->isChecked(), kFirstListedClips);
-    clipList->setPackedRows(std::move(fill.rows));
+    clipList->setPackedRows(std::move(fill.rows)); // a reset: no rest to come
     listOlderThan_ = std::move(fill.olderNotListed);
     partialListKey_ = listed;
     if (!listOlderThan_.empty()) {
@@ -241,6 +241,12 @@ void TfrmMain::FillClipList() {
             indexPass_ = new QTimer(this);
             indexPass_->setSingleShot(true);
             connect(indexPass_, &QTimer::timeout, this, [this] { indexPassStep(); });
+            // Another list (search results, none) has no rest to come; the index is built
+            // when next needed.
+            connect(clipList, &QAbstractItemModel::modelReset, this, [this] {
+                listOlderThan_.clear();
+                indexPass_->stop();
+            });
         }
         indexPass_->start(0);
     } else if (indexPass_) {

@@ -350,6 +350,18 @@ TEST(CategoryIndexWindow, CommandsDuringTheIndexPassSeeOrKeepTheWholeList) {
              d.ReplaceItem(serializeDetailRecord(r).toStdString());
          },
          false},
+        {"search results in the list",
+         [](LargeHistoryWindow& t) {
+             t.w->listFoundClips([](const FoundClip& found) {
+                 DetailRecord r;
+                 r.name = QStringLiteral("found");
+                 found("2026020112100007", serializeDetailRecord(r).toStdString());
+             });
+             EXPECT_TRUE(t.w->clipListComplete());
+             QApplication::processEvents();
+             EXPECT_EQ(t.shown(), std::vector<std::string>{"2026020112100007"});
+         },
+         true},
         {"another category opened",
          [](LargeHistoryWindow& t) {
              const auto items =
@@ -367,6 +379,8 @@ TEST(CategoryIndexWindow, CommandsDuringTheIndexPassSeeOrKeepTheWholeList) {
             EXPECT_TRUE(t.w->clipListComplete());
         while (!t.w->clipListComplete())
             QApplication::processEvents();
+        if (std::string(command.name) == "search results in the list")
+            continue; // the index is built when next needed
         DataStores& stores = t.w->stores();
         ASSERT_TRUE(stores.categoryIndex.built());
         EXPECT_EQ(test::indexed(stores.categoryIndex), test::freshPass(stores.Details));
