@@ -102,7 +102,10 @@ struct Rig : test::FakeDesktop {
         listView = window->findChild<QTableView*>(QStringLiteral("lstDetails"));
         editor = window->findChild<QTextEdit*>(QStringLiteral("EditView"));
         window->show();
-        QApplication::processEvents();
+        // The category index is built in idle time after the start: the fills measured here
+        // come after it.
+        while (!window->clipListComplete())
+            QApplication::processEvents();
     }
     std::unique_ptr<TfrmMain> start() {
         return std::make_unique<TfrmMain>(

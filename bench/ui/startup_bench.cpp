@@ -1,6 +1,7 @@
 // Start of the real main window over a large history of small text clips in the default
 // category: from creating the window to the window shown with the first rows of its list
-// painted, and the resident memory then. The history is written once per run with the store
+// painted, and the resident memory then; also until the whole list is there (the rest of it
+// comes in idle time), and the memory then. The history is written once per run with the store
 // API; every start runs in a new process (wall time, so that the reads' waits count).
 
 #include "benchmain.h"
@@ -126,8 +127,15 @@ int startOnce(int argc, char** argv, const QString& dir) {
     auto* list = window->findChild<QTableView*>(QStringLiteral("lstDetails"));
     list->viewport()->repaint();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    std::printf("%.6f %ld %d %.1f\n", seconds, residentKb(), list->model()->rowCount(),
-                mappedLibraryMb());
+    const double librariesMb = mappedLibraryMb();
+    const long shownKb = residentKb();
+    const int shownRows = list->model()->rowCount();
+    // The rest of the list comes in idle time: until it is all there, and the memory then.
+    while (!window->clipListComplete())
+        QApplication::processEvents();
+    const double wholeSeconds = double(clock.nsecsElapsed()) / 1e9;
+    std::printf("%.6f %ld %d %.6f %ld %d %.1f\n", seconds, shownKb, shownRows, wholeSeconds,
+                residentKb(), list->model()->rowCount(), librariesMb);
     std::fflush(stdout);
     // The close is not measured, nor does it change the history.
     QDir(profile.runtimeDir()).removeRecursively();
@@ -138,9 +146,8 @@ int startOnce(int argc, char** argv, const QString& dir) {
 void start(benchmark::State& state) {
     const int clips = int(state.range(0));
     const QString dir = historyDir(clips);
-    double rssMb = 0;
-    double librariesMb = 0;
-    int rows = 0;
+    double rssMb = 0, wholeSeconds = 0, wholeRssMb = 0, librariesMb = 0;
+    int rows = 0, wholeRows = 0;
     for (auto _ : state) {
         QProcess child;
         child.start(QString::fromLocal8Bit(gSelf), {QStringLiteral("--start"), dir});
@@ -149,19 +156,26 @@ void start(benchmark::State& state) {
             return;
         }
         const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
-        if (out.size() != 4) {
+        if (out.size() != 7) {
             state.SkipWithError("no figures from the start");
             return;
         }
         state.SetIterationTime(out[0].toDouble());
         rssMb = out[1].toDouble() / 1024;
         rows = out[2].toInt();
-        librariesMb = out[3].toDouble();
+        wholeSeconds += out[3].toDouble();
+        wholeRssMb = out[4].toDouble() / 1024;
+        wholeRows = out[5].toInt();
+        librariesMb = out[6].toDouble();
     }
     state.counters["clips"] = clips;
     state.counters["rows"] = rows;
     state.counters["resident_mb"] = rssMb;
     state.counters["libraries_mb"] = librariesMb;
+    // The whole list (the index built in idle time), from the same start.
+    state.counters["whole_list_s"] = wholeSeconds / double(state.iterations());
+    state.counters["whole_rows"] = wholeRows;
+    state.counters["whole_resident_mb"] = wholeRssMb;
 }
 BENCHMARK(start)
     ->Name("BM_StartToShownList")

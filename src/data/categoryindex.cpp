@@ -3,6 +3,7 @@
 #include "model/detailrecord.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace scrapwell {
 
@@ -34,14 +35,17 @@ void ClipKeyList::insert(std::string_view key) {
     key = qdb::normalizeKey(key);
     std::size_t pos = order_.size();
     if (!order_.empty() && qdb::compareKeys(at(order_.size() - 1), key) >= 0) {
-        pos = lowerBound(key);
-        if (qdb::compareKeys(at(pos), key) == 0)
+        pos = qdb::compareKeys(at(0), key) > 0 ? 0 : lowerBound(key);
+        if (pos < order_.size() && qdb::compareKeys(at(pos), key) == 0)
             return;
     }
     const auto begin = static_cast<std::uint32_t>(block_.size());
     block_.push_back(static_cast<char>(key.size()));
     block_.append(key);
-    order_.insert(order_.begin() + std::ptrdiff_t(pos), begin);
+    if (pos == 0)
+        order_.push_front(begin);
+    else
+        order_.insert(order_.begin() + std::ptrdiff_t(pos), begin);
 }
 
 bool ClipKeyList::erase(std::string_view key) {
@@ -54,7 +58,6 @@ bool ClipKeyList::erase(std::string_view key) {
     if (unused_ > block_.size() / 2) {
         ClipKeyList packed;
         packed.block_.reserve(block_.size() - unused_);
-        packed.order_.reserve(order_.size());
         for (std::size_t i = 0; i < order_.size(); ++i)
             packed.insert(at(i));
         *this = std::move(packed);
@@ -90,31 +93,72 @@ std::string_view ClipCategoryIndex::categoryOf(std::string_view record, std::str
 void ClipCategoryIndex::clear() {
     byCategory_.clear();
     built_ = false;
+    passing_ = false;
+    cursor_.clear();
 }
 
-void ClipCategoryIndex::build() {
-    clear();
+bool ClipCategoryIndex::buildSome(std::size_t records) {
+    if (built_)
+        return true;
     try {
-        if (details_.ItemCount() > 0) {
-            std::string scratch;
-            // Ascending, so every key goes to the end of its list.
-            details_.MoveFirst();
-            for (;;) {
-                const std::string_view category = categoryOf(details_.ScanView(), scratch);
-                auto list = byCategory_.find(category);
-                if (list == byCategory_.end())
-                    list = byCategory_.emplace(std::string(category), ClipKeyList()).first;
-                list->second.insert(details_.CurrentKey());
-                if (details_.AtEnd())
-                    break;
-                details_.MoveNext();
+        if (!passing_) {
+            clear();
+            passing_ = true;
+        }
+        if (details_.ItemCount() == 0) {
+            passing_ = false;
+            built_ = true;
+            cursor_.clear();
+            return true;
+        }
+        if (cursor_.empty()) {
+            details_.MoveLast();
+        } else if (!details_.LocateKey(cursor_) || details_.CurrentPosition() == 0) {
+            // The last key read went since, or was the first: the next is the last one before
+            // its place.
+            int low = 0, high = details_.ItemCount();
+            while (low < high) {
+                const int mid = low + (high - low) / 2;
+                if (qdb::compareKeys(details_.MainEntry(mid).key, cursor_) < 0)
+                    low = mid + 1;
+                else
+                    high = mid;
             }
+            if (low == 0) {
+                passing_ = false;
+                built_ = true;
+                return true;
+            }
+            details_.LocateKey(details_.MainEntry(low - 1).key);
+        } else {
+            details_.MovePrior();
+        }
+        std::string scratch;
+        for (std::size_t read = 0; read < records; ++read) {
+            const std::string_view category = categoryOf(details_.ScanView(), scratch);
+            auto list = byCategory_.find(category);
+            if (list == byCategory_.end())
+                list = byCategory_.emplace(std::string(category), ClipKeyList()).first;
+            // Descending, so every key goes to the front of its list.
+            list->second.insert(details_.CurrentKey());
+            cursor_ = details_.CurrentKey();
+            if (details_.CurrentPosition() == 0) {
+                passing_ = false;
+                built_ = true;
+                cursor_.clear();
+                return true;
+            }
+            details_.MovePrior();
         }
     } catch (...) {
         clear();
         throw;
     }
-    built_ = true;
+    return false;
+}
+
+void ClipCategoryIndex::build() {
+    buildSome(std::numeric_limits<std::size_t>::max());
 }
 
 void ClipCategoryIndex::forget(std::string_view key, std::string_view except) {
@@ -128,7 +172,8 @@ void ClipCategoryIndex::forget(std::string_view key, std::string_view except) {
 }
 
 void ClipCategoryIndex::changed(std::string_view key, const std::string_view* content) {
-    if (!built_)
+    // A key the pass has not reached is read by it as the store then holds it.
+    if (!built_ && (!passing_ || cursor_.empty() || qdb::compareKeys(key, cursor_) < 0))
         return;
     try {
         if (!content) {

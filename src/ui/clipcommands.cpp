@@ -158,12 +158,12 @@ PackedClipRow::PackedClipRow(const std::array<std::string_view, kClipListColumns
         cells[std::size_t(c)] = cutCell(texts[std::size_t(c)]);
         total += cells[std::size_t(c)].size();
     }
-    data_.reset(new char[total == 0 ? 1 : total]);
+    s_.heap.data = new char[total == 0 ? 1 : total];
     std::size_t at = 0;
     for (int c = 0; c < kClipListColumns; ++c) {
-        std::memcpy(data_.get() + at, cells[std::size_t(c)].data(), cells[std::size_t(c)].size());
+        std::memcpy(s_.heap.data + at, cells[std::size_t(c)].data(), cells[std::size_t(c)].size());
         at += cells[std::size_t(c)].size();
-        ends_[std::size_t(c)] = static_cast<std::uint16_t>(at);
+        s_.heap.ends[std::size_t(c)] = static_cast<std::uint16_t>(at);
     }
 }
 
@@ -178,11 +178,31 @@ PackedClipRow::PackedClipRow(const ClipListRow& row) {
 }
 
 PackedClipRow::PackedClipRow(const PackedClipRow& other)
-    : ends_(other.ends_), icon_(other.icon_), loaded_(other.loaded_) {
-    const std::size_t total = ends_[kClipListColumns - 1];
-    data_.reset(new char[total == 0 ? 1 : total]);
-    if (other.data_)
-        std::memcpy(data_.get(), other.data_.get(), total);
+    : s_(other.s_), keyInPlace_(other.keyInPlace_), icon_(other.icon_), loaded_(other.loaded_) {
+    if (!onHeap() || !other.s_.heap.data)
+        return;
+    const std::size_t total = s_.heap.ends[kClipListColumns - 1];
+    s_.heap.data = new char[total == 0 ? 1 : total];
+    std::memcpy(s_.heap.data, other.s_.heap.data, total);
+}
+
+PackedClipRow::PackedClipRow(PackedClipRow&& other) noexcept
+    : s_(other.s_), keyInPlace_(other.keyInPlace_), icon_(other.icon_), loaded_(other.loaded_) {
+    other.s_ = Storage{};
+    other.keyInPlace_ = kOnHeap;
+}
+
+PackedClipRow& PackedClipRow::operator=(PackedClipRow&& other) noexcept {
+    if (this != &other) {
+        release();
+        s_ = other.s_;
+        keyInPlace_ = other.keyInPlace_;
+        icon_ = other.icon_;
+        loaded_ = other.loaded_;
+        other.s_ = Storage{};
+        other.keyInPlace_ = kOnHeap;
+    }
+    return *this;
 }
 
 PackedClipRow& PackedClipRow::operator=(const PackedClipRow& other) {
@@ -191,19 +211,41 @@ PackedClipRow& PackedClipRow::operator=(const PackedClipRow& other) {
     return *this;
 }
 
+PackedClipRow::~PackedClipRow() {
+    release();
+}
+
+void PackedClipRow::release() {
+    if (onHeap())
+        delete[] s_.heap.data;
+    s_ = Storage{};
+    keyInPlace_ = kOnHeap;
+}
+
 PackedClipRow PackedClipRow::keyOnly(std::string_view clipKey) {
-    std::array<std::string_view, kClipListColumns> texts{};
-    texts[kClipKeyColumn] = clipKey;
-    PackedClipRow row(texts, kIconTextClip);
+    PackedClipRow row;
+    if (clipKey.size() <= kKeyInPlace) {
+        std::memcpy(row.s_.key, clipKey.data(), clipKey.size());
+        row.keyInPlace_ = static_cast<std::uint8_t>(clipKey.size());
+    } else {
+        std::array<std::string_view, kClipListColumns> texts{};
+        texts[kClipKeyColumn] = clipKey;
+        row = PackedClipRow(texts, kIconTextClip);
+    }
     row.loaded_ = false;
     return row;
 }
 
 std::string_view PackedClipRow::bytes(int column) const {
-    if (column < 0 || column >= kClipListColumns || !data_)
+    if (column < 0 || column >= kClipListColumns)
         return {};
-    const std::size_t begin = column == 0 ? 0 : ends_[std::size_t(column - 1)];
-    return {data_.get() + begin, ends_[std::size_t(column)] - begin};
+    if (!onHeap())
+        return column == kClipKeyColumn ? std::string_view(s_.key, keyInPlace_)
+                                        : std::string_view();
+    if (!s_.heap.data)
+        return {};
+    const std::size_t begin = column == 0 ? 0 : s_.heap.ends[std::size_t(column - 1)];
+    return {s_.heap.data + begin, s_.heap.ends[std::size_t(column)] - begin};
 }
 
 bool PackedClipRow::isBitmap() const {
@@ -273,8 +315,10 @@ PackedClipRow readClipRow(qdb::TQDB& details, std::string_view clipKey) {
 
 // ---- Filling ----
 
-ClipListFill FillClipRows(DataStores& stores, const QString& listedKey, const QString& defaultKey,
-                          bool hotKeysOnly) {
+namespace {
+
+ClipListFill fillClipRows(DataStores& stores, const QString& listedKey, const QString& defaultKey,
+                          bool hotKeysOnly, std::string_view olderThan) {
     ClipListFill fill;
     std::unordered_set<std::string> existing;
     try {
@@ -307,6 +351,8 @@ ClipListFill FillClipRows(DataStores& stores, const QString& listedKey, const QS
         fill.rows.reserve(clips.size());
         for (std::size_t i = clips.size(); i-- > 0;) {
             const std::string_view key = clips.at(i);
+            if (!olderThan.empty() && qdb::compareKeys(key, olderThan) >= 0)
+                continue;
             if (hotKeysOnly && !stores.HotKeys.LocateKey(key))
                 continue;
             fill.rows.push_back(PackedClipRow::keyOnly(key));
@@ -314,6 +360,44 @@ ClipListFill FillClipRows(DataStores& stores, const QString& listedKey, const QS
     } catch (const qdb::EQDBError&) {
         // The list keeps what was read.
     }
+    return fill;
+}
+
+} // namespace
+
+ClipListFill FillClipRows(DataStores& stores, const QString& listedKey, const QString& defaultKey,
+                          bool hotKeysOnly) {
+    return fillClipRows(stores, listedKey, defaultKey, hotKeysOnly, {});
+}
+
+ClipListFill FillOlderClipRows(DataStores& stores, const QString& listedKey,
+                               const QString& defaultKey, bool hotKeysOnly,
+                               std::string_view olderThan) {
+    return fillClipRows(stores, listedKey, defaultKey, hotKeysOnly, olderThan);
+}
+
+ClipListFill FillNewestClipRows(DataStores& stores, const QString& listedKey,
+                                const QString& defaultKey, bool hotKeysOnly, std::size_t wanted) {
+    ClipCategoryIndex& index = stores.categoryIndex;
+    if (hotKeysOnly || index.built())
+        return FillClipRows(stores, listedKey, defaultKey, hotKeysOnly);
+    // A few screens of rows cost about as much as reading them when shown.
+    constexpr std::size_t kStep = 1024;
+    const std::string listed = toStd(listedKey);
+    ClipListFill fill;
+    try {
+        while (index.clipsOf(listed).size() < wanted)
+            if (index.buildSome(kStep))
+                return FillClipRows(stores, listedKey, defaultKey, hotKeysOnly);
+    } catch (const qdb::EQDBError&) {
+        // As a whole fill that fails: nothing listed.
+        return fill;
+    }
+    fill.olderNotListed = index.passedTo();
+    const ClipKeyList& clips = index.clipsOf(listed);
+    fill.rows.reserve(clips.size());
+    for (std::size_t i = clips.size(); i-- > 0;)
+        fill.rows.push_back(PackedClipRow::keyOnly(clips.at(i)));
     return fill;
 }
 

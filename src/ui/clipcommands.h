@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,10 +43,11 @@ public:
     explicit PackedClipRow(const ClipListRow& row);
     // Texts by column (UTF-8), already trimmed.
     PackedClipRow(const std::array<std::string_view, kClipListColumns>& texts, int icon);
-    PackedClipRow(PackedClipRow&&) noexcept = default;
-    PackedClipRow& operator=(PackedClipRow&&) noexcept = default;
+    PackedClipRow(PackedClipRow&& other) noexcept;
+    PackedClipRow& operator=(PackedClipRow&& other) noexcept;
     PackedClipRow(const PackedClipRow& other);
     PackedClipRow& operator=(const PackedClipRow& other);
+    ~PackedClipRow();
     // A row that knows only its clip key: its texts are read when the row is first shown.
     static PackedClipRow keyOnly(std::string_view clipKey);
     bool loaded() const { return loaded_; }
@@ -57,12 +59,25 @@ public:
     bool isBitmap() const;
     ClipListRow toRow() const;
     // Heap bytes held besides the object itself.
-    std::size_t heapBytes() const { return ends_[kClipListColumns - 1]; }
+    std::size_t heapBytes() const { return onHeap() ? s_.heap.ends[kClipListColumns - 1] : 0; }
 
 private:
     static QByteArrayView toView(std::string_view s) { return {s.data(), qsizetype(s.size())}; }
-    std::unique_ptr<char[]> data_;
-    std::array<std::uint16_t, kClipListColumns> ends_{};
+    static constexpr std::size_t kKeyInPlace = 24; // every key a capture makes
+    static constexpr std::uint8_t kOnHeap = 0xFF;
+    bool onHeap() const { return keyInPlace_ == kOnHeap; }
+    void release();
+    // The texts on the heap, with where each column ends; or, for a key-only row, its key in
+    // place of them (a list of a million clips holds a million such rows).
+    union Storage {
+        struct {
+            char* data;
+            std::array<std::uint16_t, kClipListColumns> ends;
+        } heap;
+        char key[kKeyInPlace];
+    };
+    Storage s_{};
+    std::uint8_t keyInPlace_ = kOnHeap; // the key's length when it is in place
     std::uint8_t icon_ = kIconTextClip;
     bool loaded_ = true;
 };
@@ -74,6 +89,9 @@ struct ClipListFill {
     std::vector<PackedClipRow> rows; // newest first, key only (PackedClipRow::keyOnly)
     bool trashSeen = false;          // some clip is in the Trash
     int refiled = 0;                 // clips moved into the default category
+    // Not empty: the category index is still being built, and the listed clips older than this
+    // key are not in rows yet (FillOlderClipRows lists them once it is built).
+    std::string olderNotListed;
 };
 
 // The list row of a detail record stored under clipKey.
@@ -90,6 +108,16 @@ PackedClipRow readClipRow(qdb::TQDB& details, std::string_view clipKey);
 // listed. A store error ends the fill and keeps the rows read so far.
 ClipListFill FillClipRows(DataStores& stores, const QString& listedKey, const QString& defaultKey,
                           bool hotKeysOnly = false);
+// The newest clips of listedKey first: the index's pass reads records, newest first, until the
+// category has wanted clips, and the fill lists what it has then (olderNotListed set), leaving
+// the re-filing and the rest to FillOlderClipRows. A whole FillClipRows when the index is
+// built, the pass ends on the way, or with hotKeysOnly.
+ClipListFill FillNewestClipRows(DataStores& stores, const QString& listedKey,
+                                const QString& defaultKey, bool hotKeysOnly, std::size_t wanted);
+// FillClipRows (the index built first) whose rows are the clips older than olderThan only.
+ClipListFill FillOlderClipRows(DataStores& stores, const QString& listedKey,
+                               const QString& defaultKey, bool hotKeysOnly,
+                               std::string_view olderThan);
 
 // The comparison of the sort for one column (< 0, 0, > 0), ascending. Names and the other
 // texts: ASCII letters upper-cased, then byte by byte; sizes as integers (text that is not a

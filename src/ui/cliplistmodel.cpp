@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <algorithm>
+#include <iterator>
 
 namespace scrapwell {
 
@@ -101,6 +102,24 @@ void ClipListModel::insertTopRow(const ClipListRow& row) {
     rows_.insert(rows_.begin(), PackedClipRow(row));
     if (filtering_)
         all_.insert(all_.begin(), rows_.front());
+    endInsertRows();
+}
+
+void ClipListModel::appendRows(std::vector<PackedClipRow> rows) {
+    if (rows.empty())
+        return;
+    if (filtering_) {
+        all_.insert(all_.end(), std::make_move_iterator(rows.begin()),
+                    std::make_move_iterator(rows.end()));
+        const QuickFilter filter = filter_;
+        setFilter(filter);
+        return;
+    }
+    const int first = rowCount();
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    rows_.reserve(rows_.size() + rows.size());
+    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
     endInsertRows();
 }
 

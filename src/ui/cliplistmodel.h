@@ -35,6 +35,8 @@ public:
     // Changes the texts of one row in place (selection and order stay).
     void replaceRow(int index, const ClipListRow& row);
     void insertTopRow(const ClipListRow& row);
+    // Puts the rows after the last one, in their order (while filtering, the matching ones).
+    void appendRows(std::vector<PackedClipRow> rows);
     // Removes the rows at the given indexes (any order, duplicates allowed).
     void removeRowsAt(std::vector<int> indexes);
     void sortRows(int column, bool descending);

@@ -208,6 +208,10 @@ private:
 public:
     // ---- Clip list and viewer (main_list.cpp) ----
     void FillClipList();
+    // Lists the rest of a category listed before the index was built (the index built now):
+    // for what needs the whole list. Nothing when the list is whole.
+    void completeClipList();
+    bool clipListComplete() const { return listOlderThan_.empty(); }
     void lstDetailsClick();
     void ShowSelectedClip();
     QString shownClipKey() const { return ShownClipKey; }
@@ -601,6 +605,13 @@ private:
     QPlainTextEdit* memoComments = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QTimer* Timer1 = nullptr;
+    // Builds the category index in idle time after a list of its newest clips; the clips of
+    // partialListKey_ older than listOlderThan_ are listed when it is done.
+    QTimer* indexPass_ = nullptr;
+    std::string listOlderThan_;
+    QString partialListKey_;
+    void indexPassStep();
+    static void returnFreedHeap();
 
     scrapwell::EditCache EditCache;
     scrapwell::ImageCache ImageCache;

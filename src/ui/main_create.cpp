@@ -59,6 +59,7 @@ void TfrmMain::FormCreate() {
             purgeAtStart();
         splashProgress(80);
         LoadCategoryTree();
+        returnFreedHeap();
         startCapture();
         startHotkeys();
         BulkOperation = false;

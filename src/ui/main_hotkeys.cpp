@@ -104,6 +104,8 @@ void TfrmMain::AppMessage(int hotkeyId) {
     if (hotkeyId == PrevClipAtom || hotkeyId == NextClipAtom) {
         const int row = selectedRow(lstDetails);
         const bool up = hotkeyId == PrevClipAtom;
+        if (!up && row >= clipList->rowCount() - 1)
+            completeClipList();
         // Alt+Down on the last row does nothing; Alt+Up on the first copies without moving.
         if (row < 0 || (!up && row >= clipList->rowCount() - 1))
             return;

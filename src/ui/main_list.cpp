@@ -21,12 +21,20 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <set>
+#include <unordered_set>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace scrapwell {
 
 namespace {
+
+// Listed before the window shows: a few screens of rows.
+constexpr std::size_t kFirstListedClips = 1000;
 
 QString keyOfItem(const QTreeWidgetItem* item) {
     return item->text(1) + item->text(2) + item->text(0);
@@ -126,6 +134,8 @@ private:
             }
             // Home and End go to the first and the last clip, as in a list (a table would
             // only change the column).
+            if (key->key() == Qt::Key_End)
+                w_.completeClipList();
             if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
                 w_.clipList->rowCount() > 0) {
                 const int row = key->key() == Qt::Key_Home ? 0 : w_.clipList->rowCount() - 1;
@@ -221,21 +231,98 @@ void TfrmMain::FillClipList() {
     lstDetails->setUpdatesEnabled(false);
     clipList->setRowReader(
         [this](std::string_view clipKey) { return readClipRow(stores_->Details, clipKey); });
-    ClipListFill fill =
-        FillClipRows(*stores_, listed, DefaultCategoryKey, mnuHKs && mnuHKs->isChecked());
-    clipList->setPackedRows(std::move(fill.rows));
+    ClipListFill fill = FillNewestClipRows(*stores_, listed, DefaultCategoryKey,
+                                           mnuHKs && mnuHKs->isChecked(), kFirstListedClips);
+    clipList->setPackedRows(std::move(fill.rows)); // a reset: no rest to come
+    listOlderThan_ = std::move(fill.olderNotListed);
+    partialListKey_ = listed;
+    if (!listOlderThan_.empty()) {
+        if (!indexPass_) {
+            indexPass_ = new QTimer(this);
+            indexPass_->setSingleShot(true);
+            connect(indexPass_, &QTimer::timeout, this, [this] { indexPassStep(); });
+            // Another list (search results, none) has no rest to come; the index is built
+            // when next needed.
+            connect(clipList, &QAbstractItemModel::modelReset, this, [this] {
+                listOlderThan_.clear();
+                indexPass_->stop();
+            });
+        }
+        indexPass_->start(0);
+    } else if (indexPass_) {
+        indexPass_->stop();
+    }
     lstDetails->horizontalHeader()->setSortIndicatorShown(false);
     lstDetails->setColumnHidden(kClipKeyColumn, true);
     lstDetails->setUpdatesEnabled(true);
     BulkOperation = wasBulk;
     if (fill.trashSeen)
         setCommand(mnuEmptyTrash, CommandState::Enabled);
-    setStatusPanelText(2, clipListStatusText(listed, clipList->rowCount()));
+    // The count is shown once it is known.
+    setStatusPanelText(2, listOlderThan_.empty() ? clipListStatusText(listed, clipList->rowCount())
+                                                 : QString());
     lstDetailsChange();
 }
 
+void TfrmMain::returnFreedHeap() {
+#ifdef __GLIBC__
+    // Loading a million keys, or indexing them, leaves tens of MB of passing buffers in the
+    // heap, where they would stay resident.
+    malloc_trim(0);
+#endif
+}
+
+void TfrmMain::indexPassStep() {
+    if (listOlderThan_.empty() || closed() || !stores_)
+        return;
+    // A few milliseconds a step, so that input is answered in between.
+    constexpr std::size_t kRecordsPerStep = 16384;
+    bool done = true;
+    try {
+        done = stores_->categoryIndex.buildSome(kRecordsPerStep);
+    } catch (const qdb::EQDBError&) {
+        // The list is completed as a fill that meets the error.
+    }
+    if (done)
+        completeClipList();
+    else
+        indexPass_->start(0);
+}
+
+void TfrmMain::completeClipList() {
+    if (listOlderThan_.empty() || !stores_)
+        return;
+    const std::string olderThan = std::move(listOlderThan_);
+    listOlderThan_.clear();
+    if (indexPass_)
+        indexPass_->stop();
+    ClipListFill fill = FillOlderClipRows(*stores_, partialListKey_, DefaultCategoryKey,
+                                          mnuHKs && mnuHKs->isChecked(), olderThan);
+    if (fill.refiled > 0) {
+        // Clips of lost categories came into the default category, newer ones too.
+        FillClipList();
+        return;
+    }
+    // A clip listed meanwhile (filed into this category) is not listed twice.
+    std::unordered_set<std::string> listed;
+    for (int i = 0; i < clipList->rowCount(); ++i) {
+        std::string key = clipList->clipKey(i).toStdString();
+        if (qdb::compareKeys(key, olderThan) < 0)
+            listed.insert(std::move(key));
+    }
+    if (!listed.empty())
+        std::erase_if(fill.rows, [&](const PackedClipRow& r) {
+            return listed.count(std::string(r.bytes(kClipKeyColumn))) > 0;
+        });
+    clipList->appendRows(std::move(fill.rows));
+    if (fill.trashSeen)
+        setCommand(mnuEmptyTrash, CommandState::Enabled);
+    setStatusPanelText(2, clipListStatusText(partialListKey_, clipList->rowCount()));
+    returnFreedHeap();
+}
+
 void TfrmMain::updateListStatus() {
-    if (!BulkOperation)
+    if (!BulkOperation && listOlderThan_.empty())
         setStatusPanelText(2, clipListStatusText(CurrentCategoryKey, clipList->rowCount()));
 }
 
@@ -291,6 +378,7 @@ void TfrmMain::lstDetailsColumnClick(int column) {
     SortColumn = column;
     {
         HourGlass wait;
+        completeClipList();
         clipList->sortRows(SortColumn, SortDescending);
     }
     QHeaderView* header = lstDetails->horizontalHeader();
@@ -466,6 +554,7 @@ void TfrmMain::mnuCutClick() {
 }
 
 void TfrmMain::SelectAll1Click() {
+    completeClipList();
     lstDetails->selectAll();
 }
 

@@ -87,6 +87,7 @@ std::vector<ListedClip> TfrmMain::selectedClips() {
 
 ExportedList TfrmMain::listAsShown() {
     ExportedList list;
+    completeClipList();
     const int count = clipList->rowCount();
     list.rows.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)

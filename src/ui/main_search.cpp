@@ -49,6 +49,7 @@ void TfrmMain::connectSearchCommands() {
     filterBox->setMaximumWidth(220);
     filterBar->addWidget(filterBox);
     connect(filterBox, &QLineEdit::textChanged, this, [this](const QString& text) {
+        completeClipList();
         clipList->setFilter(QuickFilter(text));
         // The rows moved: no row is the shown one any more.
         ShownItemIndex = -1;

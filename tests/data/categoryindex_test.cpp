@@ -30,9 +30,9 @@ std::string recordIn(const QString& category, const char* name = "clip") {
     return serializeDetailRecord(r).toStdString();
 }
 
-// Five clips in two categories, the index built.
+// Five clips in two categories, the index built unless asked not to.
 struct History {
-    History() {
+    explicit History(bool build = true) {
         EXPECT_TRUE(stores.open(tmp.path()).ok);
         qdb::TQDB& d = stores.Details;
         d.AddItem(recordIn(kWork), "20260101100000100");
@@ -40,7 +40,8 @@ struct History {
         d.AddItem(recordIn(kWork), "20260101120000100");
         d.AddItem(recordIn(kHome), "20260101130000100");
         d.AddItem(recordIn(kWork), "20260101140000100");
-        stores.categoryIndex.build();
+        if (build)
+            stores.categoryIndex.build();
     }
     void locate(const char* key) { ASSERT_TRUE(stores.Details.LocateKey(key)); }
 
@@ -55,8 +56,8 @@ struct Change {
     std::function<void(History&, qdb::TQDB&)> run;
 };
 
-TEST(CategoryIndex, FollowsEveryChangeOfDetails) {
-    const std::vector<Change> changes{
+const std::vector<Change>& detailChanges() {
+    static const std::vector<Change> changes{
         {"a new clip",
          [](auto&, qdb::TQDB& d) { d.AddItem(recordIn(kHome), "20260102090000100"); }},
         {"a clip older than the others, in a new category",
@@ -113,7 +114,11 @@ TEST(CategoryIndex, FollowsEveryChangeOfDetails) {
                  d.RemoveItem();
          }},
     };
-    for (const Change& change : changes) {
+    return changes;
+}
+
+TEST(CategoryIndex, FollowsEveryChangeOfDetails) {
+    for (const Change& change : detailChanges()) {
         SCOPED_TRACE(change.name);
         History h;
         ASSERT_EQ(indexed(h.stores.categoryIndex), freshPass(h.stores.Details));
@@ -121,6 +126,43 @@ TEST(CategoryIndex, FollowsEveryChangeOfDetails) {
         EXPECT_TRUE(h.stores.categoryIndex.built());
         EXPECT_EQ(indexed(h.stores.categoryIndex), freshPass(h.stores.Details));
     }
+}
+
+// A pass in steps: every change made between two steps, before or after the place the pass
+// has reached, is in the index the pass ends with.
+TEST(CategoryIndex, APassInStepsEndsWithEveryChangeMadeOnTheWay) {
+    for (const Change& change : detailChanges()) {
+        for (const std::size_t readFirst : {0, 1, 2, 4}) {
+            SCOPED_TRACE(std::string(change.name) +
+                         ", records read first: " + std::to_string(readFirst));
+            History h(false);
+            ClipCategoryIndex& index = h.stores.categoryIndex;
+            ASSERT_FALSE(index.buildSome(readFirst));
+            ASSERT_TRUE(index.passing());
+            change.run(h, h.stores.Details);
+            int steps = 0;
+            while (!index.buildSome(1))
+                ASSERT_LT(++steps, 10);
+            EXPECT_FALSE(index.passing());
+            EXPECT_EQ(indexed(index), freshPass(h.stores.Details));
+        }
+    }
+}
+
+TEST(CategoryIndex, APassReadsTheNewestClipsFirst) {
+    History h(false);
+    ClipCategoryIndex& index = h.stores.categoryIndex;
+    ASSERT_FALSE(index.buildSome(3));
+    EXPECT_FALSE(index.built());
+    EXPECT_EQ(index.passedTo(), "20260101120000100");
+    EXPECT_EQ(index.clipsOf(kWork.toStdString()).keys(),
+              (std::vector<std::string>{"20260101120000100", "20260101140000100"}));
+    EXPECT_EQ(index.clipsOf(kHome.toStdString()).keys(),
+              (std::vector<std::string>{"20260101130000100"}));
+    // The rest in one go.
+    index.build();
+    EXPECT_TRUE(index.built());
+    EXPECT_EQ(indexed(index), freshPass(h.stores.Details));
 }
 
 TEST_F(CategoryIndexTest, ListsTheNewestClipLast) {

@@ -16,8 +16,12 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTableView>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
@@ -206,6 +210,191 @@ TEST(CategoryIndexWindow, EveryCommandThatRefilesClipsKeepsTheIndexAndTheListsTr
             std::reverse(filed.begin(), filed.end());
             EXPECT_EQ(t.listed(name), filed) << name.toStdString();
         }
+    }
+}
+
+// A default category larger than the rows listed before the window shows, between clips of
+// another category: the window starts with the newest rows while the index is still being
+// built, and the rest come in idle time.
+struct LargeHistoryWindow : test::FakeDesktop {
+    static constexpr int kClips = 2600; // every other one in the default category
+    LargeHistoryWindow() {
+        start().reset();
+        defaultKey = settings.readString(QStringLiteral("DefCat"));
+        {
+            DataStores stores;
+            EXPECT_TRUE(stores.open(profile.dataDir()).ok);
+            stores.Categories.AddItem(std::string(4, '\0'), (kNoPurgeCode + kHome).toStdString());
+            for (int i = 0; i < kClips; ++i) {
+                DetailRecord r;
+                r.category = i % 2 ? defaultKey : kHome;
+                r.name = QStringLiteral("clip %1").arg(i);
+                r.size = QStringLiteral("5");
+                r.type = QStringLiteral("Text");
+                test::addClip(stores, "2026020112" + std::to_string(100000 + i), r, "text");
+            }
+            stores.closeAll();
+        }
+        QFile::remove(profile.dataFile(kCategoryTreeFileName));
+        w = start();
+        w->show();
+    }
+    std::unique_ptr<TfrmMain> start() {
+        return std::make_unique<TfrmMain>(
+            MainWindowServices{settings, messages, {}, {}, nullptr, &desktop, nullptr, &launcher});
+    }
+    QTableView* rows() { return w->findChild<QTableView*>(QStringLiteral("lstDetails")); }
+    QTreeWidget* tree() { return w->findChild<QTreeWidget*>(QStringLiteral("etCategories")); }
+    std::vector<std::string> shown() {
+        std::vector<std::string> keys;
+        for (int i = 0; i < rows()->model()->rowCount(); ++i)
+            keys.push_back(
+                rows()->model()->index(i, kClipKeyColumn).data().toString().toStdString());
+        return keys;
+    }
+    // What a fresh pass files under the category, newest first.
+    std::vector<std::string> filed(const QString& category) {
+        const test::FiledClips all = test::freshPass(w->stores().Details);
+        const auto it = all.find(category.toStdString());
+        if (it == all.end())
+            return {};
+        return {it->second.rbegin(), it->second.rend()};
+    }
+    void key(int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(rows(), &press);
+    }
+
+    test::TestProfile profile;
+    MemorySettingsBackend settings;
+    ScriptedUserMessages messages;
+    FakeUrlLauncher launcher;
+    QString defaultKey;
+    std::unique_ptr<TfrmMain> w;
+};
+
+TEST(CategoryIndexWindow, TheNewestRowsComeFirstAndTheRestInIdleTime) {
+    LargeHistoryWindow t;
+    ASSERT_FALSE(t.w->clipListComplete());
+    const std::vector<std::string> all = t.filed(t.defaultKey);
+    const std::vector<std::string> first = t.shown();
+    ASSERT_GE(first.size(), 1000u);
+    ASSERT_LT(first.size(), all.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), all.begin()));
+    // No count before it is known.
+    EXPECT_EQ(t.w->statusPanelText(2), QString());
+    while (!t.w->clipListComplete())
+        QApplication::processEvents();
+    EXPECT_EQ(t.shown(), all);
+    EXPECT_EQ(t.w->statusPanelText(2), clipListStatusText(t.defaultKey, int(all.size())));
+}
+
+struct PassCommand {
+    const char* name;
+    std::function<void(LargeHistoryWindow&)> run;
+    // Works on the whole list: done with it at once.
+    bool wantsWholeList;
+};
+
+TEST(CategoryIndexWindow, CommandsDuringTheIndexPassSeeOrKeepTheWholeList) {
+    const std::vector<PassCommand> commands{
+        {"sort by name", [](LargeHistoryWindow& t) { t.w->lstDetailsColumnClick(kNameColumn); },
+         true},
+        {"select all",
+         [](LargeHistoryWindow& t) {
+             t.w->findChild<QAction*>(QStringLiteral("mnuSelectAll"))->trigger();
+             EXPECT_EQ(t.rows()->selectionModel()->selectedRows().size(),
+                       int(t.filed(t.defaultKey).size()));
+         },
+         true},
+        {"End goes to the oldest clip",
+         [](LargeHistoryWindow& t) {
+             t.key(Qt::Key_End);
+             EXPECT_EQ(t.rows()->currentIndex().row(), int(t.filed(t.defaultKey).size()) - 1);
+         },
+         true},
+        {"quick filter",
+         [](LargeHistoryWindow& t) {
+             auto* bar = t.w->findChild<QToolBar*>(QStringLiteral("FilterBar"));
+             bar->findChild<QLineEdit*>()->setText(QStringLiteral("clip 1"));
+             // "clip 1", "clip 1x", "clip 1xx", "clip 1xxx" of the odd ones.
+             EXPECT_EQ(t.rows()->model()->rowCount(), 1 + 5 + 50 + 500);
+             bar->findChild<QLineEdit*>()->clear();
+         },
+         true},
+        {"the newest rows to the Trash",
+         [](LargeHistoryWindow& t) {
+             t.rows()->selectRow(0);
+             t.rows()->selectionModel()->select(t.rows()->model()->index(1, 0),
+                                                QItemSelectionModel::Select |
+                                                    QItemSelectionModel::Rows);
+             t.w->findChild<QAction*>(QStringLiteral("tbDelete"))->trigger();
+         },
+         false},
+        {"a captured clip",
+         [](LargeHistoryWindow& t) {
+             t.clipboard.setText(QStringLiteral("copied text"));
+             t.notifier.notifyChange();
+         },
+         false},
+        {"a clip not yet indexed changed in the store",
+         [](LargeHistoryWindow& t) {
+             qdb::TQDB& d = t.w->stores().Details;
+             ASSERT_TRUE(d.LocateKey("2026020112100001"));
+             d.RemoveItem();
+             ASSERT_TRUE(d.LocateKey("2026020112100000"));
+             DetailRecord r;
+             r.category = t.defaultKey;
+             r.name = QStringLiteral("moved");
+             r.type = QStringLiteral("Text");
+             d.ReplaceItem(serializeDetailRecord(r).toStdString());
+         },
+         false},
+        {"search results in the list",
+         [](LargeHistoryWindow& t) {
+             t.w->listFoundClips([](const FoundClip& found) {
+                 DetailRecord r;
+                 r.name = QStringLiteral("found");
+                 found("2026020112100007", serializeDetailRecord(r).toStdString());
+             });
+             EXPECT_TRUE(t.w->clipListComplete());
+             QApplication::processEvents();
+             EXPECT_EQ(t.shown(), std::vector<std::string>{"2026020112100007"});
+         },
+         true},
+        {"another category opened",
+         [](LargeHistoryWindow& t) {
+             const auto items =
+                 t.tree()->findItems(QStringLiteral("Home"), Qt::MatchExactly | Qt::MatchRecursive);
+             t.tree()->setCurrentItem(items.last());
+         },
+         false},
+    };
+    for (const PassCommand& command : commands) {
+        SCOPED_TRACE(command.name);
+        LargeHistoryWindow t;
+        ASSERT_FALSE(t.w->clipListComplete());
+        command.run(t);
+        if (command.wantsWholeList)
+            EXPECT_TRUE(t.w->clipListComplete());
+        while (!t.w->clipListComplete())
+            QApplication::processEvents();
+        if (std::string(command.name) == "search results in the list")
+            continue; // the index is built when next needed
+        DataStores& stores = t.w->stores();
+        ASSERT_TRUE(stores.categoryIndex.built());
+        EXPECT_EQ(test::indexed(stores.categoryIndex), test::freshPass(stores.Details));
+        const QString listed = t.tree()->currentItem()->text(1) + t.tree()->currentItem()->text(2) +
+                               t.tree()->currentItem()->text(0);
+        std::vector<std::string> expected = t.filed(listed);
+        std::vector<std::string> got = t.shown();
+        if (std::string(command.name) == "sort by name") {
+            // Every row, in another order.
+            std::sort(expected.begin(), expected.end());
+            std::sort(got.begin(), got.end());
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(t.w->statusPanelText(2), clipListStatusText(listed, int(got.size())));
     }
 }
 

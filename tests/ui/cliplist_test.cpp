@@ -331,6 +331,47 @@ TEST(ClipSortTest, ComparisonOfEachColumn) {
     }
 }
 
+// A row of a key alone keeps the key through every copy and move, whether it is kept in place
+// (every key a capture makes) or on the heap.
+TEST(ClipRowTest, KeyOnlyRowsKeepTheirKeyThroughCopiesAndMoves) {
+    const std::string keys[] = {"", "20260101120000100", std::string(24, '7'), std::string(25, '8'),
+                                std::string(255, '9')};
+    for (const std::string& key : keys) {
+        SCOPED_TRACE(key.size());
+        const auto check = [&](const PackedClipRow& row) {
+            EXPECT_FALSE(row.loaded());
+            EXPECT_EQ(row.bytes(kClipKeyColumn), key);
+            for (int c = 0; c < kClipListColumns; ++c)
+                if (c != kClipKeyColumn)
+                    EXPECT_TRUE(row.bytes(c).empty()) << c;
+            EXPECT_EQ(row.clipKey(), QString::fromStdString(key));
+        };
+        PackedClipRow row = PackedClipRow::keyOnly(key);
+        check(row);
+        EXPECT_EQ(row.heapBytes() > 0, key.size() > 24);
+        const PackedClipRow copy(row);
+        check(copy);
+        PackedClipRow moved(std::move(row));
+        check(moved);
+        PackedClipRow over = rowWith(kNameColumn, "a loaded row");
+        over = moved;
+        check(over);
+        over = rowWith(kNameColumn, "loaded again");
+        EXPECT_EQ(over.bytes(kNameColumn), "loaded again");
+        over = std::move(moved);
+        check(over);
+        // Sorting moves rows of both kinds past each other.
+        std::vector<PackedClipRow> rows{rowWith(kClipKeyColumn, "5", "5"), copy,
+                                        PackedClipRow::keyOnly("0"),
+                                        rowWith(kNameColumn, "x", "~")};
+        sortClipRows(rows, kClipKeyColumn, false);
+        EXPECT_EQ(rows[0].bytes(kClipKeyColumn), key.empty() ? "" : "0");
+        for (const PackedClipRow& r : rows)
+            if (r.bytes(kClipKeyColumn).size() > 1)
+                check(r);
+    }
+}
+
 TEST(ClipSortTest, SortKeepsEqualRowsInOrderAndTurnsRound) {
     std::vector<PackedClipRow> rows;
     for (auto [size, key] : std::vector<std::pair<const char*, const char*>>{
