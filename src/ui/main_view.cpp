@@ -15,6 +15,7 @@
 #include "ui/viewerlogic.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QItemSelectionModel>
@@ -167,6 +168,10 @@ void TfrmMain::ShowSelectedClip() {
                 pane->clearFocus();
     }
     ShownClipKey = row.clipKey;
+    // The formatting asked for is that clip's only: the next large clip shows plain again.
+    if (row.clipKey != richShownKey_)
+        richShownKey_.clear();
+    vpShowFormatting->setVisible(false);
     const std::string key = keyOf(row.clipKey);
     std::string content;
     bool trimHeap = false;
@@ -186,8 +191,11 @@ void TfrmMain::ShowSelectedClip() {
                 // Loading is no edit: the editor's undo starts afresh with each clip.
                 doc.setUndoRedoEnabled(false);
                 const QScopedValueRollback<bool> loading(loadingClip_, true);
-                // A large clip is shown as its plain text, laid out as it comes into view.
-                const bool lazy = data.size() >= kLazyLayoutBytes;
+                // A large clip is shown as its plain text, laid out as it comes into view,
+                // unless the user asked for its formatting.
+                const bool large = data.size() >= kLazyLayoutBytes;
+                const bool rich = isRtf(data);
+                const bool lazy = large && richShownKey_.isEmpty();
                 if (lazy != bool(dynamic_cast<LazyTextLayout*>(doc.documentLayout()))) {
                     // Emptied first: neither layout is to lay out the other's text.
                     doc.clear();
@@ -198,7 +206,7 @@ void TfrmMain::ShowSelectedClip() {
                     // through it): it need not keep a copy of the large clip it captured.
                     EditCache.clear();
                     doc.setPlainText(lazyDocumentText(clipShownText(data)));
-                } else if (isRtf(data)) {
+                } else if (rich) {
                     readRtf(data, doc);
                 } else {
                     EditCache.load(data);
@@ -220,6 +228,8 @@ void TfrmMain::ShowSelectedClip() {
                 LoadedText = lazy ? QString() : EditView->toPlainText();
                 editorDetached_ = false;
                 trimHeap = lazy;
+                vpShowFormatting->setVisible(large && rich);
+                vpShowFormatting->setChecked(large && !lazy);
             } else {
                 ShownIsText = false;
                 scrapwell::ImageCache picture;
@@ -256,6 +266,20 @@ void TfrmMain::ShowSelectedClip() {
     if (trimHeap)
         QTimer::singleShot(0, this, [] { malloc_trim(0); });
 #endif
+}
+
+void TfrmMain::showFormatting(bool on) {
+    const int selected = selectedClipRow();
+    if (editorDetached_ || selected < 0 || clipList->clipKey(selected) != ShownClipKey) {
+        vpShowFormatting->setChecked(!on);
+        return;
+    }
+    // Reading and laying out the whole rich text takes a while at this size.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    richShownKey_ = on ? ShownClipKey : QString();
+    // Shows it anew, an edit of either view saved first.
+    ShowSelectedClip();
+    QApplication::restoreOverrideCursor();
 }
 
 void TfrmMain::EditViewExit() {
@@ -575,6 +599,8 @@ void TfrmMain::connectViewerCommands() {
         // the shown clip; typing and the editor's own commands keep the undo on.
         if (!EditView->document()->isUndoRedoEnabled() && !loadingClip_) {
             editorDetached_ = true;
+            richShownKey_.clear();
+            vpShowFormatting->setVisible(false);
             // Whatever replaced a large clip's text gets the editor's own layout back, and
             // the editing a large rich clip was shown without.
             QTextDocument* doc = EditView->document();
@@ -600,6 +626,7 @@ void TfrmMain::connectViewerCommands() {
     connect(mnuReformat, &QAction::triggered, this, [this] { mnuReformatClick(); });
     connect(vpReformat, &QAction::triggered, this, [this] { mnuReformatClick(); });
     connect(mnuSpellCheck, &QAction::triggered, this, [this] { mnuSpellCheckClick(); });
+    connect(vpShowFormatting, &QAction::triggered, this, [this](bool on) { showFormatting(on); });
     // "View as &HTML" needs the web pane, which this build does not have: no receiver.
     enableIfHandled(mnuViewAsHTML, false);
     enableIfHandled(vpViewAsHTML, false);

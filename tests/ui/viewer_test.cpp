@@ -842,6 +842,81 @@ TEST_F(ViewerTest, ALargeTextIsLaidOutOnlyWhereItIsSeen) {
     EXPECT_STREQ(doc.documentLayout()->metaObject()->className(), "QTextDocumentLayout");
 }
 
+// A large clip stored with formatting shows plain and read-only until the user asks for its
+// formatting: then it is laid out whole and edited as any rich clip, its formatting kept.
+TEST_F(ViewerTest, ALargeRichClipShowsItsFormattingOnDemand) {
+    const QString text = largeText(20000);
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 {\\b bold} ";
+    rtf += text.toLatin1().replace("\n", "\\par\n") + "}";
+    fill({{"20260101120000001", "RTF", rtf, {}},
+          {"20260101120000002", "Text", text.toUtf8(), {}},
+          {"20260101120000003", "RTF", "{\\rtf1\\ansi small {\\b bold}\\par}", {}}});
+    auto* editor = EditView(*w);
+    QAction* formatting = action(*w, "vpShowFormatting");
+    ASSERT_TRUE(formatting);
+    QTextDocument& doc = *editor->document();
+    const auto boldAt = [](QTextDocument& d, int position) {
+        QTextCursor c(&d);
+        c.setPosition(position);
+        return c.charFormat().fontWeight() == QFont::Bold;
+    };
+
+    // Plain first: one shown clip, nothing laid out beyond the screen.
+    select("20260101120000001");
+    settle();
+    ASSERT_TRUE(formatting->isVisible());
+    EXPECT_TRUE(formatting->isEnabled());
+    EXPECT_FALSE(formatting->isChecked());
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_FALSE(boldAt(doc, 2));
+    EXPECT_LT(shapedLines(doc), 1000);
+
+    formatting->trigger();
+    settle();
+    EXPECT_TRUE(formatting->isChecked());
+    EXPECT_STREQ(doc.documentLayout()->metaObject()->className(), "QTextDocumentLayout");
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("bold ") + text);
+    EXPECT_TRUE(boldAt(doc, 2));
+    EXPECT_FALSE(editor->isReadOnly());
+
+    // An edit there is saved with the formatting.
+    editor->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    QTextCursor end(&doc);
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral(" edited"));
+    lstDetails(*w)->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    QTextDocument stored;
+    ASSERT_TRUE(readRtf(item(w->stores().ClipData, "20260101120000001"), stored));
+    EXPECT_EQ(stored.toPlainText(), QStringLiteral("bold ") + text + QStringLiteral(" edited"));
+    EXPECT_TRUE(boldAt(stored, 2));
+    EXPECT_FALSE(boldAt(stored, 7));
+
+    // And back to the plain view, of the saved text.
+    formatting->trigger();
+    settle();
+    EXPECT_FALSE(formatting->isChecked());
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_EQ(editor->toPlainText(), stored.toPlainText());
+    EXPECT_LT(shapedLines(doc), 1000);
+
+    // Asked for once: the clip shows plain again when it is selected anew.
+    formatting->trigger();
+    settle();
+    ASSERT_TRUE(formatting->isChecked());
+    select("20260101120000003");
+    EXPECT_FALSE(formatting->isVisible());
+    EXPECT_TRUE(boldAt(doc, 8));
+    select("20260101120000001");
+    EXPECT_FALSE(formatting->isChecked());
+    EXPECT_TRUE(editor->isReadOnly());
+
+    // A large plain text has no formatting to show.
+    select("20260101120000002");
+    EXPECT_FALSE(formatting->isVisible());
+}
+
 // In a large clip many lines share a block: an address ends with its line, and one on a later
 // line of the block is found too.
 TEST_F(ViewerTest, AnAddressOnALineOfALargeClipEndsWithTheLine) {
