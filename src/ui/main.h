@@ -41,6 +41,7 @@
 class QLabel;
 class QTabWidget;
 class QTableView;
+class QKeyEvent;
 class QTextEdit;
 class QPlainTextEdit;
 class QSplitter;
@@ -802,6 +803,9 @@ private:
     // "Show &Formatting": the shown large clip again, with or without its formatting.
     void showFormatting(bool on);
     void saveShownClipEdit(bool checkSelection);
+    // Up and down in the rows of a long line of a large clip, and the view kept on its caret.
+    bool moveCaretInRows(const QKeyEvent& key);
+    void showCaretInRows();
     // The editor's text differs from the shown clip's as loaded.
     bool shownClipEdited() const;
     void applyImageMode();

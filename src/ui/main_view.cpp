@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBlock>
@@ -103,6 +104,10 @@ public:
                 w_->EditViewExit();
             else if (watched == w_->memoComments)
                 w_->memoCommentsExit();
+            break;
+        case QEvent::KeyPress:
+            if (watched == w_->EditView)
+                return w_->moveCaretInRows(*static_cast<QKeyEvent*>(event));
             break;
         case QEvent::MouseMove:
             if (watched == w_->EditView->viewport())
@@ -280,6 +285,39 @@ void TfrmMain::showFormatting(bool on) {
     // Shows it anew, an edit of either view saved first.
     ShowSelectedClip();
     QApplication::restoreOverrideCursor();
+}
+
+bool TfrmMain::moveCaretInRows(const QKeyEvent& key) {
+    auto* layout = dynamic_cast<LazyTextLayout*>(EditView->document()->documentLayout());
+    const bool vertical = key.key() == Qt::Key_Up || key.key() == Qt::Key_Down;
+    if (!layout || !vertical || (key.modifiers() & ~Qt::ShiftModifier & ~Qt::KeypadModifier))
+        return false;
+    QTextCursor cursor = EditView->textCursor();
+    if (!layout->inRows(cursor.position()))
+        return false;
+    // The editor moves by the lines of a block's layout, which a long line's rows have not.
+    const int to = key.key() == Qt::Key_Up ? layout->positionAbove(cursor.position())
+                                           : layout->positionBelow(cursor.position());
+    cursor.setPosition(to, key.modifiers() & Qt::ShiftModifier ? QTextCursor::KeepAnchor
+                                                               : QTextCursor::MoveAnchor);
+    EditView->setTextCursor(cursor);
+    return true;
+}
+
+void TfrmMain::showCaretInRows() {
+    auto* layout = dynamic_cast<LazyTextLayout*>(EditView->document()->documentLayout());
+    const int position = EditView->textCursor().position();
+    if (!layout || !layout->inRows(position))
+        return;
+    // The editor scrolled to where its caret rectangle, which knows no rows, put the caret.
+    const QRect caret = layout->caretRect(position).toAlignedRect();
+    const QSize view = EditView->viewport()->size();
+    QScrollBar* v = EditView->verticalScrollBar();
+    if (caret.top() < v->value() || caret.bottom() >= v->value() + view.height())
+        v->setValue(caret.center().y() - view.height() / 2);
+    QScrollBar* h = EditView->horizontalScrollBar();
+    if (caret.left() < h->value() || caret.right() >= h->value() + view.width())
+        h->setValue(std::max(0, caret.left() - view.width() / 2));
 }
 
 void TfrmMain::EditViewExit() {
@@ -612,6 +650,13 @@ void TfrmMain::connectViewerCommands() {
         }
     });
 
+    connect(EditView, &QTextEdit::cursorPositionChanged, events, [this] {
+        if (!lazyShown_)
+            return;
+        showCaretInRows();
+        // A key's move scrolls the editor after telling of it.
+        QTimer::singleShot(0, viewer_.get(), [this] { showCaretInRows(); });
+    });
     EditView->installEventFilter(events);
     EditView->viewport()->installEventFilter(events);
     EditView->viewport()->setMouseTracking(true);

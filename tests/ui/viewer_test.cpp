@@ -15,6 +15,7 @@
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
 #include "ui/editbar.h"
+#include "ui/lazytextlayout.h"
 #include "ui/main.h"
 #include "ui/spellcheck.h"
 #include "ui/spellcheckdialog.h"
@@ -34,11 +35,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -915,6 +918,83 @@ TEST_F(ViewerTest, ALargeRichClipShowsItsFormattingOnDemand) {
     // A large plain text has no formatting to show.
     select("20260101120000002");
     EXPECT_FALSE(formatting->isVisible());
+}
+
+// One line of megabytes is shown in rows of which only those in view are shaped; the text
+// found, copied, saved and clicked in is the clip's, row ends and all.
+TEST_F(ViewerTest, AVeryLongLineIsShapedOnlyWhereItIsSeen) {
+    QString text = QStringLiteral("start ");
+    for (int i = 0; text.size() < 3'000'000; ++i)
+        text += QStringLiteral("w%1 ").arg(i);
+    text += QStringLiteral("needle at the end");
+    fill({{"20260101120000001", "Text", text.toUtf8(), {}}});
+    select("20260101120000001");
+    settle();
+    auto* editor = EditView(*w);
+    QTextDocument& doc = *editor->document();
+    auto* layout = dynamic_cast<LazyTextLayout*>(doc.documentLayout());
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(editor->toPlainText(), text);
+    // Characters the editor's blocks have shaped: none of the long line's.
+    const auto shapedChars = [&doc] {
+        qsizetype n = 0;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            for (int i = 0; b.layout() && i < b.layout()->lineCount(); ++i)
+                n += b.layout()->lineAt(i).textLength();
+        return n;
+    };
+    EXPECT_LT(shapedChars(), 100'000);
+    EXPECT_GT(layout->shapedRows(), 0);
+    EXPECT_LT(layout->shapedRows(), 200);
+    // The caret's row in view, and a click on it hits the caret's place.
+    const auto caretInView = [&] {
+        return layout->caretRect(editor->textCursor().position())
+            .translated(-editor->horizontalScrollBar()->value(),
+                        -editor->verticalScrollBar()->value())
+            .toAlignedRect();
+    };
+
+    ASSERT_TRUE(editor->find(QStringLiteral("needle at")));
+    QApplication::processEvents();
+    const int found = editor->textCursor().selectionStart();
+    EXPECT_EQ(found, text.indexOf(QStringLiteral("needle at")));
+    EXPECT_TRUE(editor->viewport()->rect().contains(caretInView().center()));
+    EXPECT_EQ(editor->cursorForPosition(caretInView().center()).position(),
+              editor->textCursor().position());
+    EXPECT_LT(layout->shapedRows(), 200);
+
+    // A row down and up again within the line.
+    QTextCursor c(&doc);
+    c.setPosition(kRowChars * 100 + 10);
+    editor->setTextCursor(c);
+    QTest::keyClick(editor, Qt::Key_Down);
+    EXPECT_NEAR(editor->textCursor().position(), kRowChars * 101 + 10, 8);
+    QTest::keyClick(editor, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_NEAR(editor->textCursor().position(), kRowChars * 100 + 10, 8);
+    EXPECT_TRUE(editor->viewport()->rect().contains(caretInView().center()));
+
+    // Copied across row ends: the clip's characters.
+    c.setPosition(kRowChars * 5 - 30);
+    c.setPosition(kRowChars * 7 + 30, QTextCursor::KeepAnchor);
+    editor->setTextCursor(c);
+    editor->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), text.mid(kRowChars * 5 - 30, 2 * kRowChars + 60));
+
+    // Shown and left: nothing written. Edited: the whole line saved with the edit.
+    const QByteArray before = item(w->stores().ClipData, "20260101120000001");
+    editor->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    lstDetails(*w)->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(item(w->stores().ClipData, "20260101120000001"), before);
+    editor->setFocus(Qt::OtherFocusReason);
+    c.setPosition(kRowChars * 3);
+    c.insertText(QStringLiteral("typed"));
+    lstDetails(*w)->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(clipText("20260101120000001"),
+              QString(text).insert(kRowChars * 3, QStringLiteral("typed")));
+    EXPECT_LT(shapedChars(), 100'000);
 }
 
 // In a large clip many lines share a block: an address ends with its line, and one on a later
