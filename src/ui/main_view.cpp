@@ -289,15 +289,27 @@ void TfrmMain::showFormatting(bool on) {
 
 bool TfrmMain::moveCaretInRows(const QKeyEvent& key) {
     auto* layout = dynamic_cast<LazyTextLayout*>(EditView->document()->documentLayout());
-    const bool vertical = key.key() == Qt::Key_Up || key.key() == Qt::Key_Down;
-    if (!layout || !vertical || (key.modifiers() & ~Qt::ShiftModifier & ~Qt::KeypadModifier))
+    const int k = key.key();
+    if (!layout ||
+        (k != Qt::Key_Up && k != Qt::Key_Down && k != Qt::Key_Left && k != Qt::Key_Right) ||
+        (key.modifiers() & ~Qt::ShiftModifier & ~Qt::KeypadModifier))
         return false;
     QTextCursor cursor = EditView->textCursor();
     if (!layout->inRows(cursor.position()))
         return false;
-    // The editor moves by the lines of a block's layout, which a long line's rows have not.
-    const int to = key.key() == Qt::Key_Up ? layout->positionAbove(cursor.position())
-                                           : layout->positionBelow(cursor.position());
+    // The editor moves by the lines of a block's layout, which a long line's rows have not,
+    // and by characters as the whole block's analysis finds them, which would be all of it.
+    int to = cursor.position();
+    if (k == Qt::Key_Up || k == Qt::Key_Down) {
+        to = k == Qt::Key_Up ? layout->positionAbove(to) : layout->positionBelow(to);
+    } else {
+        const int step = k == Qt::Key_Left ? -1 : 1;
+        const QTextDocument& doc = *EditView->document();
+        to = std::clamp(to + step, 0, doc.characterCount() - 1);
+        // Not between the halves of a surrogate pair.
+        if (to > 0 && to < doc.characterCount() - 1 && doc.characterAt(to).isLowSurrogate())
+            to = std::clamp(to + step, 0, doc.characterCount() - 1);
+    }
     cursor.setPosition(to, key.modifiers() & Qt::ShiftModifier ? QTextCursor::KeepAnchor
                                                                : QTextCursor::MoveAnchor);
     EditView->setTextCursor(cursor);

@@ -41,7 +41,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -963,14 +962,28 @@ TEST_F(ViewerTest, AVeryLongLineIsShapedOnlyWhereItIsSeen) {
               editor->textCursor().position());
     EXPECT_LT(layout->shapedRows(), 200);
 
+    // Sent, not simulated: a simulated shift would stay down for the tests after this one.
+    const auto key = [editor](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, k, modifiers);
+        QApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, modifiers);
+        QApplication::sendEvent(editor, &release);
+    };
     // A row down and up again within the line.
     QTextCursor c(&doc);
     c.setPosition(kRowChars * 100 + 10);
     editor->setTextCursor(c);
-    QTest::keyClick(editor, Qt::Key_Down);
+    key(Qt::Key_Down);
     EXPECT_NEAR(editor->textCursor().position(), kRowChars * 101 + 10, 8);
-    QTest::keyClick(editor, Qt::Key_Up, Qt::ShiftModifier);
+    key(Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_NEAR(editor->textCursor().position(), kRowChars * 100 + 10, 8);
+    c.setPosition(kRowChars * 100 - 1);
+    editor->setTextCursor(c);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(editor->textCursor().selectedText(), text.mid(kRowChars * 100, 1));
+    key(Qt::Key_Left);
+    EXPECT_EQ(editor->textCursor().position(), kRowChars * 100);
     EXPECT_TRUE(editor->viewport()->rect().contains(caretInView().center()));
 
     // Copied across row ends: the clip's characters.
@@ -980,18 +993,15 @@ TEST_F(ViewerTest, AVeryLongLineIsShapedOnlyWhereItIsSeen) {
     editor->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), text.mid(kRowChars * 5 - 30, 2 * kRowChars + 60));
 
-    // Shown and left: nothing written. Edited: the whole line saved with the edit.
+    // Shown and left: nothing written. Edited: the whole line saved with the edit. (The copy
+    // above was captured as a clip of its own and shown.)
+    select("20260101120000001");
     const QByteArray before = item(w->stores().ClipData, "20260101120000001");
-    editor->setFocus(Qt::OtherFocusReason);
-    QApplication::processEvents();
-    lstDetails(*w)->setFocus(Qt::OtherFocusReason);
-    QApplication::processEvents();
+    w->EditViewExit();
     EXPECT_EQ(item(w->stores().ClipData, "20260101120000001"), before);
-    editor->setFocus(Qt::OtherFocusReason);
     c.setPosition(kRowChars * 3);
     c.insertText(QStringLiteral("typed"));
-    lstDetails(*w)->setFocus(Qt::OtherFocusReason);
-    QApplication::processEvents();
+    w->EditViewExit();
     EXPECT_EQ(clipText("20260101120000001"),
               QString(text).insert(kRowChars * 3, QStringLiteral("typed")));
     EXPECT_LT(shapedChars(), 100'000);
