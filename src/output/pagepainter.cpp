@@ -6,9 +6,11 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace scrapwell {
 
@@ -99,6 +101,10 @@ void PagePainter::decorate() {
 void PagePainter::printDocument(const QTextDocument& document) {
     if (!isActive())
         return;
+    if (document.characterCount() >= kPagedPrintChars) {
+        printPlainPages(document);
+        return;
+    }
     std::unique_ptr<QTextDocument> doc(document.clone());
     doc->setDefaultFont(setup_.bodyFont);
     doc->documentLayout()->setPaintDevice(&device_);
@@ -121,6 +127,61 @@ void PagePainter::printDocument(const QTextDocument& document) {
         doc->documentLayout()->draw(&p, context);
         p.restore();
     }
+}
+
+void PagePainter::printPlainPages(const QTextDocument& document) {
+    // A piece is laid out on its own: a line of it, or a share of a very long line, cut after
+    // a space where one is near.
+    constexpr qsizetype kPieceChars = 16 * 1024;
+    const QRectF body = bodyRect();
+    QTextOption option = document.defaultTextOption();
+    if (option.wrapMode() == QTextOption::NoWrap || option.wrapMode() == QTextOption::ManualWrap)
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QPainter& p = *painter_;
+    p.setPen(Qt::black);
+    qreal y = 0;
+    const int firstPage = pages_ + 1;
+    const auto printPiece = [&](const QString& piece) {
+        QTextLayout layout(piece, setup_.bodyFont, &device_);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(body.width());
+        layout.endLayout();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (pages_ < firstPage || (y + line.height() > body.height() && y > 0)) {
+                beginPage();
+                p.setPen(Qt::black);
+                y = 0;
+            }
+            line.draw(&p, QPointF(body.left(), body.top() + y - line.y()));
+            y += line.height();
+        }
+    };
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (qsizetype start = 0;;) {
+            qsizetype end = text.indexOf(QChar::LineSeparator, start);
+            if (end < 0)
+                end = text.size();
+            qsizetype next = end + 1;
+            if (end - start > kPieceChars) {
+                end = start + kPieceChars;
+                const qsizetype space = text.lastIndexOf(QLatin1Char(' '), end - 1);
+                if (space > end - 1024)
+                    end = space + 1;
+                next = end;
+            }
+            printPiece(text.mid(start, end - start));
+            if (end == text.size())
+                break;
+            start = next;
+        }
+    }
+    // An empty document still prints its page.
+    if (pages_ < firstPage)
+        beginPage();
 }
 
 void PagePainter::printLines(const QStringList& lines, const QFont& font) {

@@ -19,6 +19,10 @@ namespace scrapwell {
 
 inline const QString kPrintTitle = QStringLiteral("Scrapwell Document");
 
+// A document of this many characters or more is printed page by page as its plain text: a
+// layout of the whole document at once would hold the GUI thread and memory for long.
+inline constexpr int kPagedPrintChars = 256 * 1024;
+
 struct PrintPageSetup {
     // Body margins in inches: left, top, right, bottom.
     QMarginsF margins{1, 1, 1, 1};
@@ -67,7 +71,8 @@ public:
     qreal dpiY() const;
 
     // A copy of document laid out for the device's resolution and the body's width, broken
-    // into pages.
+    // into pages; from kPagedPrintChars on, its plain text in the body font, laid out one
+    // piece at a time as the pages fill.
     void printDocument(const QTextDocument& document);
     // Lines of text from (dpiX, dpiY) down, each four thirds of the font's height below the
     // one before; a line that would cross the bottom margin starts a new page.
@@ -83,6 +88,7 @@ public:
 
 private:
     void beginPage();
+    void printPlainPages(const QTextDocument& document);
     void decorate();
     QRectF bodyRect() const;
 

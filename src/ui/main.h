@@ -41,6 +41,7 @@
 class QLabel;
 class QTabWidget;
 class QTableView;
+class QKeyEvent;
 class QTextEdit;
 class QPlainTextEdit;
 class QSplitter;
@@ -574,6 +575,7 @@ private:
     QAction* vpToggleCase = nullptr;
     QAction* vpSaveAs = nullptr;
     QAction* vpViewAsHTML = nullptr;
+    QAction* vpShowFormatting = nullptr;
 
 public:
     // ---- Settings as loaded; "Backup" is cleared in memory after a store failure ----
@@ -807,7 +809,14 @@ private:
     bool lazyShown_ = false;
     // ShowSelectedClip is putting the clip's text in: no replacement of it by anything else.
     bool loadingClip_ = false;
+    // The large clip the user asked to see with its formatting: laid out whole while it is shown.
+    QString richShownKey_;
+    // "Show &Formatting": the shown large clip again, with or without its formatting.
+    void showFormatting(bool on);
     void saveShownClipEdit(bool checkSelection);
+    // Up and down in the rows of a long line of a large clip, and the view kept on its caret.
+    bool moveCaretInRows(const QKeyEvent& key);
+    void showCaretInRows();
     // The editor's text differs from the shown clip's as loaded.
     bool shownClipEdited() const;
     void applyImageMode();

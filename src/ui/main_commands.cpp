@@ -248,7 +248,7 @@ void TfrmMain::createCommands() {
         NAMED(popRenameCategory), NAMED(popDeleteCategory), NAMED(vpCopy), NAMED(vpPaste),
         NAMED(vpUndo), NAMED(vpReformat), NAMED(vpChangeCase), NAMED(vpUpperCase),
         NAMED(vpLowerCase), NAMED(vpMixedCase), NAMED(vpToggleCase), NAMED(vpSaveAs),
-        NAMED(vpViewAsHTML)})
+        NAMED(vpViewAsHTML), NAMED(vpShowFormatting)})
         command->setObjectName(QString::fromLatin1(name));
 #undef NAMED
     // clang-format on
@@ -432,6 +432,11 @@ void TfrmMain::createPopupMenus() {
     ViewerPop->addSeparator();
     vpViewAsHTML = addCommand(ViewerPop, QStringLiteral("View as &HTML"), none,
                               QStringLiteral("Show the clip as HTML"), Disabled);
+    // Shown only for a large clip stored with formatting, which is shown plain until asked.
+    vpShowFormatting =
+        addCommand(ViewerPop, QStringLiteral("Show &Formatting"), none,
+                   QStringLiteral("Show the large clip with its formatting"), Checkable);
+    vpShowFormatting->setVisible(false);
     for (QWidget* viewer : std::initializer_list<QWidget*>{EditView, ImageView}) {
         if (!viewer)
             continue;

@@ -15,6 +15,7 @@
 #include "ui/viewerlogic.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QItemSelectionModel>
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBlock>
@@ -103,6 +105,10 @@ public:
             else if (watched == w_->memoComments)
                 w_->memoCommentsExit();
             break;
+        case QEvent::KeyPress:
+            if (watched == w_->EditView)
+                return w_->moveCaretInRows(*static_cast<QKeyEvent*>(event));
+            break;
         case QEvent::MouseMove:
             if (watched == w_->EditView->viewport())
                 w_->EditViewMouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
@@ -167,6 +173,10 @@ void TfrmMain::ShowSelectedClip() {
                 pane->clearFocus();
     }
     ShownClipKey = row.clipKey;
+    // The formatting asked for is that clip's only: the next large clip shows plain again.
+    if (row.clipKey != richShownKey_)
+        richShownKey_.clear();
+    vpShowFormatting->setVisible(false);
     const std::string key = keyOf(row.clipKey);
     std::string content;
     bool trimHeap = false;
@@ -186,8 +196,11 @@ void TfrmMain::ShowSelectedClip() {
                 // Loading is no edit: the editor's undo starts afresh with each clip.
                 doc.setUndoRedoEnabled(false);
                 const QScopedValueRollback<bool> loading(loadingClip_, true);
-                // A large clip is shown as its plain text, laid out as it comes into view.
-                const bool lazy = data.size() >= kLazyLayoutBytes;
+                // A large clip is shown as its plain text, laid out as it comes into view,
+                // unless the user asked for its formatting.
+                const bool large = data.size() >= kLazyLayoutBytes;
+                const bool rich = isRtf(data);
+                const bool lazy = large && richShownKey_.isEmpty();
                 if (lazy != bool(dynamic_cast<LazyTextLayout*>(doc.documentLayout()))) {
                     // Emptied first: neither layout is to lay out the other's text.
                     doc.clear();
@@ -198,7 +211,7 @@ void TfrmMain::ShowSelectedClip() {
                     // through it): it need not keep a copy of the large clip it captured.
                     EditCache.clear();
                     doc.setPlainText(lazyDocumentText(clipShownText(data)));
-                } else if (isRtf(data)) {
+                } else if (rich) {
                     readRtf(data, doc);
                 } else {
                     EditCache.load(data);
@@ -220,6 +233,8 @@ void TfrmMain::ShowSelectedClip() {
                 LoadedText = lazy ? QString() : EditView->toPlainText();
                 editorDetached_ = false;
                 trimHeap = lazy;
+                vpShowFormatting->setVisible(large && rich);
+                vpShowFormatting->setChecked(large && !lazy);
             } else {
                 ShownIsText = false;
                 scrapwell::ImageCache picture;
@@ -256,6 +271,65 @@ void TfrmMain::ShowSelectedClip() {
     if (trimHeap)
         QTimer::singleShot(0, this, [] { malloc_trim(0); });
 #endif
+}
+
+void TfrmMain::showFormatting(bool on) {
+    const int selected = selectedClipRow();
+    if (editorDetached_ || selected < 0 || clipList->clipKey(selected) != ShownClipKey) {
+        vpShowFormatting->setChecked(!on);
+        return;
+    }
+    // Reading and laying out the whole rich text takes a while at this size.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    richShownKey_ = on ? ShownClipKey : QString();
+    // Shows it anew, an edit of either view saved first.
+    ShowSelectedClip();
+    QApplication::restoreOverrideCursor();
+}
+
+bool TfrmMain::moveCaretInRows(const QKeyEvent& key) {
+    auto* layout = dynamic_cast<LazyTextLayout*>(EditView->document()->documentLayout());
+    const int k = key.key();
+    if (!layout ||
+        (k != Qt::Key_Up && k != Qt::Key_Down && k != Qt::Key_Left && k != Qt::Key_Right) ||
+        (key.modifiers() & ~Qt::ShiftModifier & ~Qt::KeypadModifier))
+        return false;
+    QTextCursor cursor = EditView->textCursor();
+    if (!layout->inRows(cursor.position()))
+        return false;
+    // The editor moves by the lines of a block's layout, which a long line's rows have not,
+    // and by characters as the whole block's analysis finds them, which would be all of it.
+    int to = cursor.position();
+    if (k == Qt::Key_Up || k == Qt::Key_Down) {
+        to = k == Qt::Key_Up ? layout->positionAbove(to) : layout->positionBelow(to);
+    } else {
+        const int step = k == Qt::Key_Left ? -1 : 1;
+        const QTextDocument& doc = *EditView->document();
+        to = std::clamp(to + step, 0, doc.characterCount() - 1);
+        // Not between the halves of a surrogate pair.
+        if (to > 0 && to < doc.characterCount() - 1 && doc.characterAt(to).isLowSurrogate())
+            to = std::clamp(to + step, 0, doc.characterCount() - 1);
+    }
+    cursor.setPosition(to, key.modifiers() & Qt::ShiftModifier ? QTextCursor::KeepAnchor
+                                                               : QTextCursor::MoveAnchor);
+    EditView->setTextCursor(cursor);
+    return true;
+}
+
+void TfrmMain::showCaretInRows() {
+    auto* layout = dynamic_cast<LazyTextLayout*>(EditView->document()->documentLayout());
+    const int position = EditView->textCursor().position();
+    if (!layout || !layout->inRows(position))
+        return;
+    // The editor scrolled to where its caret rectangle, which knows no rows, put the caret.
+    const QRect caret = layout->caretRect(position).toAlignedRect();
+    const QSize view = EditView->viewport()->size();
+    QScrollBar* v = EditView->verticalScrollBar();
+    if (caret.top() < v->value() || caret.bottom() >= v->value() + view.height())
+        v->setValue(caret.center().y() - view.height() / 2);
+    QScrollBar* h = EditView->horizontalScrollBar();
+    if (caret.left() < h->value() || caret.right() >= h->value() + view.width())
+        h->setValue(std::max(0, caret.left() - view.width() / 2));
 }
 
 void TfrmMain::EditViewExit() {
@@ -575,6 +649,8 @@ void TfrmMain::connectViewerCommands() {
         // the shown clip; typing and the editor's own commands keep the undo on.
         if (!EditView->document()->isUndoRedoEnabled() && !loadingClip_) {
             editorDetached_ = true;
+            richShownKey_.clear();
+            vpShowFormatting->setVisible(false);
             // Whatever replaced a large clip's text gets the editor's own layout back, and
             // the editing a large rich clip was shown without.
             QTextDocument* doc = EditView->document();
@@ -586,6 +662,13 @@ void TfrmMain::connectViewerCommands() {
         }
     });
 
+    connect(EditView, &QTextEdit::cursorPositionChanged, events, [this] {
+        if (!lazyShown_)
+            return;
+        showCaretInRows();
+        // A key's move scrolls the editor after telling of it.
+        QTimer::singleShot(0, viewer_.get(), [this] { showCaretInRows(); });
+    });
     EditView->installEventFilter(events);
     EditView->viewport()->installEventFilter(events);
     EditView->viewport()->setMouseTracking(true);
@@ -600,6 +683,7 @@ void TfrmMain::connectViewerCommands() {
     connect(mnuReformat, &QAction::triggered, this, [this] { mnuReformatClick(); });
     connect(vpReformat, &QAction::triggered, this, [this] { mnuReformatClick(); });
     connect(mnuSpellCheck, &QAction::triggered, this, [this] { mnuSpellCheckClick(); });
+    connect(vpShowFormatting, &QAction::triggered, this, [this](bool on) { showFormatting(on); });
     // "View as &HTML" needs the web pane, which this build does not have: no receiver.
     enableIfHandled(mnuViewAsHTML, false);
     enableIfHandled(vpViewAsHTML, false);

@@ -2,6 +2,7 @@
 #include "pdfpages.h"
 #include "testprofile.h"
 
+#include <QHash>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -86,6 +87,78 @@ TEST(PagePainter, BodyStaysInsideTheMargins) {
     EXPECT_NEAR(number.right(), page.width() - dpi, 3);
     EXPECT_LE(number.bottom(), page.height() - dpi * 3 / 4 + 1);
     EXPECT_GE(number.bottom(), page.height() - dpi * 3 / 4 - dpi / 8);
+}
+
+// How often each word of the printed text occurs.
+QHash<QString, int> wordCounts(const QString& text) {
+    QHash<QString, int> counts;
+    static const QRegularExpression word(QStringLiteral("\\S+"));
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        ++counts[it.next().captured()];
+    return counts;
+}
+
+// A large document prints piece by piece as its pages fill: every line once, a very long line
+// broken at its spaces, and as many lines on a page as a small document gets. Positions count
+// from each page's top: at the finest resolution a layout of the whole document runs out of
+// positions after about 190 pages (and at a printer's 1200 dpi after about 3,000).
+TEST(PagePainter, ALargeDocumentPrintsEveryLineOncePageByPage) {
+    test::TestProfile profile;
+    constexpr int kLines = 12000;
+    constexpr int kWords = 20000;
+    QStringList lines;
+    for (int i = 0; i < kLines; ++i)
+        lines << QStringLiteral("line%1end of a large clip").arg(i);
+    QStringList words;
+    for (int i = 0; i < kWords; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    // Lines in groups sharing a paragraph, parted by line separators as the viewer keeps them,
+    // then one line far longer than a page is wide.
+    QString text;
+    for (int i = 0; i < kLines; ++i)
+        text += lines[i] + (i % 64 == 63 ? QChar(u'\n') : QChar::LineSeparator);
+    text += words.join(QLatin1Char(' '));
+    QTextDocument doc;
+    doc.setPlainText(text);
+    ASSERT_GE(doc.characterCount(), kPagedPrintChars);
+
+    for (const int dpi : {1200, 19200}) {
+        SCOPED_TRACE(dpi);
+        const auto print = [&](const QTextDocument& document, const QString& pdf) {
+            QPdfWriter printer(pdf);
+            toPdf(printer);
+            printer.setResolution(dpi);
+            PagePainter pages(printer, standardPageSetup());
+            pages.printDocument(document);
+            return pages.pageCount();
+        };
+        const QString pdf = profile.tmpDir() + QStringLiteral("/large%1.pdf").arg(dpi);
+        const int pages = print(doc, pdf);
+        const QString printed = pdfText(pdf);
+        EXPECT_GT(pages, 200);
+        EXPECT_EQ(pdfPages(pdf), pages);
+        EXPECT_EQ(printed.count(kPrintTitle), pages);
+        EXPECT_TRUE(printed.contains(QStringLiteral("Page %1").arg(pages)));
+        const QHash<QString, int> counts = wordCounts(printed);
+        for (const QStringList& all : {lines, words})
+            for (const QString& w : all) {
+                const QString first = w.section(QLatin1Char(' '), 0, 0);
+                ASSERT_EQ(counts.value(first), 1) << first.toStdString();
+            }
+
+        // The first page holds the lines a small document's first page holds.
+        QTextDocument small;
+        small.setPlainText(QStringList(lines.mid(0, 200)).join(QLatin1Char('\n')));
+        const QString smallPdf = profile.tmpDir() + QStringLiteral("/small.pdf");
+        print(small, smallPdf);
+        const auto firstPageLines = [](const QString& printedText) {
+            return printedText.section(QChar(0x0c), 0, 0)
+                .count(QStringLiteral("end of a large clip"));
+        };
+        const int perPage = firstPageLines(pdfText(smallPdf));
+        EXPECT_GT(perPage, 30);
+        EXPECT_NEAR(firstPageLines(printed), perPage, 1);
+    }
 }
 
 } // namespace

@@ -334,7 +334,9 @@ TEST_F(MainWindowLayoutTest, CommandsCarryCaptionShortcutAndStartState) {
                            "&Rename Category", "&Delete Category"}));
     EXPECT_EQ(captions(menu(*w, "ViewerPop")),
               (QStringList{"&Copy", "&Paste", "&Undo", "&Reformat", "Change Ca&se...",
-                           "Save &As...", "-", "View as &HTML"}));
+                           "Save &As...", "-", "View as &HTML", "Show &Formatting"}));
+    // Only a large clip stored with formatting offers it.
+    EXPECT_FALSE(action(*w, "vpShowFormatting")->isVisible());
     EXPECT_EQ(captions(menu(*w, "mnuChangeCase")),
               (QStringList{"&Upper Case", "&Lower Case", "&Mixed Case", "&Toggle Case"}));
     EXPECT_EQ(action(*w, "mnuSave")->statusTip(), "Save all changes to database");

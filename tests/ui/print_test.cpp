@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -113,6 +114,28 @@ TEST_F(PrintTest, PrintItPrintsTheShownPane) {
     EXPECT_TRUE(text.contains(QStringLiteral("Page 1")));
     EXPECT_FALSE(text.contains(QStringLiteral("Shown")));
     EXPECT_EQ(messages.messages(), QStringList());
+}
+
+// A large clip is shown with many lines to a paragraph; its print has every line once, page
+// breaks falling inside those paragraphs included.
+TEST_F(PrintTest, PrintItPrintsEveryLineOfALargeShownClipOnce) {
+    QStringList lines;
+    for (int i = 0; i < 12000; ++i)
+        lines << QStringLiteral("line%1end of a large clip with words").arg(i);
+    store("20260101100000001", "Text", lines.join(QLatin1Char('\n')).toUtf8());
+    w->FillClipList();
+    selectClips({"20260101100000001"});
+    action(*w, "mnuPrint")->trigger();
+    const QString text = pdfText(pdf);
+    EXPECT_GT(pdfPages(pdf), 200);
+    QHash<QString, int> counts;
+    static const QRegularExpression word(QStringLiteral("line\\d+end"));
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        ++counts[it.next().captured()];
+    for (const QString& line : lines) {
+        const QString first = line.section(QLatin1Char(' '), 0, 0);
+        ASSERT_EQ(counts.value(first), 1) << first.toStdString();
+    }
 }
 
 TEST_F(PrintTest, PrintItDrawsTheShownPictureScaledFromHalfAnInch) {

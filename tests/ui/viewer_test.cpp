@@ -15,6 +15,7 @@
 #include "testprofile.h"
 #include "ui/cliplistmodel.h"
 #include "ui/editbar.h"
+#include "ui/lazytextlayout.h"
 #include "ui/main.h"
 #include "ui/spellcheck.h"
 #include "ui/spellcheckdialog.h"
@@ -34,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -840,6 +842,169 @@ TEST_F(ViewerTest, ALargeTextIsLaidOutOnlyWhereItIsSeen) {
     bold.setPosition(8);
     EXPECT_EQ(bold.charFormat().fontWeight(), QFont::Bold);
     EXPECT_STREQ(doc.documentLayout()->metaObject()->className(), "QTextDocumentLayout");
+}
+
+// A large clip stored with formatting shows plain and read-only until the user asks for its
+// formatting: then it is laid out whole and edited as any rich clip, its formatting kept.
+TEST_F(ViewerTest, ALargeRichClipShowsItsFormattingOnDemand) {
+    const QString text = largeText(20000);
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 {\\b bold} ";
+    rtf += text.toLatin1().replace("\n", "\\par\n") + "}";
+    fill({{"20260101120000001", "RTF", rtf, {}},
+          {"20260101120000002", "Text", text.toUtf8(), {}},
+          {"20260101120000003", "RTF", "{\\rtf1\\ansi small {\\b bold}\\par}", {}}});
+    auto* editor = EditView(*w);
+    QAction* formatting = action(*w, "vpShowFormatting");
+    ASSERT_TRUE(formatting);
+    QTextDocument& doc = *editor->document();
+    const auto boldAt = [](QTextDocument& d, int position) {
+        QTextCursor c(&d);
+        c.setPosition(position);
+        return c.charFormat().fontWeight() == QFont::Bold;
+    };
+
+    // Plain first: one shown clip, nothing laid out beyond the screen.
+    select("20260101120000001");
+    settle();
+    ASSERT_TRUE(formatting->isVisible());
+    EXPECT_TRUE(formatting->isEnabled());
+    EXPECT_FALSE(formatting->isChecked());
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_FALSE(boldAt(doc, 2));
+    EXPECT_LT(shapedLines(doc), 1000);
+
+    formatting->trigger();
+    settle();
+    EXPECT_TRUE(formatting->isChecked());
+    EXPECT_STREQ(doc.documentLayout()->metaObject()->className(), "QTextDocumentLayout");
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("bold ") + text);
+    EXPECT_TRUE(boldAt(doc, 2));
+    EXPECT_FALSE(editor->isReadOnly());
+
+    // An edit there is saved with the formatting.
+    editor->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    QTextCursor end(&doc);
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral(" edited"));
+    lstDetails(*w)->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    QTextDocument stored;
+    ASSERT_TRUE(readRtf(item(w->stores().ClipData, "20260101120000001"), stored));
+    EXPECT_EQ(stored.toPlainText(), QStringLiteral("bold ") + text + QStringLiteral(" edited"));
+    EXPECT_TRUE(boldAt(stored, 2));
+    EXPECT_FALSE(boldAt(stored, 7));
+
+    // And back to the plain view, of the saved text.
+    formatting->trigger();
+    settle();
+    EXPECT_FALSE(formatting->isChecked());
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_EQ(editor->toPlainText(), stored.toPlainText());
+    EXPECT_LT(shapedLines(doc), 1000);
+
+    // Asked for once: the clip shows plain again when it is selected anew.
+    formatting->trigger();
+    settle();
+    ASSERT_TRUE(formatting->isChecked());
+    select("20260101120000003");
+    EXPECT_FALSE(formatting->isVisible());
+    EXPECT_TRUE(boldAt(doc, 8));
+    select("20260101120000001");
+    EXPECT_FALSE(formatting->isChecked());
+    EXPECT_TRUE(editor->isReadOnly());
+
+    // A large plain text has no formatting to show.
+    select("20260101120000002");
+    EXPECT_FALSE(formatting->isVisible());
+}
+
+// One line of megabytes is shown in rows of which only those in view are shaped; the text
+// found, copied, saved and clicked in is the clip's, row ends and all.
+TEST_F(ViewerTest, AVeryLongLineIsShapedOnlyWhereItIsSeen) {
+    QString text = QStringLiteral("start ");
+    for (int i = 0; text.size() < 3'000'000; ++i)
+        text += QStringLiteral("w%1 ").arg(i);
+    text += QStringLiteral("needle at the end");
+    fill({{"20260101120000001", "Text", text.toUtf8(), {}}});
+    select("20260101120000001");
+    settle();
+    auto* editor = EditView(*w);
+    QTextDocument& doc = *editor->document();
+    auto* layout = dynamic_cast<LazyTextLayout*>(doc.documentLayout());
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(editor->toPlainText(), text);
+    // Characters the editor's blocks have shaped: none of the long line's.
+    const auto shapedChars = [&doc] {
+        qsizetype n = 0;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            for (int i = 0; b.layout() && i < b.layout()->lineCount(); ++i)
+                n += b.layout()->lineAt(i).textLength();
+        return n;
+    };
+    EXPECT_LT(shapedChars(), 100'000);
+    EXPECT_GT(layout->shapedRows(), 0);
+    EXPECT_LT(layout->shapedRows(), 200);
+    // The caret's row in view, and a click on it hits the caret's place.
+    const auto caretInView = [&] {
+        return layout->caretRect(editor->textCursor().position())
+            .translated(-editor->horizontalScrollBar()->value(),
+                        -editor->verticalScrollBar()->value())
+            .toAlignedRect();
+    };
+
+    ASSERT_TRUE(editor->find(QStringLiteral("needle at")));
+    QApplication::processEvents();
+    const int found = editor->textCursor().selectionStart();
+    EXPECT_EQ(found, text.indexOf(QStringLiteral("needle at")));
+    EXPECT_TRUE(editor->viewport()->rect().contains(caretInView().center()));
+    EXPECT_EQ(editor->cursorForPosition(caretInView().center()).position(),
+              editor->textCursor().position());
+    EXPECT_LT(layout->shapedRows(), 200);
+
+    // Sent, not simulated: a simulated shift would stay down for the tests after this one.
+    const auto key = [editor](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, k, modifiers);
+        QApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, modifiers);
+        QApplication::sendEvent(editor, &release);
+    };
+    // A row down and up again within the line.
+    QTextCursor c(&doc);
+    c.setPosition(kRowChars * 100 + 10);
+    editor->setTextCursor(c);
+    key(Qt::Key_Down);
+    EXPECT_NEAR(editor->textCursor().position(), kRowChars * 101 + 10, 8);
+    key(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_NEAR(editor->textCursor().position(), kRowChars * 100 + 10, 8);
+    c.setPosition(kRowChars * 100 - 1);
+    editor->setTextCursor(c);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(editor->textCursor().selectedText(), text.mid(kRowChars * 100, 1));
+    key(Qt::Key_Left);
+    EXPECT_EQ(editor->textCursor().position(), kRowChars * 100);
+    EXPECT_TRUE(editor->viewport()->rect().contains(caretInView().center()));
+
+    // Copied across row ends: the clip's characters.
+    c.setPosition(kRowChars * 5 - 30);
+    c.setPosition(kRowChars * 7 + 30, QTextCursor::KeepAnchor);
+    editor->setTextCursor(c);
+    editor->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), text.mid(kRowChars * 5 - 30, 2 * kRowChars + 60));
+
+    // Shown and left: nothing written. Edited: the whole line saved with the edit. (The copy
+    // above was captured as a clip of its own and shown.)
+    select("20260101120000001");
+    const QByteArray before = item(w->stores().ClipData, "20260101120000001");
+    w->EditViewExit();
+    EXPECT_EQ(item(w->stores().ClipData, "20260101120000001"), before);
+    c.setPosition(kRowChars * 3);
+    c.insertText(QStringLiteral("typed"));
+    w->EditViewExit();
+    EXPECT_EQ(clipText("20260101120000001"),
+              QString(text).insert(kRowChars * 3, QStringLiteral("typed")));
+    EXPECT_LT(shapedChars(), 100'000);
 }
 
 // In a large clip many lines share a block: an address ends with its line, and one on a later
