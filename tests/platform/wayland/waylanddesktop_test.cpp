@@ -1,5 +1,5 @@
-// Windows and typing under sway: native GTK windows (gtkentry.py) are the toplevels and the
-// target of the keys of the virtual keyboard.
+// Windows and typing under sway and KWin: native GTK windows (gtkentry.py) are the toplevels
+// and the target of the keys of the virtual keyboard or KWin's fake input.
 #include "gtkentrywindow.h"
 #include "platform/keystring.h"
 #include "platform/wayland/waylandsession.h"
