@@ -61,7 +61,7 @@ KwinSession::~KwinSession() {
     stop();
 }
 
-bool KwinSession::start(const QStringList& trusted, QString* error) {
+bool KwinSession::start(const QStringList& trusted, bool xwayland, QString* error) {
     if (!dir_.isValid()) {
         *error = QStringLiteral("no temporary folder");
         return false;
@@ -103,22 +103,38 @@ bool KwinSession::start(const QStringList& trusted, QString* error) {
         stop();
         return false;
     }
+    // XWayland starts with KWin; the program KWin runs once it is up lets this process in and
+    // tells the display.
+    const QString xdisplay = dir.filePath(QStringLiteral("xdisplay"));
+    const QString tell = dir.filePath(QStringLiteral("tell-display"));
+    if (xwayland) {
+        QFile script(tell);
+        if (!script.open(QIODevice::WriteOnly)) {
+            *error = QStringLiteral("cannot write %1").arg(tell);
+            stop();
+            return false;
+        }
+        script.write("#!/bin/sh\nxhost +si:localuser:root\necho \"$DISPLAY\" > '" +
+                     QFile::encodeName(xdisplay) + "'\n");
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
     const QString runtime = dir.filePath(QStringLiteral("runtime"));
-    kwin_ =
-        spawn({QStringLiteral("env"), QStringLiteral("-i"),
-               QStringLiteral("PATH=/usr/local/bin:/usr/bin:/bin"),
-               QStringLiteral("HOME=%1").arg(dir_.path()),
-               QStringLiteral("XDG_RUNTIME_DIR=%1").arg(runtime),
-               QStringLiteral("XDG_CONFIG_HOME=%1").arg(dir.filePath(QStringLiteral("config"))),
-               QStringLiteral("XDG_CACHE_HOME=%1").arg(dir.filePath(QStringLiteral("cache"))),
-               QStringLiteral("XDG_DATA_HOME=%1").arg(dir.filePath(QStringLiteral("data"))),
-               QStringLiteral("XDG_DATA_DIRS=/usr/local/share:/usr/share"),
-               QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=%1").arg(bus),
-               QStringLiteral("sh"), QStringLiteral("-c"),
-               QStringLiteral("exec \"$0\" --virtual --no-lockscreen --no-global-shortcuts "
-                              "--no-kactivities --width 1280 --height 800 --socket %1 >\"$1\" 2>&1")
-                   .arg(QLatin1String(kSocket)),
-               kwin, logFile()});
+    kwin_ = spawn({QStringLiteral("env"), QStringLiteral("-i"),
+                   QStringLiteral("PATH=/usr/local/bin:/usr/bin:/bin"),
+                   QStringLiteral("HOME=%1").arg(dir_.path()),
+                   QStringLiteral("XDG_RUNTIME_DIR=%1").arg(runtime),
+                   QStringLiteral("XDG_CONFIG_HOME=%1").arg(dir.filePath(QStringLiteral("config"))),
+                   QStringLiteral("XDG_CACHE_HOME=%1").arg(dir.filePath(QStringLiteral("cache"))),
+                   QStringLiteral("XDG_DATA_HOME=%1").arg(dir.filePath(QStringLiteral("data"))),
+                   QStringLiteral("XDG_DATA_DIRS=/usr/local/share:/usr/share"),
+                   QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=%1").arg(bus),
+                   QStringLiteral("sh"), QStringLiteral("-c"),
+                   QStringLiteral("exec \"$0\" --virtual --no-lockscreen --no-global-shortcuts "
+                                  "--no-kactivities --width 1280 --height 800 --socket %1 %2 "
+                                  ">\"$1\" 2>&1")
+                       .arg(QLatin1String(kSocket),
+                            xwayland ? QStringLiteral("--xwayland \"$2\"") : QString()),
+                   kwin, logFile(), tell});
     const QString socket = QDir(runtime).filePath(QLatin1String(kSocket));
     if (!waitForFile(socket, kwin_, timer)) {
         *error = QStringLiteral("KWin made no socket; see its log %1").arg(logFile());
@@ -140,6 +156,20 @@ bool KwinSession::start(const QStringList& trusted, QString* error) {
     }
     waylandDisplay_ = socket;
     qputenv("WAYLAND_DISPLAY", QFile::encodeName(waylandDisplay_));
+    if (xwayland) {
+        while (xDisplay_.isEmpty() && timer.elapsed() < kStartTimeoutMs) {
+            QFile display(xdisplay);
+            if (display.open(QIODevice::ReadOnly))
+                xDisplay_ = QString::fromLocal8Bit(display.readAll().trimmed());
+            QThread::msleep(20);
+        }
+        if (xDisplay_.isEmpty()) {
+            *error = QStringLiteral("XWayland did not start; see %1").arg(logFile());
+            stop();
+            return false;
+        }
+        qputenv("DISPLAY", xDisplay_.toLocal8Bit());
+    }
     return true;
 }
 
@@ -147,6 +177,7 @@ void KwinSession::stop() {
     end(kwin_);
     end(bus_);
     waylandDisplay_.clear();
+    xDisplay_.clear();
 }
 
 } // namespace scrapwell::test

@@ -21,18 +21,20 @@ public:
     KwinSession(const KwinSession&) = delete;
     KwinSession& operator=(const KwinSession&) = delete;
 
-    // Starts the bus and KWin, trusting the executables (full paths) with fake input and window
-    // management, and points WAYLAND_DISPLAY of this process at it. False with error set when
-    // that fails.
-    bool start(const QStringList& trusted, QString* error);
+    // Starts the bus and KWin (with XWayland when xwayland, then DISPLAY names it), trusting the
+    // executables (full paths) with fake input and window management, and points
+    // WAYLAND_DISPLAY of this process at it. False with error set when that fails.
+    bool start(const QStringList& trusted, bool xwayland, QString* error);
     void stop();
 
     QString waylandDisplay() const { return waylandDisplay_; }
+    QString xDisplay() const { return xDisplay_; }
     QString logFile() const { return dir_.filePath(QStringLiteral("kwin.log")); }
 
 private:
     QTemporaryDir dir_;
     QString waylandDisplay_;
+    QString xDisplay_;
     pid_t bus_ = -1;
     pid_t kwin_ = -1;
 };
@@ -40,12 +42,17 @@ private:
 // The full path of this test program, for trusted.
 QString ownExecutable();
 
-// The tests with a headless KWin that trusts this program, and Qt's offscreen platform.
-template <class App> int runTestsInKwinSession(int argc, char** argv) {
+// The tests with a headless KWin that trusts this program and the others named, and Qt's
+// offscreen platform.
+template <class App>
+int runTestsInKwinSession(int argc, char** argv, const QStringList& alsoTrusted = {},
+                          bool xwayland = false) {
     KwinSession session;
     return runTestsInSession<App>(
         argc, argv, session,
-        [&](QString* error) { return session.start({ownExecutable()}, error); },
+        [&](QString* error) {
+            return session.start(QStringList{ownExecutable()} + alsoTrusted, xwayland, error);
+        },
         [&] { return session.waylandDisplay(); }, "offscreen");
 }
 

@@ -1,6 +1,6 @@
-// The scrapwell executable in a Wayland session end to end: headless sway with data control,
-// a native GTK window in front, wl-copy as the other program. Qt runs offscreen: everything
-// tested here goes through the compositor protocols.
+// The scrapwell executable in a Wayland session end to end: headless sway or KWin with data
+// control, a native GTK window in front, wl-copy as the other program. Qt runs offscreen:
+// everything tested here goes through the compositor protocols.
 #include "gtkentrywindow.h"
 #include "platform/wayland/waylandsession.h"
 #include "storedclip.h"
@@ -134,6 +134,7 @@ TEST_F(WaylandAppTest, NativeCopiesAreCapturedAndClipCommandsPasteIntoTheNativeW
     ASSERT_NO_FATAL_FAILURE(stop());
 }
 
+#ifndef SCRAPWELL_UNDER_KWIN // weston is the test's own: once, in sway's run, is enough
 // A compositor without data control (weston): the application says in its log that it
 // captures through XWayland, and why.
 TEST_F(WaylandAppTest, WithoutDataControlTheLogSaysX11ThroughXWayland) {
@@ -156,6 +157,7 @@ TEST_F(WaylandAppTest, WithoutDataControlTheLogSaysX11ThroughXWayland) {
         << log.constData();
     ASSERT_NO_FATAL_FAILURE(stop());
 }
+#endif
 
 // The Paste Picker opened by the command bound in the compositor: its windows on XWayland as in
 // a desktop session, the keys of a keyboard (this test's virtual one) pick the older clip, and
