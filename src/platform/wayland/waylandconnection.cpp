@@ -102,6 +102,8 @@ void WaylandConnection::global(void* data, wl_registry* registry, uint32_t name,
         return static_cast<wl_proxy*>(
             wl_registry_bind(registry, name, wanted, std::min(version, highest)));
     };
+    if (strncmp(interface, "org_kde_", 8) == 0)
+        self->kde_ = true;
     if (strcmp(interface, wl_seat_interface.name) == 0 && !self->seat_) {
         self->seat_ = reinterpret_cast<wl_seat*>(bind(&wl_seat_interface, 1));
     } else if (strcmp(interface, ext_data_control_manager_v1_interface.name) == 0) {

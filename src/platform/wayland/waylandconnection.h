@@ -56,6 +56,8 @@ public:
     zwp_virtual_keyboard_manager_v1* virtualKeyboardManager() const { return keyboards_; }
     org_kde_kwin_fake_input* fakeInput() const { return fakeInput_; }
     org_kde_plasma_window_management* windowManagement() const { return windowManagement_; }
+    // The compositor is KDE's (it offers KDE protocols, whether or not to this program).
+    bool isKde() const { return kde_; }
     // The highest version of KDE's window management whose events are handled.
     static constexpr uint32_t kWindowManagementVersion = 16;
 
@@ -86,6 +88,7 @@ private:
     zwp_virtual_keyboard_manager_v1* keyboards_ = nullptr;
     org_kde_kwin_fake_input* fakeInput_ = nullptr;
     org_kde_plasma_window_management* windowManagement_ = nullptr;
+    bool kde_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

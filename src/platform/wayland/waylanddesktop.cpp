@@ -186,6 +186,12 @@ WaylandToplevels::WaylandToplevels(WaylandConnection& connection)
         // The windows, then their properties.
         connection.roundtrip();
         connection.roundtrip();
+    } else if (connection.isKde()) {
+        qCInfo(lcDesktop) << "KWin gives its window management and fake input only to programs "
+                             "whose desktop entry asks for them with the program's full path "
+                             "in Exec (X-KDE-Wayland-Interfaces): with Scrapwell's installed "
+                             "entry clips name their source window and pasting reaches native "
+                             "programs; without it both stay with X11 windows";
     } else {
         qCInfo(lcDesktop) << "The compositor lists no windows (neither the foreign-toplevel "
                              "protocol nor KDE's window management): clips get no source "

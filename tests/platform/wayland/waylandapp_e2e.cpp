@@ -45,7 +45,7 @@ protected:
     // Starts the application and waits until it has chosen its backends.
     void start() {
         app.setProcessEnvironment(env);
-        app.start(QStringLiteral(SCRAPWELL_EXECUTABLE), {});
+        app.start(executable, {});
         ASSERT_TRUE(app.waitForStarted(10000));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -91,6 +91,7 @@ protected:
         return process.exitCode();
     }
 
+    QString executable = QStringLiteral(SCRAPWELL_EXECUTABLE);
     test::TestProfile profile;
     QProcessEnvironment env;
     QProcess app;
@@ -134,7 +135,23 @@ TEST_F(WaylandAppTest, NativeCopiesAreCapturedAndClipCommandsPasteIntoTheNativeW
     ASSERT_NO_FATAL_FAILURE(stop());
 }
 
-#ifndef SCRAPWELL_UNDER_KWIN // weston is the test's own: once, in sway's run, is enough
+#ifdef SCRAPWELL_UNDER_KWIN
+// A copy KWin does not know by a desktop entry still captures natively, and its log tells
+// what KWin wants before it gives windows and typing.
+TEST_F(WaylandAppTest, UnlistedExecutableCapturesAndSaysWhatKWinWants) {
+    QTemporaryDir elsewhere;
+    executable = QDir(elsewhere.path()).filePath(QStringLiteral("scrapwell"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SCRAPWELL_EXECUTABLE), executable));
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_TRUE(log.contains("Wayland backends")) << log.constData();
+    EXPECT_TRUE(log.contains("X-KDE-Wayland-Interfaces")) << log.constData();
+    const QString text = QStringLiteral("Copied for an unlisted Scrapwell");
+    copy(text);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored(text).has_value(); }, kWaitMs))
+        << storedNames().toStdString();
+    ASSERT_NO_FATAL_FAILURE(stop());
+}
+#else // weston is the test's own: once, in sway's run, is enough
 // A compositor without data control (weston): the application says in its log that it
 // captures through XWayland, and why.
 TEST_F(WaylandAppTest, WithoutDataControlTheLogSaysX11ThroughXWayland) {
