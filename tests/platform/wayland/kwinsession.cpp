@@ -157,12 +157,7 @@ bool KwinSession::start(const QStringList& trusted, bool xwayland, QString* erro
     waylandDisplay_ = socket;
     qputenv("WAYLAND_DISPLAY", QFile::encodeName(waylandDisplay_));
     if (xwayland) {
-        while (xDisplay_.isEmpty() && timer.elapsed() < kStartTimeoutMs) {
-            QFile display(xdisplay);
-            if (display.open(QIODevice::ReadOnly))
-                xDisplay_ = QString::fromLocal8Bit(display.readAll().trimmed());
-            QThread::msleep(20);
-        }
+        xDisplay_ = awaitDisplayName(xdisplay, kStartTimeoutMs - timer.elapsed());
         if (xDisplay_.isEmpty()) {
             *error = QStringLiteral("XWayland did not start; see %1").arg(logFile());
             stop();
