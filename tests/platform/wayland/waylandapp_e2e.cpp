@@ -207,12 +207,33 @@ TEST_P(WaylandPickerTest, PastePickerCommandPastesThePickedClipIntoTheNativeWind
     if (magicPaste) {
         // Magic Paste pastes into the last window of another program it saw in front.
         EXPECT_EQ(second({QStringLiteral("--magic-paste")}), 0);
+        // The running copy takes the command a moment after the second start ends: on once its
+        // setting is written, then it looks at the window in front every half second.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return QSettings(profile.iniFile(), QSettings::IniFormat)
+                           .value(QStringLiteral("Settings/MagicPaste")) == QLatin1String("1");
+            },
+            kWaitMs));
         QTest::qWait(1500);
     }
     EXPECT_EQ(second({QStringLiteral("--paste-picker")}), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inFront().startsWith(QLatin1String("PastePicker")); },
-                                kWaitMs))
-        << "in front: " << inFront().toStdString();
+    // The compositor may call the picker active before XWayland hands it the X input focus:
+    // a key typed in between is lost.
+    const auto xFocus = [] {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
+        xdotool.waitForFinished(10000);
+        return QString::fromUtf8(xdotool.readAllStandardOutput().trimmed());
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return inFront().startsWith(QLatin1String("PastePicker")) &&
+                   xFocus().startsWith(QLatin1String("PastePicker"));
+        },
+        kWaitMs))
+        << "in front: " << inFront().toStdString() << "; X focus: " << xFocus().toStdString();
     // Down to the older clip, then Enter.
     keyboard.TypeKeys(QByteArray("\xF3\x0D"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return target.text() == older; }, kWaitMs))
