@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 #include <QWindow>
+#include <algorithm>
 #include <ctime>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -121,6 +122,7 @@ struct PlasmaWindowEvents {
         auto toplevel = std::make_unique<WaylandToplevels::Toplevel>();
         toplevel->id = self->nextId_++;
         toplevel->plasmaWindow = org_kde_plasma_window_management_get_window_by_uuid(manager, uuid);
+        toplevel->incomplete = true;
         // Every event of the bound version needs a handler; the unused ones do nothing.
         static const org_kde_plasma_window_listener listener = {
             .title_changed = &title,
@@ -129,7 +131,7 @@ struct PlasmaWindowEvents {
             .virtual_desktop_changed = [](void*, org_kde_plasma_window*, int32_t) {},
             .themed_icon_name_changed = [](void*, org_kde_plasma_window*, const char*) {},
             .unmapped = &unmapped,
-            .initial_state = [](void*, org_kde_plasma_window*) {},
+            .initial_state = &initialState,
             .parent_window = [](void*, org_kde_plasma_window*, org_kde_plasma_window*) {},
             .geometry = [](void*, org_kde_plasma_window*, int32_t, int32_t, uint32_t, uint32_t) {},
             .icon_changed = [](void*, org_kde_plasma_window*) {},
@@ -155,6 +157,10 @@ struct PlasmaWindowEvents {
     static void state(void* data, org_kde_plasma_window* window, uint32_t flags) {
         if (auto* t = static_cast<WaylandToplevels*>(data)->byPlasmaWindow(window))
             t->activated = (flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE) != 0;
+    }
+    static void initialState(void* data, org_kde_plasma_window* window) {
+        if (auto* t = static_cast<WaylandToplevels*>(data)->byPlasmaWindow(window))
+            t->incomplete = false;
     }
     static void unmapped(void* data, org_kde_plasma_window* window) {
         auto& list = static_cast<WaylandToplevels*>(data)->toplevels_;
@@ -222,6 +228,20 @@ WaylandToplevels::Toplevel* WaylandToplevels::byPlasmaWindow(org_kde_plasma_wind
     return nullptr;
 }
 
+void WaylandToplevels::update() {
+    if (!available_)
+        return;
+    // Events read later than the change that asks (a busy event loop) would give the window
+    // that was in front before it; a new KDE window needs one more exchange for its title.
+    connection_.roundtrip();
+    for (int exchange = 0; exchange < 2; ++exchange) {
+        if (std::none_of(toplevels_.begin(), toplevels_.end(),
+                         [](const auto& t) { return t->incomplete; }))
+            return;
+        connection_.roundtrip();
+    }
+}
+
 const WaylandToplevels::Toplevel* WaylandToplevels::active() const {
     for (const auto& t : toplevels_)
         if (t->activated)
@@ -263,7 +283,7 @@ WaylandDesktopWindows::WaylandDesktopWindows(std::shared_ptr<WaylandSession> ses
     : session_(std::move(session)) {}
 
 WindowHandle WaylandDesktopWindows::foregroundWindow() {
-    // The list is as fresh as the last event read; the capture asks right after a change.
+    session_->toplevels.update();
     const WaylandToplevels::Toplevel* active = session_->toplevels.active();
     if (!active)
         return kNoWindow;

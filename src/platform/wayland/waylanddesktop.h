@@ -44,12 +44,17 @@ public:
         zwlr_foreign_toplevel_handle_v1* handle = nullptr;
         // KDE's window instead of handle.
         org_kde_plasma_window* plasmaWindow = nullptr;
+        // A KDE window whose first properties have not all come yet.
+        bool incomplete = false;
         // What arrives before the next "done".
         QString pendingTitle;
         QString pendingAppId;
         bool pendingActivated = false;
     };
 
+    // Brings the list up to what the compositor has told so far, KDE's windows with their
+    // properties, which come only after a request of this program's.
+    void update();
     // The activated toplevel; null when none is.
     const Toplevel* active() const;
     const Toplevel* find(WindowHandle id) const;

@@ -61,6 +61,14 @@ TEST_F(WaylandDesktopTest, ToplevelsInFrontAreNamedFoundAndActivated) {
     EXPECT_EQ(windows.foregroundWindow(), firstHandle);
 }
 
+// The window in front is the compositor's at the moment of asking, also when its news have not
+// been read yet (a busy event loop) and, on KWin, the window's title takes one more exchange.
+TEST_F(WaylandDesktopTest, WindowInFrontIsKnownWhenAskedBeforeItsNewsAreRead) {
+    GtkEntryWindow window(QStringLiteral("Asked at once"));
+    ASSERT_TRUE(window.readyWithoutEvents());
+    EXPECT_EQ(windows.windowTitle(windows.foregroundWindow()), QStringLiteral("Asked at once"));
+}
+
 // Ctrl+V through the virtual keyboard pastes the clipboard into the GTK window in front, and
 // text is typed key by key with the layout's Shift.
 TEST_F(WaylandDesktopTest, PasteKeysAndTypedTextReachTheWindowInFront) {
