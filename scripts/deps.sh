@@ -31,6 +31,8 @@ packages=(
   wl-clipboard wtype gir1.2-gtk-3.0 python3-gi
   # a compositor without data control, where Scrapwell falls back to XWayland
   weston
+  # KDE's compositor, headless: its fake input and window management
+  kwin-wayland
   # xhost: the app tests let root onto the XWayland of the test compositor
   x11-xserver-utils
 )

@@ -53,7 +53,8 @@ std::unique_ptr<DesktopWindows> PlatformFactory::createDesktopWindows() const {
 
 std::unique_ptr<DesktopInput> PlatformFactory::createDesktopInput() const {
     // Without a virtual keyboard XTest still reaches the X11 windows.
-    if (auto session = waylandSession(); session && session->connection.virtualKeyboardManager())
+    if (auto session = waylandSession(); session && (session->connection.virtualKeyboardManager() ||
+                                                     session->connection.fakeInput()))
         return std::make_unique<WaylandDesktopInput>(std::move(session));
     return std::make_unique<X11DesktopInput>();
 }

@@ -58,6 +58,9 @@ done
 entry=$root/usr/share/applications/scrapwell.desktop
 desktop-file-validate "$entry" || fail "desktop-file-validate"
 grep -qx 'Icon=scrapwell' "$entry" || fail "the entry's icon"
+# KWin matches the entry to the running program by the full path in Exec.
+grep -qx 'Exec=/usr/bin/scrapwell' "$entry" || fail "the entry's Exec is not the installed path"
+grep -q '^X-KDE-Wayland-Interfaces=.*org_kde_kwin_fake_input' "$entry" || fail "the entry's KDE interfaces"
 [[ -f $root/usr/share/icons/hicolor/scalable/apps/scrapwell.svg ]] || fail "the SVG icon"
 for page in scrapwell scrapwell-cli qdb; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l \
@@ -127,6 +130,8 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
     { cat openbox.log; fail "openbox did not start"; }
 
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
+# The entry names the installed path; here the package is unpacked under $root.
+[[ $exec_line == /* ]] && exec_line=$root$exec_line
 PATH="$root/usr/bin:$PATH" $exec_line >app.log 2>&1 &
 app=$!
 pids+=($app)

@@ -1,6 +1,8 @@
 #include "platform/wayland/waylandconnection.h"
 
 #include "ext-data-control-v1-client-protocol.h"
+#include "fake-input-client-protocol.h"
+#include "plasma-window-management-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
@@ -82,6 +84,10 @@ WaylandConnection::~WaylandConnection() {
                                wl_proxy_get_version(dataControl_), WL_MARSHAL_FLAG_DESTROY);
     if (keyboards_)
         zwp_virtual_keyboard_manager_v1_destroy(keyboards_);
+    if (fakeInput_)
+        org_kde_kwin_fake_input_destroy(fakeInput_);
+    if (windowManagement_)
+        org_kde_plasma_window_management_destroy(windowManagement_);
     if (seat_)
         wl_seat_destroy(seat_);
     wl_registry_destroy(registry_);
@@ -96,6 +102,8 @@ void WaylandConnection::global(void* data, wl_registry* registry, uint32_t name,
         return static_cast<wl_proxy*>(
             wl_registry_bind(registry, name, wanted, std::min(version, highest)));
     };
+    if (strncmp(interface, "org_kde_", 8) == 0)
+        self->kde_ = true;
     if (strcmp(interface, wl_seat_interface.name) == 0 && !self->seat_) {
         self->seat_ = reinterpret_cast<wl_seat*>(bind(&wl_seat_interface, 1));
     } else if (strcmp(interface, ext_data_control_manager_v1_interface.name) == 0) {
@@ -127,6 +135,18 @@ void WaylandConnection::global(void* data, wl_registry* registry, uint32_t name,
                !self->keyboards_) {
         self->keyboards_ = reinterpret_cast<zwp_virtual_keyboard_manager_v1*>(
             bind(&zwp_virtual_keyboard_manager_v1_interface, 1));
+    } else if (strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 &&
+               !self->fakeInput_ && version >= ORG_KDE_KWIN_FAKE_INPUT_KEYBOARD_KEY_SINCE_VERSION) {
+        // KWin lists it only to programs whose desktop file asks for it.
+        self->fakeInput_ = reinterpret_cast<org_kde_kwin_fake_input*>(
+            bind(&org_kde_kwin_fake_input_interface,
+                 ORG_KDE_KWIN_FAKE_INPUT_KEYBOARD_KEY_SINCE_VERSION));
+    } else if (strcmp(interface, org_kde_plasma_window_management_interface.name) == 0 &&
+               !self->windowManagement_ &&
+               version >= ORG_KDE_PLASMA_WINDOW_MANAGEMENT_WINDOW_WITH_UUID_SINCE_VERSION) {
+        // Windows are announced by their uuids; the events up to this version are handled.
+        self->windowManagement_ = reinterpret_cast<org_kde_plasma_window_management*>(
+            bind(&org_kde_plasma_window_management_interface, kWindowManagementVersion));
     }
 }
 

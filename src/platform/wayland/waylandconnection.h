@@ -2,10 +2,12 @@
 // A connection of Scrapwell's own to the Wayland compositor, separate from Qt's (Qt may even run
 // on XWayland), driven on the GUI thread by a socket notifier. It binds the seat and the
 // optional globals the desktop services use: data control (the standard ext protocol where
-// offered, else wlroots'), the foreign toplevels and the virtual keyboard.
+// offered, else wlroots'), the foreign toplevels and the virtual keyboard, or KDE's window
+// management and fake input in their place.
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 struct wl_display;
@@ -15,6 +17,8 @@ struct wl_proxy;
 struct wl_interface;
 struct zwlr_foreign_toplevel_manager_v1;
 struct zwp_virtual_keyboard_manager_v1;
+struct org_kde_kwin_fake_input;
+struct org_kde_plasma_window_management;
 
 class QSocketNotifier;
 
@@ -50,6 +54,12 @@ public:
     QString dataControlName() const { return dataControlName_; }
     zwlr_foreign_toplevel_manager_v1* toplevelManager() const { return toplevels_; }
     zwp_virtual_keyboard_manager_v1* virtualKeyboardManager() const { return keyboards_; }
+    org_kde_kwin_fake_input* fakeInput() const { return fakeInput_; }
+    org_kde_plasma_window_management* windowManagement() const { return windowManagement_; }
+    // The compositor is KDE's (it offers KDE protocols, whether or not to this program).
+    bool isKde() const { return kde_; }
+    // The highest version of KDE's window management whose events are handled.
+    static constexpr uint32_t kWindowManagementVersion = 16;
 
     // Sends the requests made so far.
     void flush();
@@ -76,6 +86,9 @@ private:
     QString dataControlName_;
     zwlr_foreign_toplevel_manager_v1* toplevels_ = nullptr;
     zwp_virtual_keyboard_manager_v1* keyboards_ = nullptr;
+    org_kde_kwin_fake_input* fakeInput_ = nullptr;
+    org_kde_plasma_window_management* windowManagement_ = nullptr;
+    bool kde_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

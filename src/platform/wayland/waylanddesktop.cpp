@@ -1,5 +1,7 @@
 #include "platform/wayland/waylanddesktop.h"
 
+#include "fake-input-client-protocol.h"
+#include "plasma-window-management-client-protocol.h"
 #include "platform/keysyms.h"
 #include "platform/wayland/waylandsession.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
@@ -10,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 #include <QWindow>
+#include <algorithm>
 #include <ctime>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -110,24 +113,105 @@ struct ToplevelEvents {
     }
 };
 
+// KDE's window management: windows are announced by uuid and fetched; their properties come
+// one event each, without a closing "done".
+struct PlasmaWindowEvents {
+    static void window(void* data, org_kde_plasma_window_management* manager, uint32_t,
+                       const char* uuid) {
+        auto* self = static_cast<WaylandToplevels*>(data);
+        auto toplevel = std::make_unique<WaylandToplevels::Toplevel>();
+        toplevel->id = self->nextId_++;
+        toplevel->plasmaWindow = org_kde_plasma_window_management_get_window_by_uuid(manager, uuid);
+        toplevel->incomplete = true;
+        // Every event of the bound version needs a handler; the unused ones do nothing.
+        static const org_kde_plasma_window_listener listener = {
+            .title_changed = &title,
+            .app_id_changed = &appId,
+            .state_changed = &state,
+            .virtual_desktop_changed = [](void*, org_kde_plasma_window*, int32_t) {},
+            .themed_icon_name_changed = [](void*, org_kde_plasma_window*, const char*) {},
+            .unmapped = &unmapped,
+            .initial_state = &initialState,
+            .parent_window = [](void*, org_kde_plasma_window*, org_kde_plasma_window*) {},
+            .geometry = [](void*, org_kde_plasma_window*, int32_t, int32_t, uint32_t, uint32_t) {},
+            .icon_changed = [](void*, org_kde_plasma_window*) {},
+            .pid_changed = [](void*, org_kde_plasma_window*, uint32_t) {},
+            .virtual_desktop_entered = [](void*, org_kde_plasma_window*, const char*) {},
+            .virtual_desktop_left = [](void*, org_kde_plasma_window*, const char*) {},
+            .application_menu = [](void*, org_kde_plasma_window*, const char*, const char*) {},
+            .activity_entered = [](void*, org_kde_plasma_window*, const char*) {},
+            .activity_left = [](void*, org_kde_plasma_window*, const char*) {},
+            .resource_name_changed = [](void*, org_kde_plasma_window*, const char*) {},
+        };
+        org_kde_plasma_window_add_listener(toplevel->plasmaWindow, &listener, self);
+        self->toplevels_.push_back(std::move(toplevel));
+    }
+    static void title(void* data, org_kde_plasma_window* window, const char* text) {
+        if (auto* t = static_cast<WaylandToplevels*>(data)->byPlasmaWindow(window))
+            t->title = QString::fromUtf8(text);
+    }
+    static void appId(void* data, org_kde_plasma_window* window, const char* text) {
+        if (auto* t = static_cast<WaylandToplevels*>(data)->byPlasmaWindow(window))
+            t->appId = QString::fromUtf8(text);
+    }
+    static void state(void* data, org_kde_plasma_window* window, uint32_t flags) {
+        if (auto* t = static_cast<WaylandToplevels*>(data)->byPlasmaWindow(window))
+            t->activated = (flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE) != 0;
+    }
+    static void initialState(void* data, org_kde_plasma_window* window) {
+        if (auto* t = static_cast<WaylandToplevels*>(data)->byPlasmaWindow(window))
+            t->incomplete = false;
+    }
+    static void unmapped(void* data, org_kde_plasma_window* window) {
+        auto& list = static_cast<WaylandToplevels*>(data)->toplevels_;
+        std::erase_if(list, [window](const auto& t) { return t->plasmaWindow == window; });
+        org_kde_plasma_window_destroy(window);
+    }
+};
+
 WaylandToplevels::WaylandToplevels(WaylandConnection& connection)
     : connection_(connection), nextId_(kFirstToplevelId) {
-    zwlr_foreign_toplevel_manager_v1* manager = connection.toplevelManager();
-    if (!manager) {
-        qCInfo(lcDesktop) << "The compositor lists no windows (no foreign-toplevel protocol): "
-                             "clips get no source window title";
-        return;
+    if (zwlr_foreign_toplevel_manager_v1* manager = connection.toplevelManager()) {
+        static const zwlr_foreign_toplevel_manager_v1_listener listener = {
+            &ToplevelEvents::toplevel, &ToplevelEvents::finished};
+        zwlr_foreign_toplevel_manager_v1_add_listener(manager, &listener, this);
+        available_ = true;
+        connection.roundtrip();
+    } else if (org_kde_plasma_window_management* manager = connection.windowManagement()) {
+        static const org_kde_plasma_window_management_listener listener = {
+            .show_desktop_changed = [](void*, org_kde_plasma_window_management*, uint32_t) {},
+            // The same windows come again by uuid.
+            .window = [](void*, org_kde_plasma_window_management*, uint32_t) {},
+            .stacking_order_changed = [](void*, org_kde_plasma_window_management*, wl_array*) {},
+            .stacking_order_uuid_changed = [](void*, org_kde_plasma_window_management*,
+                                              const char*) {},
+            .window_with_uuid = &PlasmaWindowEvents::window,
+        };
+        org_kde_plasma_window_management_add_listener(manager, &listener, this);
+        available_ = true;
+        // The windows, then their properties.
+        connection.roundtrip();
+        connection.roundtrip();
+    } else if (connection.isKde()) {
+        qCInfo(lcDesktop) << "KWin gives its window management and fake input only to programs "
+                             "whose desktop entry asks for them with the program's full path "
+                             "in Exec (X-KDE-Wayland-Interfaces): with Scrapwell's installed "
+                             "entry clips name their source window and pasting reaches native "
+                             "programs; without it both stay with X11 windows";
+    } else {
+        qCInfo(lcDesktop) << "The compositor lists no windows (neither the foreign-toplevel "
+                             "protocol nor KDE's window management): clips get no source "
+                             "window title";
     }
-    static const zwlr_foreign_toplevel_manager_v1_listener listener = {&ToplevelEvents::toplevel,
-                                                                       &ToplevelEvents::finished};
-    zwlr_foreign_toplevel_manager_v1_add_listener(manager, &listener, this);
-    available_ = true;
-    connection.roundtrip();
 }
 
 WaylandToplevels::~WaylandToplevels() {
-    for (const auto& t : toplevels_)
-        zwlr_foreign_toplevel_handle_v1_destroy(t->handle);
+    for (const auto& t : toplevels_) {
+        if (t->handle)
+            zwlr_foreign_toplevel_handle_v1_destroy(t->handle);
+        else
+            org_kde_plasma_window_destroy(t->plasmaWindow);
+    }
 }
 
 WaylandToplevels::Toplevel* WaylandToplevels::byHandle(zwlr_foreign_toplevel_handle_v1* handle) {
@@ -135,6 +219,27 @@ WaylandToplevels::Toplevel* WaylandToplevels::byHandle(zwlr_foreign_toplevel_han
         if (t->handle == handle)
             return t.get();
     return nullptr;
+}
+
+WaylandToplevels::Toplevel* WaylandToplevels::byPlasmaWindow(org_kde_plasma_window* window) {
+    for (const auto& t : toplevels_)
+        if (t->plasmaWindow == window)
+            return t.get();
+    return nullptr;
+}
+
+void WaylandToplevels::update() {
+    if (!available_)
+        return;
+    // Events read later than the change that asks (a busy event loop) would give the window
+    // that was in front before it; a new KDE window needs one more exchange for its title.
+    connection_.roundtrip();
+    for (int exchange = 0; exchange < 2; ++exchange) {
+        if (std::none_of(toplevels_.begin(), toplevels_.end(),
+                         [](const auto& t) { return t->incomplete; }))
+            return;
+        connection_.roundtrip();
+    }
 }
 
 const WaylandToplevels::Toplevel* WaylandToplevels::active() const {
@@ -164,7 +269,12 @@ bool WaylandToplevels::activate(WindowHandle id) {
     const Toplevel* t = find(id);
     if (!t || !connection_.seat())
         return false;
-    zwlr_foreign_toplevel_handle_v1_activate(t->handle, connection_.seat());
+    if (t->handle)
+        zwlr_foreign_toplevel_handle_v1_activate(t->handle, connection_.seat());
+    else
+        org_kde_plasma_window_set_state(t->plasmaWindow,
+                                        ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE,
+                                        ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE);
     connection_.flush();
     return true;
 }
@@ -173,7 +283,7 @@ WaylandDesktopWindows::WaylandDesktopWindows(std::shared_ptr<WaylandSession> ses
     : session_(std::move(session)) {}
 
 WindowHandle WaylandDesktopWindows::foregroundWindow() {
-    // The list is as fresh as the last event read; the capture asks right after a change.
+    session_->toplevels.update();
     const WaylandToplevels::Toplevel* active = session_->toplevels.active();
     if (!active)
         return kNoWindow;
@@ -219,10 +329,71 @@ bool WaylandDesktopWindows::isOwnProcessWindow(WindowHandle window) {
     return ownWindow(window) != nullptr;
 }
 
+namespace {
+
+// The keymap the compositor gives the seat's keyboard; empty when it gives none.
+QByteArray seatKeymap(WaylandConnection& connection) {
+    struct Receiver {
+        QByteArray keymap;
+        static void keymapEvent(void* data, wl_keyboard*, uint32_t format, int32_t fd,
+                                uint32_t size) {
+            auto* self = static_cast<Receiver*>(data);
+            if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+                void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+                if (map != MAP_FAILED) {
+                    // The text ends with its terminating zero.
+                    self->keymap = QByteArray(static_cast<const char*>(map), qsizetype(size) - 1);
+                    munmap(map, size);
+                }
+            }
+            close(fd);
+        }
+    } receiver;
+    static const wl_keyboard_listener listener = {
+        .keymap = &Receiver::keymapEvent,
+        .enter = [](void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {},
+        .leave = [](void*, wl_keyboard*, uint32_t, wl_surface*) {},
+        .key = [](void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t) {},
+        .modifiers = [](void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {},
+        .repeat_info = [](void*, wl_keyboard*, int32_t, int32_t) {},
+    };
+    wl_keyboard* keyboard = wl_seat_get_keyboard(connection.seat());
+    wl_keyboard_add_listener(keyboard, &listener, &receiver);
+    connection.roundtrip();
+    wl_keyboard_destroy(keyboard);
+    return receiver.keymap;
+}
+
+} // namespace
+
 WaylandDesktopInput::WaylandDesktopInput(std::shared_ptr<WaylandSession> session)
     : session_(std::move(session)) {
     WaylandConnection& connection = session_->connection;
-    if (!connection.virtualKeyboardManager() || !connection.seat())
+    if (!connection.seat())
+        return;
+    if (!connection.virtualKeyboardManager() && connection.fakeInput()) {
+        context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        // KWin types with the seat's keymap (the user's layout); the default one where it
+        // tells none.
+        const QByteArray seat = seatKeymap(connection);
+        if (context_ && !seat.isEmpty())
+            keymap_ = xkb_keymap_new_from_string(
+                context_, seat.constData(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (context_ && !keymap_)
+            keymap_ = xkb_keymap_new_from_names(context_, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (!keymap_) {
+            qCWarning(lcDesktop) << "No keymap for KDE's fake input: keys cannot be typed";
+            return;
+        }
+        state_ = xkb_state_new(keymap_);
+        fakeInput_ = connection.fakeInput();
+        // KWin grants every program it lists the protocol to; the texts are for the user.
+        org_kde_kwin_fake_input_authenticate(fakeInput_, "Scrapwell",
+                                             "Pastes clips into the active window");
+        connection.roundtrip();
+        return;
+    }
+    if (!connection.virtualKeyboardManager())
         return;
     context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     // The names from XKB_DEFAULT_RULES, _LAYOUT, ... where set, else the library's default.
@@ -301,6 +472,13 @@ bool WaylandDesktopInput::strokeFor(quint32 keysym, Stroke* stroke) const {
 }
 
 void WaylandDesktopInput::key(quint32 keycode, bool down) {
+    if (fakeInput_) {
+        // KWin keeps the modifier state itself, from the keys it is sent.
+        org_kde_kwin_fake_input_keyboard_key(fakeInput_, keycode - 8,
+                                             down ? WL_KEYBOARD_KEY_STATE_PRESSED
+                                                  : WL_KEYBOARD_KEY_STATE_RELEASED);
+        return;
+    }
     // Key numbers on the wire are the kernel's, eight below XKB's.
     zwp_virtual_keyboard_v1_key(keyboard_, milliseconds(), keycode - 8,
                                 down ? WL_KEYBOARD_KEY_STATE_PRESSED
@@ -323,7 +501,7 @@ void WaylandDesktopInput::tap(quint32 keycode) {
 }
 
 void WaylandDesktopInput::TypeKeys(const QByteArray& keys) {
-    if (!keyboard_)
+    if (!ready())
         return;
     Stroke shiftKey, level3Key;
     const bool haveShift = strokeFor(modifierKeySym(KeyModifier::Shift), &shiftKey);

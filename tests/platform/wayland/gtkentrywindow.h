@@ -2,6 +2,7 @@
 // gtkentry.py as a child process of a test: a native Wayland GTK window on the compositor of
 // WAYLAND_DISPLAY.
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -39,6 +40,16 @@ public:
                    },
                    kGtkWaitMs) &&
                ready_;
+    }
+    // ready() without running this program's event loop meanwhile: what the compositor tells
+    // this program's own connections stays unread.
+    bool readyWithoutEvents() {
+        QDeadlineTimer deadline(kGtkWaitMs);
+        while (!ready_ && !deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
+            process_.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+            read();
+        }
+        return ready_;
     }
     QString text() {
         read();

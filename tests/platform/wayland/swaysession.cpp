@@ -115,12 +115,7 @@ bool SwaySession::start(bool xwayland, QString* error) {
         const QString file = dir_.filePath(QStringLiteral("xdisplay"));
         swaymsg({QStringLiteral("exec"),
                  QStringLiteral("xhost +si:localuser:root && echo \"$DISPLAY\" > %1").arg(file)});
-        while (timer.elapsed() < kStartTimeoutMs && xDisplay_.isEmpty()) {
-            QFile display(file);
-            if (display.open(QIODevice::ReadOnly))
-                xDisplay_ = QString::fromLocal8Bit(display.readAll().trimmed());
-            QThread::msleep(20);
-        }
+        xDisplay_ = awaitDisplayName(file, kStartTimeoutMs - timer.elapsed());
         if (xDisplay_.isEmpty()) {
             *error = QStringLiteral("XWayland did not start; see %1").arg(logFile());
             stop();

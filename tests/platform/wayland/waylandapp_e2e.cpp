@@ -1,6 +1,6 @@
-// The scrapwell executable in a Wayland session end to end: headless sway with data control,
-// a native GTK window in front, wl-copy as the other program. Qt runs offscreen: everything
-// tested here goes through the compositor protocols.
+// The scrapwell executable in a Wayland session end to end: headless sway or KWin with data
+// control, a native GTK window in front, wl-copy as the other program. Qt runs offscreen:
+// everything tested here goes through the compositor protocols.
 #include "gtkentrywindow.h"
 #include "platform/wayland/waylandsession.h"
 #include "storedclip.h"
@@ -45,7 +45,7 @@ protected:
     // Starts the application and waits until it has chosen its backends.
     void start() {
         app.setProcessEnvironment(env);
-        app.start(QStringLiteral(SCRAPWELL_EXECUTABLE), {});
+        app.start(executable, {});
         ASSERT_TRUE(app.waitForStarted(10000));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -91,6 +91,7 @@ protected:
         return process.exitCode();
     }
 
+    QString executable = QStringLiteral(SCRAPWELL_EXECUTABLE);
     test::TestProfile profile;
     QProcessEnvironment env;
     QProcess app;
@@ -134,6 +135,23 @@ TEST_F(WaylandAppTest, NativeCopiesAreCapturedAndClipCommandsPasteIntoTheNativeW
     ASSERT_NO_FATAL_FAILURE(stop());
 }
 
+#ifdef SCRAPWELL_UNDER_KWIN
+// A copy KWin does not know by a desktop entry still captures natively, and its log tells
+// what KWin wants before it gives windows and typing.
+TEST_F(WaylandAppTest, UnlistedExecutableCapturesAndSaysWhatKWinWants) {
+    QTemporaryDir elsewhere;
+    executable = QDir(elsewhere.path()).filePath(QStringLiteral("scrapwell"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SCRAPWELL_EXECUTABLE), executable));
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_TRUE(log.contains("Wayland backends")) << log.constData();
+    EXPECT_TRUE(log.contains("X-KDE-Wayland-Interfaces")) << log.constData();
+    const QString text = QStringLiteral("Copied for an unlisted Scrapwell");
+    copy(text);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored(text).has_value(); }, kWaitMs))
+        << storedNames().toStdString();
+    ASSERT_NO_FATAL_FAILURE(stop());
+}
+#else // weston is the test's own: once, in sway's run, is enough
 // A compositor without data control (weston): the application says in its log that it
 // captures through XWayland, and why.
 TEST_F(WaylandAppTest, WithoutDataControlTheLogSaysX11ThroughXWayland) {
@@ -156,6 +174,7 @@ TEST_F(WaylandAppTest, WithoutDataControlTheLogSaysX11ThroughXWayland) {
         << log.constData();
     ASSERT_NO_FATAL_FAILURE(stop());
 }
+#endif
 
 // The Paste Picker opened by the command bound in the compositor: its windows on XWayland as in
 // a desktop session, the keys of a keyboard (this test's virtual one) pick the older clip, and
@@ -188,12 +207,33 @@ TEST_P(WaylandPickerTest, PastePickerCommandPastesThePickedClipIntoTheNativeWind
     if (magicPaste) {
         // Magic Paste pastes into the last window of another program it saw in front.
         EXPECT_EQ(second({QStringLiteral("--magic-paste")}), 0);
+        // The running copy takes the command a moment after the second start ends: on once its
+        // setting is written, then it looks at the window in front every half second.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return QSettings(profile.iniFile(), QSettings::IniFormat)
+                           .value(QStringLiteral("Settings/MagicPaste")) == QLatin1String("1");
+            },
+            kWaitMs));
         QTest::qWait(1500);
     }
     EXPECT_EQ(second({QStringLiteral("--paste-picker")}), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inFront().startsWith(QLatin1String("PastePicker")); },
-                                kWaitMs))
-        << "in front: " << inFront().toStdString();
+    // The compositor may call the picker active before XWayland hands it the X input focus:
+    // a key typed in between is lost.
+    const auto xFocus = [] {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
+        xdotool.waitForFinished(10000);
+        return QString::fromUtf8(xdotool.readAllStandardOutput().trimmed());
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return inFront().startsWith(QLatin1String("PastePicker")) &&
+                   xFocus().startsWith(QLatin1String("PastePicker"));
+        },
+        kWaitMs))
+        << "in front: " << inFront().toStdString() << "; X focus: " << xFocus().toStdString();
     // Down to the older clip, then Enter.
     keyboard.TypeKeys(QByteArray("\xF3\x0D"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return target.text() == older; }, kWaitMs))

@@ -1,5 +1,5 @@
-// Windows and typing under sway: native GTK windows (gtkentry.py) are the toplevels and the
-// target of the keys of the virtual keyboard.
+// Windows and typing under sway and KWin: native GTK windows (gtkentry.py) are the toplevels
+// and the target of the keys of the virtual keyboard or KWin's fake input.
 #include "gtkentrywindow.h"
 #include "platform/keystring.h"
 #include "platform/wayland/waylandsession.h"
@@ -59,6 +59,14 @@ TEST_F(WaylandDesktopTest, ToplevelsInFrontAreNamedFoundAndActivated) {
 
     input.MakeWindowActive(firstHandle, nullptr);
     EXPECT_EQ(windows.foregroundWindow(), firstHandle);
+}
+
+// The window in front is the compositor's at the moment of asking, also when its news have not
+// been read yet (a busy event loop) and, on KWin, the window's title takes one more exchange.
+TEST_F(WaylandDesktopTest, WindowInFrontIsKnownWhenAskedBeforeItsNewsAreRead) {
+    GtkEntryWindow window(QStringLiteral("Asked at once"));
+    ASSERT_TRUE(window.readyWithoutEvents());
+    EXPECT_EQ(windows.windowTitle(windows.foregroundWindow()), QStringLiteral("Asked at once"));
 }
 
 // Ctrl+V through the virtual keyboard pastes the clipboard into the GTK window in front, and

@@ -1,7 +1,10 @@
-// The choice of the session's backends, and the factory's Wayland clipboard under sway.
+// The choice of the session's backends, and the factory's Wayland services under a real
+// compositor (sway with wlroots' protocols, KWin with KDE's).
 #include "platform/clipboardnotifier.h"
 #include "platform/clipboardreader.h"
 #include "platform/clipboardwriter.h"
+#include "platform/desktopinput.h"
+#include "platform/desktopwindows.h"
 #include "platform/platformfactory.h"
 #include "platform/wayland/waylandsession.h"
 
@@ -73,6 +76,17 @@ TEST(SessionFactory, ClipboardServicesShareTheCompositorConnection) {
     EXPECT_EQ(reader->text(), QStringLiteral("theirs"));
     copier.terminate();
     copier.waitForFinished(30000);
+}
+
+// The compositor's windows and typing serve the session, through whichever protocols it offers.
+TEST(SessionFactory, WindowsAndTypingAreTheCompositors) {
+    const PlatformFactory factory;
+    const std::unique_ptr<DesktopWindows> windows = factory.createDesktopWindows();
+    const std::unique_ptr<DesktopInput> input = factory.createDesktopInput();
+    EXPECT_NE(dynamic_cast<WaylandDesktopWindows*>(windows.get()), nullptr);
+    const auto* typing = dynamic_cast<WaylandDesktopInput*>(input.get());
+    ASSERT_NE(typing, nullptr);
+    EXPECT_TRUE(typing->ready());
 }
 
 } // namespace

@@ -74,6 +74,19 @@ int runToEnd(const QStringList& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+QString awaitDisplayName(const QString& file, qint64 timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QFile display(file);
+        if (display.open(QIODevice::ReadOnly))
+            if (const QByteArray name = display.readAll().trimmed(); !name.isEmpty())
+                return QString::fromLocal8Bit(name);
+        QThread::msleep(20);
+    } while (timer.elapsed() < timeoutMs);
+    return {};
+}
+
 namespace {
 
 constexpr int kStartTimeoutMs = 60000;

@@ -21,6 +21,9 @@ bool running(pid_t& pid);
 void end(pid_t& pid);
 // Runs command to its end; its exit status, -1 when it did not exit normally.
 int runToEnd(const QStringList& command);
+// The X display (":N") a program of a compositor writes to file once its XWayland is up;
+// empty when none is there within timeoutMs.
+QString awaitDisplayName(const QString& file, qint64 timeoutMs);
 
 class XSession {
 public:
