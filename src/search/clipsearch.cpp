@@ -294,14 +294,29 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                                             std::size_t(categoryBytes.size()));
         const std::optional<std::string> bytesNeedle = asciiNeedle(s);
         std::string shown;
+        // The RTF text is looked at as it is read, and read no further once the needle shows:
+        // from each part not looked at yet, with the needle's length less one before it.
+        bool shownFound = false;
+        std::size_t shownChecked = 0;
+        const auto shownHolds = [&](std::string_view text, std::size_t from) {
+            const std::size_t overlap = bytesNeedle->size() - 1;
+            shownFound = containsUpperBytes(text.substr(from > overlap ? from - overlap : 0),
+                                            *bytesNeedle);
+            shownChecked = text.size();
+            return shownFound;
+        };
+        const AsciiTextCheck checkShown =
+            bytesNeedle && !bytesNeedle->empty() ? AsciiTextCheck(shownHolds) : AsciiTextCheck();
         const auto textMatches = [&](std::string_view stored) {
             const QByteArray bytes =
                 QByteArray::fromRawData(stored.data(), qsizetype(stored.size()));
             if (isRtf(bytes)) {
                 if (bytesNeedle) {
                     shown.clear();
-                    if (readAsciiRtfText(bytes, shown))
-                        return containsUpperBytes(shown, *bytesNeedle);
+                    shownFound = false;
+                    shownChecked = 0;
+                    if (readAsciiRtfText(bytes, shown, checkShown))
+                        return shownFound || shownHolds(shown, shownChecked);
                 } else if (shown.clear(); readAsciiRtfText(bytes, shown)) {
                     return false; // all of its text is ASCII, the needle is not
                 }
@@ -338,7 +353,7 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                 const std::string& key = details.CurrentKey();
                 bool found = false;
                 if (walk.locate(key)) {
-                    const qdb::TQDBEntry e = clipData.MainEntry(clipData.CurrentPosition());
+                    const qdb::TQDBEntry e = clipData.CurrentEntry();
                     if (e.Size <= kReadInPassing && (e.Flags & kStoredCompressed) == 0)
                         found = textMatches(clipData.ScanView()) && isText();
                     else

@@ -2090,6 +2090,13 @@ TQDBEntry TQDB::MainEntry(int position) const {
     return {std::string(d_->main.keyOf(e)), e.offset, e.size, e.flags};
 }
 
+TQDBEntry TQDB::CurrentEntry() const {
+    if (!d_->assigned || position_ < 0 || static_cast<std::size_t>(position_) >= d_->main.size())
+        throw EQDBOutOfBounds(kMsgOutOfBounds);
+    const IndexEntry& e = d_->main.at(static_cast<std::size_t>(position_));
+    return {{}, e.offset, e.size, e.flags};
+}
+
 TQDBEntry TQDB::HiddenEntry(int position) const {
     if (position < 0 || static_cast<std::size_t>(position) >= d_->hidden.size())
         throw EQDBOutOfBounds(kMsgOutOfBounds);

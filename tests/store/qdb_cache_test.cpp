@@ -565,6 +565,36 @@ TEST_F(PackTest, UnreadableItemFailsAndKeepsTheStoreFile) {
 
 class CompressTest : public StoreTest {};
 
+// The current item's entry comes from the index: its stored size and flags, also when the
+// file lost the item's bytes, which only reading it finds.
+TEST_F(CompressTest, CurrentEntryGivesTheStoredSizeWithoutReading) {
+    TQDB db;
+    EXPECT_THROW(db.CurrentEntry(), qdb::EQDBOutOfBounds);
+    db.SetFileName(path("s.qdb"));
+    EXPECT_THROW(db.CurrentEntry(), qdb::EQDBOutOfBounds);
+    db.AddItem("plain", "a");
+    db.SetCompression(true);
+    db.AddItem(std::string(20, 'c'), "b");
+    for (int position : {0, 1}) {
+        db.MoveFirst();
+        if (position == 1)
+            db.MoveNext();
+        const qdb::TQDBEntry entry = db.CurrentEntry(), indexed = db.MainEntry(position);
+        EXPECT_TRUE(entry.key.empty());
+        EXPECT_EQ(entry.Offset, indexed.Offset);
+        EXPECT_EQ(entry.Size, indexed.Size);
+        EXPECT_EQ(entry.Flags, indexed.Flags);
+    }
+    EXPECT_EQ(db.CurrentEntry().Size, 9);
+    EXPECT_EQ(db.CurrentEntry().Flags, 2);
+    const std::string before = readFile(path("s.qdb"));
+    ASSERT_EQ(::truncate(path("s.qdb").c_str(), off_t(before.size() - 3)), 0);
+    db.SetCacheSize(0);
+    ASSERT_TRUE(db.LocateKey("b"));
+    EXPECT_EQ(db.CurrentEntry().Size, 9);
+    EXPECT_THROW(db.ScanView(), qdb::EQDBIndexError);
+}
+
 TEST_F(CompressTest, CompressedItemsAreStoredInBlocks) {
     TQDB db;
     db.SetFileName(path("s.qdb"));
