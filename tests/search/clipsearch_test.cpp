@@ -160,6 +160,8 @@ TEST_F(ClipSearchTest, TextSearchFindsEachClipsContentAndReadsItAsShown) {
     const std::string_view nul = "visible\0needle after a NUL"sv;
     store("20260101100000006", "Text", QByteArray(nul.data(), qsizetype(nul.size())));
     clipData_.AddItem("needle without a record", "20260101100000007");
+    const std::string_view noBreak = "no\xA0" "break\0no break after"sv;
+    store("20260101100000008", "Text", QByteArray(noBreak.data(), qsizetype(noBreak.size())));
 
     const struct {
         const char* text;
@@ -173,6 +175,8 @@ TEST_F(ClipSearchTest, TextSearchFindsEachClipsContentAndReadsItAsShown) {
         {"\xc3\xa9", {"20260101100000001"}},
         {"visible", {"20260101100000006"}},
         {"after a nul", {}},
+        {"O BREAK", {"20260101100000008"}},
+        {"break after", {}},
         {"record", {}},
     };
     for (const auto& c : cases) {

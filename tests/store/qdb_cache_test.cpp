@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -207,30 +208,92 @@ TEST_F(CacheTest, ScanningSeesEveryWriteInBetween) {
     scanAll(false);
 }
 
-// Contents appended as journal records lie a record header and key apart; a backward scan
-// still reads them a block at a time. Seen here by a neighbour's bytes changed in the file
-// after its block was read: the scan gives them as they were read.
+// Read system calls this process made so far.
+long readCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long value = 0;
+    while (io >> name >> value)
+        if (name == "syscr:")
+            return value;
+    return -1;
+}
+
+// Contents appended as journal records lie a record header and key apart; a scan either way
+// still reads them a block at a time (or maps them): a pass over many makes a read or two, not
+// one a content.
 TEST_F(CacheTest, ScanningReadsJournalRecordsAheadToo) {
-    for (int i = 0; i < 10; ++i)
-        db.AddItem(std::string(1000, char('a' + i)), "k" + std::to_string(i));
+    for (int i = 0; i < 60; ++i)
+        db.AddItem(std::string(1000, char('A' + i % 26)), "k" + std::to_string(100 + i));
+    ASSERT_GE(readCalls(), 0);
     std::string out;
-    ASSERT_TRUE(db.LocateKey("k9"));
-    db.ScanItem(out);
-    db.MovePrior();
-    db.ScanItem(out);
-    EXPECT_EQ(out, std::string(1000, 'i'));
-    const qdb::TQDBEntry k7 = db.MainEntry(7);
-    ASSERT_EQ(k7.key, "k7");
-    {
-        std::fstream file(path("s.qdb"), std::ios::binary | std::ios::in | std::ios::out);
-        file.seekp(8 + k7.Offset);
-        file.write(std::string(1000, 'X').data(), 1000);
+    for (const bool backward : {true, false}) {
+        backward ? db.MoveLast() : db.MoveFirst();
+        db.ScanItem(out);
+        const long before = readCalls();
+        for (int n = 1; n < 60; ++n) {
+            backward ? db.MovePrior() : db.MoveNext();
+            db.ScanItem(out);
+            EXPECT_EQ(out, std::string(1000, char('A' + db.CurrentPosition() % 26)));
+        }
+        EXPECT_LE(readCalls() - before, 2) << (backward ? "backward" : "forward");
     }
-    db.ReadStored(k7, out);
-    ASSERT_EQ(out, std::string(1000, 'X'));
-    db.MovePrior();
-    db.ScanItem(out);
-    EXPECT_EQ(out, std::string(1000, 'h'));
+}
+
+// Passes over far more than a block read every content either way, also when items are added
+// and replaced in the middle of one. A file cut short behind the store's back gives an error
+// for what it lost, and what it kept still reads.
+TEST_F(CacheTest, LongScansReadEveryContentAndFailOnlyWhereTheFileLostIt) {
+    std::map<std::string, std::string> contents;
+    const auto add = [&](int i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "k%05d", i);
+        contents[key] = std::string(std::size_t(700 + i % 600), char('a' + i % 26)) + key;
+        db.AddItem(contents[key], key);
+    };
+    for (int i = 0; i < 3000; i += 2)
+        add(i);
+    const auto scanAll = [&](bool backward, int changeAt) {
+        std::string out;
+        backward ? db.MoveLast() : db.MoveFirst();
+        for (int n = 0; n < db.ItemCount(); ++n) {
+            db.ScanItem(out);
+            ASSERT_EQ(out, contents[db.CurrentKey()]) << db.CurrentKey();
+            ASSERT_EQ(db.ScanView(), contents[db.CurrentKey()]) << db.CurrentKey();
+            if (n == changeAt) {
+                contents[db.CurrentKey()] = "replaced " + db.CurrentKey();
+                db.ReplaceItem(contents[db.CurrentKey()]);
+                const std::string current = db.CurrentKey();
+                add(3001 + 2 * n);
+                ASSERT_TRUE(db.LocateKey(current));
+            }
+            backward ? db.MovePrior() : db.MoveNext();
+        }
+    };
+    scanAll(true, 700);
+    scanAll(false, 900);
+    scanAll(true, -1);
+    db.SetFileName("");
+    db.SetFileName(path("s.qdb"));
+    const auto size = std::filesystem::file_size(path("s.qdb"));
+    ASSERT_EQ(::truncate(path("s.qdb").c_str(), off_t(size / 2)), 0);
+    std::string out;
+    db.MoveLast();
+    EXPECT_THROW(db.ScanItem(out), qdb::EQDBIndexError);
+    int read = 0;
+    db.MoveLast();
+    for (int n = 0; n < db.ItemCount(); ++n, db.MovePrior()) {
+        const qdb::TQDBEntry e = db.CurrentEntry();
+        if (8 + std::uint64_t(e.Offset) + std::uint64_t(e.Size) > size / 2) {
+            EXPECT_THROW(db.ScanView(), qdb::EQDBIndexError) << db.CurrentKey();
+            continue;
+        }
+        ASSERT_EQ(db.ScanView(), contents[db.CurrentKey()]) << db.CurrentKey();
+        ++read;
+    }
+    EXPECT_GT(read, 500);
+    // Closing rewrites the store from what it holds: it cannot, and says so.
+    EXPECT_THROW(db.SetFileName(""), qdb::EQDBIndexError);
 }
 
 TEST_F(CacheTest, ClosingEmptiesTheCache) {
