@@ -445,11 +445,13 @@ struct TQDB::Impl {
     // journal records have a record's header and key between them, folded or not: that much
     // space still counts as next to each other. Every write forgets it.
     // The block is mapped where the system allows, a larger one: the pass then reads the
-    // bytes where the kernel keeps them, without a copy. Every write, and anything that cuts
-    // the file shorter, releases the mapping first.
+    // bytes where the kernel keeps them, without a copy, and bytes between the entries cost
+    // nothing, so entries a few deleted ones apart still count as next to each other. Every
+    // write, and anything that cuts the file shorter, releases the mapping first.
     static constexpr std::int64_t kScanBlock = 65536;
     static constexpr std::int64_t kMappedBlock = 1 << 20;
     static constexpr std::int64_t kScanSlack = journal::kHeaderSize + kMaxKeyLength;
+    static constexpr std::int64_t kMappedSlack = 16384;
     std::string scanBlock;
     io::MappedRange scanMap;
     std::string_view scanWindow; // scanBlock or scanMap's bytes
@@ -487,17 +489,17 @@ struct TQDB::Impl {
     // entry lies next to the one scanned before.
     bool scanBlockHolds(const IndexEntry& e) {
         const std::int64_t offset = e.offset, end = std::int64_t(e.offset) + e.size;
-        const bool backward = scanLastOffset >= end && scanLastOffset - end <= kScanSlack;
-        const bool forward =
-            scanLastEnd >= 0 && offset >= scanLastEnd && offset - scanLastEnd <= kScanSlack;
+        const bool backward = scanLastOffset >= end;
+        const std::int64_t gap =
+            backward ? scanLastOffset - end : scanLastEnd >= 0 ? offset - scanLastEnd : -1;
         scanLastOffset = offset;
         scanLastEnd = end;
         if (offset >= scanBlockAt && end <= scanBlockAt + std::int64_t(scanWindow.size()))
             return true;
-        return (backward || forward) && e.size > 0 && e.size < kScanBlock &&
+        return gap >= 0 && gap <= kMappedSlack && e.size > 0 && e.size < kScanBlock &&
                end <= dataLength() &&
                (readAhead(backward, offset, end, kMappedBlock) ||
-                readAhead(backward, offset, end, kScanBlock));
+                (gap <= kScanSlack && readAhead(backward, offset, end, kScanBlock)));
     }
     std::string_view inScanBlock(const IndexEntry& e) const {
         return scanWindow.substr(std::size_t(e.offset - scanBlockAt), std::size_t(e.size));

@@ -219,25 +219,38 @@ long readCalls() {
     return -1;
 }
 
-// Contents appended as journal records lie a record header and key apart; a scan either way
-// still reads them a block at a time (or maps them): a pass over many makes a read or two, not
-// one a content.
+// Contents appended as journal records lie a record header and key apart, and after deletes
+// the removed contents lie between them; a scan either way still reads them a block at a time
+// (or maps them): a pass over many makes a read or two, not one a content.
 TEST_F(CacheTest, ScanningReadsJournalRecordsAheadToo) {
-    for (int i = 0; i < 60; ++i)
-        db.AddItem(std::string(1000, char('A' + i % 26)), "k" + std::to_string(100 + i));
-    ASSERT_GE(readCalls(), 0);
-    std::string out;
-    for (const bool backward : {true, false}) {
-        backward ? db.MoveLast() : db.MoveFirst();
-        db.ScanItem(out);
-        const long before = readCalls();
-        for (int n = 1; n < 60; ++n) {
-            backward ? db.MovePrior() : db.MoveNext();
-            db.ScanItem(out);
-            EXPECT_EQ(out, std::string(1000, char('A' + db.CurrentPosition() % 26)));
-        }
-        EXPECT_LE(readCalls() - before, 2) << (backward ? "backward" : "forward");
+    std::map<std::string, std::string> contents;
+    for (int i = 0; i < 120; ++i) {
+        const std::string key = "k" + std::to_string(100 + i);
+        contents[key] = std::string(1000, char('A' + i % 26));
+        db.AddItem(contents[key], key);
     }
+    ASSERT_GE(readCalls(), 0);
+    const auto scanAll = [&](const char* what) {
+        std::string out;
+        for (const bool backward : {true, false}) {
+            backward ? db.MoveLast() : db.MoveFirst();
+            db.ScanItem(out);
+            const long before = readCalls();
+            for (int n = 1; n < db.ItemCount(); ++n) {
+                backward ? db.MovePrior() : db.MoveNext();
+                db.ScanItem(out);
+                EXPECT_EQ(out, contents[db.CurrentKey()]);
+            }
+            EXPECT_LE(readCalls() - before, 2) << what << (backward ? " backward" : " forward");
+        }
+    };
+    scanAll("appended");
+    for (int i = 0; i < 120; i += 2) {
+        ASSERT_TRUE(db.LocateKey("k" + std::to_string(100 + i)));
+        db.RemoveItem();
+    }
+    ASSERT_EQ(db.ItemCount(), 60);
+    scanAll("every other one deleted");
 }
 
 // Passes over far more than a block read every content either way, also when items are added
