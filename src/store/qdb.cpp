@@ -468,6 +468,9 @@ struct TQDB::Impl {
     bool readAhead(bool backward, std::int64_t offset, std::int64_t end, std::int64_t block) {
         const std::int64_t from = backward ? std::max<std::int64_t>(0, end - block) : offset;
         const std::int64_t to = backward ? end : std::min(dataLength(), offset + block);
+        // The block before goes whatever happens: a failed mapping has released its mapping.
+        scanWindow = {};
+        scanBlock.clear();
         if (block > kScanBlock) {
             if (!scanMap.map(file.get(), kDataStart + from, std::size_t(to - from)))
                 return false;
@@ -477,7 +480,6 @@ struct TQDB::Impl {
             scanBlock.resize(std::size_t(to - from));
             if (!io::preadAll(file.get(), scanBlock.data(), scanBlock.size(), kDataStart + from)) {
                 scanBlock.clear();
-                scanWindow = {};
                 return false;
             }
             scanWindow = scanBlock;

@@ -309,6 +309,37 @@ TEST_F(CacheTest, LongScansReadEveryContentAndFailOnlyWhereTheFileLostIt) {
     EXPECT_THROW(db.SetFileName(""), qdb::EQDBIndexError);
 }
 
+// A pass that cannot read ahead where the file was cut short reads nothing from the block it
+// read ahead before: items there give their own bytes, items past the cut an error.
+TEST_F(CacheTest, ReadAheadThatFailsLeavesNoBlockBehind) {
+    const auto key = [](int i) { return "k" + std::to_string(1000 + i); };
+    const auto content = [](int i) { return std::string(std::size_t(500 + i), char('a' + i % 26)); };
+    for (int i = 0; i < 4000; ++i)
+        db.AddItem(content(i), key(i));
+    for (int i = 3001; i < 4000; i += 2) {
+        ASSERT_TRUE(db.LocateKey(key(i)));
+        db.RemoveItem();
+    }
+    std::string out;
+    ASSERT_TRUE(db.LocateKey(key(10)));
+    db.ScanItem(out);
+    db.MovePrior();
+    db.ScanItem(out); // the first items' block
+    ASSERT_EQ(out, content(9));
+    ASSERT_TRUE(db.LocateKey(key(2000)));
+    const qdb::TQDBEntry cut = db.CurrentEntry();
+    ASSERT_EQ(::truncate(path("s.qdb").c_str(), off_t(8 + cut.Offset)), 0);
+    ASSERT_TRUE(db.LocateKey(key(3998)));
+    EXPECT_THROW(db.ScanItem(out), qdb::EQDBIndexError);
+    db.MovePrior();
+    EXPECT_THROW(db.ScanItem(out), qdb::EQDBIndexError);
+    for (const int i : {5, 8, 1999}) {
+        ASSERT_TRUE(db.LocateKey(key(i)));
+        EXPECT_EQ(db.ScanView(), content(i));
+    }
+    EXPECT_THROW(db.SetFileName(""), qdb::EQDBIndexError);
+}
+
 TEST_F(CacheTest, ClosingEmptiesTheCache) {
     db.AddItem("x", "k");
     db.SetFileName("");
