@@ -22,6 +22,21 @@ protected:
         db.SetFileName("");
         StoreTest::TearDown();
     }
+    // A pass over every item one way, each read with ScanItem and ScanView; after the n-th,
+    // after(n) may write.
+    void scanAll(const std::map<std::string, std::string>& contents, bool backward,
+                 const std::function<void(int)>& after = {}) {
+        std::string out;
+        backward ? db.MoveLast() : db.MoveFirst();
+        for (int n = 0; n < db.ItemCount(); ++n) {
+            db.ScanItem(out);
+            ASSERT_EQ(out, contents.at(db.CurrentKey())) << db.CurrentKey();
+            ASSERT_EQ(db.ScanView(), contents.at(db.CurrentKey())) << db.CurrentKey();
+            if (after)
+                after(n);
+            backward ? db.MovePrior() : db.MoveNext();
+        }
+    }
     TQDB db;
 };
 
@@ -174,18 +189,8 @@ TEST_F(CacheTest, ScanningSeesEveryWriteInBetween) {
         contents[key] = std::string(std::size_t(3000 + i), char('a' + i % 26));
         db.AddItem(contents[key], key);
     }
-    const auto scanAll = [&](bool backward) {
-        std::string out;
-        backward ? db.MoveLast() : db.MoveFirst();
-        for (int n = 0; n < db.ItemCount(); ++n) {
-            db.ScanItem(out);
-            EXPECT_EQ(out, contents[db.CurrentKey()]) << db.CurrentKey();
-            EXPECT_EQ(db.ScanView(), contents[db.CurrentKey()]) << db.CurrentKey();
-            backward ? db.MovePrior() : db.MoveNext();
-        }
-    };
-    scanAll(true);
-    scanAll(false);
+    scanAll(contents, true);
+    scanAll(contents, false);
     std::string out;
     ASSERT_TRUE(db.LocateKey("k120"));
     db.ScanItem(out);
@@ -199,13 +204,13 @@ TEST_F(CacheTest, ScanningSeesEveryWriteInBetween) {
     ASSERT_TRUE(db.LocateKey("k119"));
     contents["k119"] = std::string(5000, 'R'); // longer: appended
     db.ReplaceItem(contents["k119"]);
-    scanAll(false);
-    scanAll(true);
+    scanAll(contents, false);
+    scanAll(contents, true);
     db.PackStore();
-    scanAll(true);
+    scanAll(contents, true);
     db.SetFileName("");
     db.SetFileName(path("s.qdb"));
-    scanAll(false);
+    scanAll(contents, false);
 }
 
 // Read system calls this process made so far.
@@ -266,26 +271,21 @@ TEST_F(CacheTest, LongScansReadEveryContentAndFailOnlyWhereTheFileLostIt) {
     };
     for (int i = 0; i < 3000; i += 2)
         add(i);
-    const auto scanAll = [&](bool backward, int changeAt) {
-        std::string out;
-        backward ? db.MoveLast() : db.MoveFirst();
-        for (int n = 0; n < db.ItemCount(); ++n) {
-            db.ScanItem(out);
-            ASSERT_EQ(out, contents[db.CurrentKey()]) << db.CurrentKey();
-            ASSERT_EQ(db.ScanView(), contents[db.CurrentKey()]) << db.CurrentKey();
-            if (n == changeAt) {
-                contents[db.CurrentKey()] = "replaced " + db.CurrentKey();
-                db.ReplaceItem(contents[db.CurrentKey()]);
-                const std::string current = db.CurrentKey();
-                add(3001 + 2 * n);
-                ASSERT_TRUE(db.LocateKey(current));
-            }
-            backward ? db.MovePrior() : db.MoveNext();
-        }
+    // In the middle of a pass, the current item replaced and another added.
+    const auto changeAt = [&](int at) {
+        return [&contents, &add, this, at](int n) {
+            if (n != at)
+                return;
+            const std::string current = db.CurrentKey();
+            contents[current] = "replaced " + current;
+            db.ReplaceItem(contents[current]);
+            add(3001 + 2 * n);
+            ASSERT_TRUE(db.LocateKey(current));
+        };
     };
-    scanAll(true, 700);
-    scanAll(false, 900);
-    scanAll(true, -1);
+    scanAll(contents, true, changeAt(700));
+    scanAll(contents, false, changeAt(900));
+    scanAll(contents, true);
     db.SetFileName("");
     db.SetFileName(path("s.qdb"));
     const auto size = std::filesystem::file_size(path("s.qdb"));
