@@ -447,7 +447,9 @@ struct TQDB::Impl {
     // The block is mapped where the system allows, a larger one: the pass then reads the
     // bytes where the kernel keeps them, without a copy, and bytes between the entries cost
     // nothing, so entries a few deleted ones apart still count as next to each other. Every
-    // write, and anything that cuts the file shorter, releases the mapping first.
+    // write, and anything that cuts the file shorter, releases the mapping first. (Another
+    // program cutting the file in place under a mapped block would fault the reading process
+    // where a read gives an error; the file is locked against this system's other writers.)
     static constexpr std::int64_t kScanBlock = 65536;
     static constexpr std::int64_t kMappedBlock = 1 << 20;
     static constexpr std::int64_t kScanSlack = journal::kHeaderSize + kMaxKeyLength;
