@@ -1,7 +1,9 @@
 // The start-up purge over 100,000 detail records: an "L" category and a "D" category of 50,000
 // clips each, half of each condemned (goal: at most twice the baseline). The baseline reads
 // every detail record once with ReadItem, newest first, as the purge visits them. Argument 0:
-// the stores as written, every clip a journal record; 1: packed, as a close leaves them.
+// the stores as written, every clip a journal record; 1: packed, as a close leaves them; 2: as
+// written, with as many clips again deleted one by one among them since (a journal of 300,000
+// records, the deleted clips' bytes between the kept ones).
 #include "model/clipkey.h"
 #include "model/detailrecord.h"
 #include "rules/purge.h"
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,7 +29,9 @@ struct Folder {
     QTemporaryDir dir;
     qdb::TQDB categories, details, clipData, noteData, hotKeys;
 
-    explicit Folder(bool packed) {
+    enum Kind { Written, Packed, AfterDeletes };
+    explicit Folder(Kind kind) {
+        std::vector<std::string> gone;
         for (auto [store, name] : {std::pair{&categories, "categories.qdb"},
                                    {&details, "scrapwell.qdb"},
                                    {&clipData, "clipdata.qdb"},
@@ -53,8 +58,18 @@ struct Folder {
                 const char hotkey[] = {'3', char('0' + i / 1000 % 10)};
                 hotKeys.AddItem(std::string_view(hotkey, sizeof hotkey), key);
             }
+            if (kind == AfterDeletes) {
+                gone.push_back(makeClipKey(when.addSecs(1), quint32(kClips + i)).toStdString());
+                details.AddItem(std::string_view(record.constData(), std::size_t(record.size())),
+                                gone.back());
+                clipData.AddItem(std::string(120, 'y'), gone.back());
+            }
         }
-        if (packed)
+        for (const std::string& key : gone)
+            for (qdb::TQDB* store : {&details, &clipData})
+                if (store->LocateKey(key))
+                    store->RemoveItem();
+        if (kind == Packed)
             for (qdb::TQDB* store : {&categories, &details, &clipData, &noteData, &hotKeys})
                 store->PackStore();
     }
@@ -63,7 +78,7 @@ struct Folder {
 void BM_PurgeCategories100kHalfDeleted(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto folder = std::make_unique<Folder>(state.range(0) != 0);
+        auto folder = std::make_unique<Folder>(Folder::Kind(state.range(0)));
         state.ResumeTiming();
         const PurgeResult result =
             PurgeCategories({folder->categories, folder->details, folder->clipData,
@@ -80,13 +95,14 @@ void BM_PurgeCategories100kHalfDeleted(benchmark::State& state) {
 BENCHMARK(BM_PurgeCategories100kHalfDeleted)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
 void BM_BaselineReadItem100k(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto folder = std::make_unique<Folder>(state.range(0) != 0);
+        auto folder = std::make_unique<Folder>(Folder::Kind(state.range(0)));
         state.ResumeTiming();
         std::string record;
         std::size_t bytes = 0;
@@ -104,7 +120,11 @@ void BM_BaselineReadItem100k(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kClips);
 }
-BENCHMARK(BM_BaselineReadItem100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BaselineReadItem100k)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The "Text " clip search over 100,000 clips of about 1 KiB (half stored as plain text, half
 // as rich text of type "Text"), beside reading the same 100,000 contents with ReadItem. The
 // counter ratio_to_read_item is the search's time divided by that read's, in the same run.
+// SCRAPWELL_SEARCH_CLIPS sets another number of clips (say 1000000, for a history of a million).
 
 #include "baseline.h"
 #include "benchmain.h"
@@ -17,6 +18,7 @@
 #include <QTableView>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -26,7 +28,12 @@ using bench::seconds;
 
 namespace {
 
-constexpr int kClips = 100000;
+int historySize() {
+    const char* n = std::getenv("SCRAPWELL_SEARCH_CLIPS");
+    const int clips = n ? std::atoi(n) : 0;
+    return clips > 0 ? clips : 100000;
+}
+const int kClips = historySize();
 const QString kCategory = QStringLiteral("000001000000Scrapwell");
 
 std::string plainClip(int i) {

@@ -3,7 +3,9 @@
 // (QTextDocument::toPlainText after readRtf), which the viewer shows:
 //  - readRtfText, when it reads the input, gives exactly that text;
 //  - readAsciiRtfText, when it reads the input, gives that text too, one ASCII byte a
-//    character, and readRtfText reads such an input as well.
+//    character, and readRtfText reads such an input as well;
+//  - readAsciiRtfText, when it declines an input, has read a beginning of that text (the
+//    search stops reading once that beginning holds what it looks for).
 // A reader may decline an input (the search then asks the next one); it may never differ.
 
 #include "content/rtfreader.h"
@@ -54,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             differ("readAsciiRtfText", QString::fromLatin1(ascii), shown);
         if (!text)
             differ("readRtfText (declined)", QString::fromLatin1(ascii), shown);
+    } else if (!shown.startsWith(QString::fromLatin1(ascii))) {
+        differ("readAsciiRtfText (declined, not a beginning)", QString::fromLatin1(ascii), shown);
     }
     return 0;
 }

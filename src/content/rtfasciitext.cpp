@@ -9,6 +9,7 @@
 #endif
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace scrapwell {
 
@@ -80,7 +81,11 @@ const char* skipPlainAscii(const char* p, const char* end) {
 // Follows Reader's text-only path for the inputs it accepts: groups, skipped destinations, the
 // font and colour tables, hidden text, paragraph and line breaks. Anything whose text the
 // reader works out with more state gives up.
-bool readAsciiRtfText(QByteArrayView rtf, std::string& out) {
+bool readAsciiRtfText(QByteArrayView rtf, std::string& out, const AsciiTextCheck& enough) {
+    // Text read since enough was last asked: asked again once this much more is read, so that
+    // a clip is not searched in many small pieces.
+    constexpr std::size_t kCheckAfter = 64;
+    std::size_t unchecked = out.size();
     enum class Dest : uint8_t { Text, Skip, FontTable, ColorTable };
     struct State {
         Dest dest;
@@ -247,11 +252,21 @@ bool readAsciiRtfText(QByteArrayView rtf, std::string& out) {
                 ++p;
                 continue;
             }
-            if (shows)
+            if (shows) {
                 show(start, std::size_t(p - start));
+                if (enough && out.size() - unchecked >= kCheckAfter) {
+                    if (enough(out, unchecked))
+                        return true;
+                    unchecked = out.size();
+                }
+            }
         }
     }
     return true;
+}
+
+bool readAsciiRtfText(QByteArrayView rtf, std::string& out) {
+    return readAsciiRtfText(rtf, out, {});
 }
 
 } // namespace scrapwell

@@ -3,8 +3,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QTextBlock;
 class QTextDocument;
@@ -37,6 +39,12 @@ std::optional<QString> readRtfText(const QByteArray& rtf);
 // too, and both give the document's plain text: the search matches it in place of the
 // viewer's text (fuzz/content/rtftext_fuzz.cpp holds them to it).
 bool readAsciiRtfText(QByteArrayView rtf, std::string& out);
+// The same, asking enough from time to time whether the text read so far (given with the
+// offset where the part not asked about before starts) suffices: a true answer ends the read,
+// returning true with out holding a beginning of the text. A reader that gives up after it
+// has read some text has read a beginning of the document's text (the fuzzer checks it).
+using AsciiTextCheck = std::function<bool(std::string_view text, std::size_t from)>;
+bool readAsciiRtfText(QByteArrayView rtf, std::string& out, const AsciiTextCheck& enough);
 
 // Appends text as the editor's plain text shows it: CR LF, CR, LF and the paragraph and line
 // separators as '\n', no-break spaces as spaces.

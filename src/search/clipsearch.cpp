@@ -79,12 +79,13 @@ std::optional<std::string> asciiNeedle(QStringView upperNeedle) {
     return out;
 }
 
-// containsUpper over bytes: ASCII letters compared in upper case; any other byte only equals
-// itself (the needle is ASCII, so bytes of other characters never match it).
-bool containsUpperBytes(std::string_view haystack, std::string_view upperNeedle) {
+// containsUpper over bytes, giving where the first match starts (npos when there is none):
+// ASCII letters compared in upper case; any other byte only equals itself (the needle is
+// ASCII, so bytes of other characters never match it).
+std::size_t findUpperBytes(std::string_view haystack, std::string_view upperNeedle) {
     const std::size_t n = upperNeedle.size();
     if (n == 0 || haystack.size() < n)
-        return false;
+        return std::string_view::npos;
     const auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
     const char* at = haystack.data();
     const char* const lastStart = at + (haystack.size() - n);
@@ -110,13 +111,17 @@ bool containsUpperBytes(std::string_view haystack, std::string_view upperNeedle)
                                             _mm_cmpeq_epi8(_mm_or_si128(b, lastBit), lastByte))));
         for (; mask != 0; mask &= mask - 1)
             if (matchesAt(at + __builtin_ctz(mask)))
-                return true;
+                return std::size_t(at + __builtin_ctz(mask) - haystack.data());
     }
 #endif
     for (; at <= lastStart; ++at)
         if (matchesAt(at))
-            return true;
-    return false;
+            return std::size_t(at - haystack.data());
+    return std::string_view::npos;
+}
+
+bool containsUpperBytes(std::string_view haystack, std::string_view upperNeedle) {
+    return findUpperBytes(haystack, upperNeedle) != std::string_view::npos;
 }
 
 // Visits every record of a store from the last to the first, moving from each to the one
@@ -294,14 +299,29 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                                             std::size_t(categoryBytes.size()));
         const std::optional<std::string> bytesNeedle = asciiNeedle(s);
         std::string shown;
+        // The RTF text is looked at as it is read, and read no further once the needle shows:
+        // from each part not looked at yet, with the needle's length less one before it.
+        bool shownFound = false;
+        std::size_t shownChecked = 0;
+        const auto shownHolds = [&](std::string_view text, std::size_t from) {
+            const std::size_t overlap = bytesNeedle->size() - 1;
+            shownFound = containsUpperBytes(text.substr(from > overlap ? from - overlap : 0),
+                                            *bytesNeedle);
+            shownChecked = text.size();
+            return shownFound;
+        };
+        const AsciiTextCheck checkShown =
+            bytesNeedle && !bytesNeedle->empty() ? AsciiTextCheck(shownHolds) : AsciiTextCheck();
         const auto textMatches = [&](std::string_view stored) {
             const QByteArray bytes =
                 QByteArray::fromRawData(stored.data(), qsizetype(stored.size()));
             if (isRtf(bytes)) {
                 if (bytesNeedle) {
                     shown.clear();
-                    if (readAsciiRtfText(bytes, shown))
-                        return containsUpperBytes(shown, *bytesNeedle);
+                    shownFound = false;
+                    shownChecked = 0;
+                    if (readAsciiRtfText(bytes, shown, checkShown))
+                        return shownFound || shownHolds(shown, shownChecked);
                 } else if (shown.clear(); readAsciiRtfText(bytes, shown)) {
                     return false; // all of its text is ASCII, the needle is not
                 }
@@ -310,12 +330,17 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
             if (plainSearch && bytesNeedle) {
                 // The shown text is the stored text up to a NUL, decoded as UTF-8 or else
                 // Windows-1252: ASCII bytes are the same characters either way, and the others
-                // never match an ASCII needle, except a no-break space shown as a space.
-                std::string_view text = stored;
-                if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
-                    text = text.substr(0, nul);
+                // never match an ASCII needle, except a no-break space shown as a space. The
+                // first match as bytes counts when no NUL comes before its end; without one,
+                // only a no-break space can make a match, in the decoded text.
+                const std::size_t at = findUpperBytes(stored, *bytesNeedle);
+                if (at != std::string_view::npos &&
+                    stored.substr(0, at + bytesNeedle->size()).find('\0') ==
+                        std::string_view::npos)
+                    return true;
+                const std::string_view text = stored.substr(0, stored.find('\0'));
                 if (text.find('\xA0') == std::string_view::npos)
-                    return containsUpperBytes(text, *bytesNeedle);
+                    return false;
             }
             // Plain text differs from the editor's only in line ends and no-break spaces,
             // which the needle does not hold or the comparison maps.
@@ -338,7 +363,7 @@ ClipSearchResult searchClips(qdb::TQDB& details, qdb::TQDB& clipData, qdb::TQDB&
                 const std::string& key = details.CurrentKey();
                 bool found = false;
                 if (walk.locate(key)) {
-                    const qdb::TQDBEntry e = clipData.MainEntry(clipData.CurrentPosition());
+                    const qdb::TQDBEntry e = clipData.CurrentEntry();
                     if (e.Size <= kReadInPassing && (e.Flags & kStoredCompressed) == 0)
                         found = textMatches(clipData.ScanView()) && isText();
                     else

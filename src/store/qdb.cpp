@@ -444,43 +444,82 @@ struct TQDB::Impl {
     // of a store written clip by clip) reads them a block at a time. Contents written as
     // journal records have a record's header and key between them, folded or not: that much
     // space still counts as next to each other. Every write forgets it.
+    // The block is mapped where the system allows, a larger one: the pass then reads the
+    // bytes where the kernel keeps them, without a copy, and bytes between the entries cost
+    // nothing, so entries a few deleted ones apart still count as next to each other. Every
+    // write, and anything that cuts the file shorter, releases the mapping first. (Another
+    // program cutting the file in place under a mapped block would fault the reading process
+    // where a read gives an error; the file is locked against this system's other writers.)
     static constexpr std::int64_t kScanBlock = 65536;
+    static constexpr std::int64_t kMappedBlock = 1 << 20;
     static constexpr std::int64_t kScanSlack = journal::kHeaderSize + kMaxKeyLength;
+    static constexpr std::int64_t kMappedSlack = 16384;
     std::string scanBlock;
+    io::MappedRange scanMap;
+    std::string_view scanWindow; // scanBlock or scanMap's bytes
     std::int64_t scanBlockAt = 0;
     std::int64_t scanLastOffset = -1, scanLastEnd = -1;
     void forgetScan() {
         scanBlock.clear();
+        scanMap.reset();
+        scanWindow = {};
         scanLastOffset = scanLastEnd = -1;
+    }
+    // Maps or reads [from, to) of the data section around an entry from offset to end, as
+    // the pass goes backward or forward.
+    bool readAhead(bool backward, std::int64_t offset, std::int64_t end, std::int64_t block) {
+        const std::int64_t from = backward ? std::max<std::int64_t>(0, end - block) : offset;
+        const std::int64_t to = backward ? end : std::min(dataLength(), offset + block);
+        // The block before goes whatever happens: a failed mapping has released its mapping.
+        scanWindow = {};
+        scanBlock.clear();
+        if (block > kScanBlock) {
+            if (!scanMap.map(file.get(), kDataStart + from, std::size_t(to - from)))
+                return false;
+            scanWindow = scanMap.bytes();
+        } else {
+            scanMap.reset();
+            scanBlock.resize(std::size_t(to - from));
+            if (!io::preadAll(file.get(), scanBlock.data(), scanBlock.size(), kDataStart + from)) {
+                scanBlock.clear();
+                return false;
+            }
+            scanWindow = scanBlock;
+        }
+        scanBlockAt = from;
+        return true;
     }
     // Whether the read-ahead block holds the entry's stored bytes, read ahead now when the
     // entry lies next to the one scanned before.
     bool scanBlockHolds(const IndexEntry& e) {
         const std::int64_t offset = e.offset, end = std::int64_t(e.offset) + e.size;
-        const bool backward = scanLastOffset >= end && scanLastOffset - end <= kScanSlack;
-        const bool forward =
-            scanLastEnd >= 0 && offset >= scanLastEnd && offset - scanLastEnd <= kScanSlack;
+        const bool backward = scanLastOffset >= end;
+        const std::int64_t gap =
+            backward ? scanLastOffset - end : scanLastEnd >= 0 ? offset - scanLastEnd : -1;
         scanLastOffset = offset;
         scanLastEnd = end;
-        if (offset >= scanBlockAt && end <= scanBlockAt + std::int64_t(scanBlock.size()))
+        if (offset >= scanBlockAt && end <= scanBlockAt + std::int64_t(scanWindow.size()))
             return true;
-        const std::int64_t dataLen = dataLength();
-        if ((backward || forward) && e.size > 0 && e.size < kScanBlock && end <= dataLen) {
-            const std::int64_t from =
-                backward ? std::max<std::int64_t>(0, end - kScanBlock) : offset;
-            const std::int64_t to = backward ? end : std::min(dataLen, offset + kScanBlock);
-            scanBlock.resize(std::size_t(to - from));
-            if (io::preadAll(file.get(), scanBlock.data(), scanBlock.size(), kDataStart + from)) {
-                scanBlockAt = from;
-                return true;
-            }
-            scanBlock.clear();
-        }
-        return false;
+        return gap >= 0 && gap <= kMappedSlack && e.size > 0 && e.size < kScanBlock &&
+               end <= dataLength() &&
+               (readAhead(backward, offset, end, kMappedBlock) ||
+                (gap <= kScanSlack && readAhead(backward, offset, end, kScanBlock)));
     }
     std::string_view inScanBlock(const IndexEntry& e) const {
-        return std::string_view(scanBlock).substr(std::size_t(e.offset - scanBlockAt),
-                                                  std::size_t(e.size));
+        return scanWindow.substr(std::size_t(e.offset - scanBlockAt), std::size_t(e.size));
+    }
+    // Passes go newest first: the item before is asked for next. Its first bytes are fetched
+    // into the processor's cache while the caller works on this one.
+    void prefetchBefore(std::size_t pos) const {
+        if (pos == 0)
+            return;
+        const IndexEntry& e = main.at(pos - 1);
+        if (e.offset < scanBlockAt || e.offset - scanBlockAt >= std::int64_t(scanWindow.size()))
+            return;
+        const std::size_t from = std::size_t(e.offset - scanBlockAt);
+        const std::size_t to = std::min({scanWindow.size(), from + std::size_t(e.size), from + 1024});
+        for (std::size_t at = from; at < to; at += 64)
+            __builtin_prefetch(scanWindow.data() + at);
     }
     void scanStored(const IndexEntry& e, std::string& out) {
         if (scanBlockHolds(e))
@@ -1213,6 +1252,7 @@ void TQDB::Impl::refuseAfterFailedFlush() const {
 // file holds up to it.
 void TQDB::Impl::dropUncommitted() {
     ensureWritable();
+    forgetScan();
     if (::ftruncate(file.get(), committedEnd) != 0)
         throwFileError(errno, q.fileName_);
     refreshStamp();
@@ -1678,8 +1718,10 @@ std::string_view TQDB::ScanView() {
     if (d.refuseEmpty() || d.refuseOutOfBounds())
         return {};
     const IndexEntry& e = d.main.at(static_cast<std::size_t>(position_));
-    if ((e.flags & kFlagCompressed) == 0 && d.scanBlockHolds(e))
+    if ((e.flags & kFlagCompressed) == 0 && d.scanBlockHolds(e)) {
+        d.prefetchBefore(static_cast<std::size_t>(position_));
         return d.inScanBlock(e);
+    }
     d.scanContent(e, d.scanned);
     return d.scanned;
 }
@@ -2088,6 +2130,13 @@ TQDBEntry TQDB::MainEntry(int position) const {
         throw EQDBOutOfBounds(kMsgOutOfBounds);
     const IndexEntry& e = d_->main.at(static_cast<std::size_t>(position));
     return {std::string(d_->main.keyOf(e)), e.offset, e.size, e.flags};
+}
+
+TQDBEntry TQDB::CurrentEntry() const {
+    if (!d_->assigned || position_ < 0 || static_cast<std::size_t>(position_) >= d_->main.size())
+        throw EQDBOutOfBounds(kMsgOutOfBounds);
+    const IndexEntry& e = d_->main.at(static_cast<std::size_t>(position_));
+    return {{}, e.offset, e.size, e.flags};
 }
 
 TQDBEntry TQDB::HiddenEntry(int position) const {

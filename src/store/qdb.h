@@ -153,6 +153,10 @@ public:
     bool AtStart() const { return atStart_; }
     bool AtEnd() const { return atEnd_; }
     std::int64_t CurrentItemSize(); // decoded length
+    // The current item's index entry without its key, known without reading the item: Size is
+    // the stored length (compressed when Flags bit 1 is set). EQDBOutOfBounds when there is no
+    // current item.
+    TQDBEntry CurrentEntry() const;
     bool Modified() const { return modified_; }
 
     // Commits the changes made so far (with SaveOnClose each change is committed as it is

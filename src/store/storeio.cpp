@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,6 +179,36 @@ bool copyRange(int in, std::int64_t inOff, int out, std::int64_t outOff, std::in
         return true;
     }
     return true;
+}
+
+bool MappedRange::map(int fd, std::int64_t off, std::size_t len) {
+    reset();
+    struct stat st {};
+    if (off < 0 || len == 0 || ::fstat(fd, &st) != 0)
+        return false;
+    if (st.st_size < off || std::uint64_t(st.st_size - off) < len) {
+        errno = 0;
+        return false;
+    }
+    static const std::int64_t page = ::sysconf(_SC_PAGESIZE);
+    const std::int64_t start = off - off % page;
+    const std::size_t mapLen = len + std::size_t(off - start);
+    void* const base = ::mmap(nullptr, mapLen, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, start);
+    if (base == MAP_FAILED)
+        return false;
+    base_ = base;
+    baseLen_ = mapLen;
+    at_ = static_cast<const char*>(base) + (off - start);
+    len_ = len;
+    return true;
+}
+
+void MappedRange::reset() {
+    if (base_ != nullptr)
+        ::munmap(base_, baseLen_);
+    base_ = nullptr;
+    at_ = nullptr;
+    baseLen_ = len_ = 0;
 }
 
 bool syncDir(const std::string& dir) {

@@ -160,6 +160,8 @@ TEST_F(ClipSearchTest, TextSearchFindsEachClipsContentAndReadsItAsShown) {
     const std::string_view nul = "visible\0needle after a NUL"sv;
     store("20260101100000006", "Text", QByteArray(nul.data(), qsizetype(nul.size())));
     clipData_.AddItem("needle without a record", "20260101100000007");
+    const std::string_view noBreak = "no\xA0" "break\0no break after"sv;
+    store("20260101100000008", "Text", QByteArray(noBreak.data(), qsizetype(noBreak.size())));
 
     const struct {
         const char* text;
@@ -173,6 +175,8 @@ TEST_F(ClipSearchTest, TextSearchFindsEachClipsContentAndReadsItAsShown) {
         {"\xc3\xa9", {"20260101100000001"}},
         {"visible", {"20260101100000006"}},
         {"after a nul", {}},
+        {"O BREAK", {"20260101100000008"}},
+        {"break after", {}},
         {"record", {}},
     };
     for (const auto& c : cases) {
@@ -226,6 +230,48 @@ TEST_F(ClipSearchTest, ByteWiseTextSearchFindsTheNeedleAtEveryPlace) {
     }
     EXPECT_EQ(search(QStringLiteral("NEEDLE"), SearchField::Text).keys, withNeedle);
     EXPECT_EQ(search(QStringLiteral("@x["), SearchField::Text).keys, withSigns);
+}
+
+// Rich text is looked at while it is read: a needle is found wherever its text runs split it,
+// at the end of the text, and in clips whose later text only the full reader reads.
+TEST_F(ClipSearchTest, RichTextSearchFindsTheNeedleHoweverItsRunsSplitIt) {
+    const auto filler = [](int n) { return std::string(std::size_t(n), '-'); };
+    // Each run of the text in a group of its own.
+    const auto rich = [](const std::string& text, std::size_t run, const std::string& tail = {}) {
+        std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 ";
+        for (std::size_t at = 0; at < text.size(); at += run)
+            rtf += "{\\b " + text.substr(at, run) + "}";
+        return rtf + tail + "}";
+    };
+    struct Case {
+        std::string rtf;
+        bool needle;
+    };
+    std::vector<Case> cases;
+    for (const int before : {0, 5, 59, 60, 62, 63, 64, 65, 70, 127, 128, 200}) {
+        for (const std::size_t run : {3, 16, 64, 100}) {
+            const std::string text = filler(before) + "nEeDlE";
+            cases.push_back({rich(text + filler(90), run), true});
+            cases.push_back({rich(text, run), true});
+            cases.push_back({rich(filler(before) + "needl" + filler(90), run), false});
+            // The full reader reads the rest: after a Unicode character, or a paragraph.
+            cases.push_back({rich(text, run, "\\u233?"), true});
+            cases.push_back({rich(filler(before) + "needl", run, "\\u233?e"), false});
+            cases.push_back({rich(filler(before) + "needl", run, "\\par e"), false});
+            cases.push_back({rich(filler(before) + "needl", run, "{\\v hidden}e"), true});
+        }
+    }
+    cases.push_back({"{\\rtf1\\ansi \\u233?" + filler(100) + "needle}", true});
+    int key = 0;
+    QStringList withNeedle;
+    for (const Case& c : cases) {
+        const QByteArray k = QByteArray("2026010110") + QByteArray::number(1000000 + key++);
+        store(k.constData(), "Text", QByteArray::fromStdString(c.rtf));
+        if (c.needle)
+            withNeedle.prepend(QString::fromLatin1(k));
+    }
+    EXPECT_EQ(search(QStringLiteral("NEEDLE"), SearchField::Text, true).keys, withNeedle);
+    EXPECT_EQ(search(QStringLiteral("NEEDLE"), SearchField::Text, false).keys, withNeedle);
 }
 
 // Whatever a clip's size and however its content is stored, only clips stored as "Text" are

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -20,6 +21,21 @@ protected:
     void TearDown() override {
         db.SetFileName("");
         StoreTest::TearDown();
+    }
+    // A pass over every item one way, each read with ScanItem and ScanView; after the n-th,
+    // after(n) may write.
+    void scanAll(const std::map<std::string, std::string>& contents, bool backward,
+                 const std::function<void(int)>& after = {}) {
+        std::string out;
+        backward ? db.MoveLast() : db.MoveFirst();
+        for (int n = 0; n < db.ItemCount(); ++n) {
+            db.ScanItem(out);
+            ASSERT_EQ(out, contents.at(db.CurrentKey())) << db.CurrentKey();
+            ASSERT_EQ(db.ScanView(), contents.at(db.CurrentKey())) << db.CurrentKey();
+            if (after)
+                after(n);
+            backward ? db.MovePrior() : db.MoveNext();
+        }
     }
     TQDB db;
 };
@@ -173,18 +189,8 @@ TEST_F(CacheTest, ScanningSeesEveryWriteInBetween) {
         contents[key] = std::string(std::size_t(3000 + i), char('a' + i % 26));
         db.AddItem(contents[key], key);
     }
-    const auto scanAll = [&](bool backward) {
-        std::string out;
-        backward ? db.MoveLast() : db.MoveFirst();
-        for (int n = 0; n < db.ItemCount(); ++n) {
-            db.ScanItem(out);
-            EXPECT_EQ(out, contents[db.CurrentKey()]) << db.CurrentKey();
-            EXPECT_EQ(db.ScanView(), contents[db.CurrentKey()]) << db.CurrentKey();
-            backward ? db.MovePrior() : db.MoveNext();
-        }
-    };
-    scanAll(true);
-    scanAll(false);
+    scanAll(contents, true);
+    scanAll(contents, false);
     std::string out;
     ASSERT_TRUE(db.LocateKey("k120"));
     db.ScanItem(out);
@@ -198,39 +204,140 @@ TEST_F(CacheTest, ScanningSeesEveryWriteInBetween) {
     ASSERT_TRUE(db.LocateKey("k119"));
     contents["k119"] = std::string(5000, 'R'); // longer: appended
     db.ReplaceItem(contents["k119"]);
-    scanAll(false);
-    scanAll(true);
+    scanAll(contents, false);
+    scanAll(contents, true);
     db.PackStore();
-    scanAll(true);
+    scanAll(contents, true);
     db.SetFileName("");
     db.SetFileName(path("s.qdb"));
-    scanAll(false);
+    scanAll(contents, false);
 }
 
-// Contents appended as journal records lie a record header and key apart; a backward scan
-// still reads them a block at a time. Seen here by a neighbour's bytes changed in the file
-// after its block was read: the scan gives them as they were read.
+// Read system calls this process made so far.
+long readCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long value = 0;
+    while (io >> name >> value)
+        if (name == "syscr:")
+            return value;
+    return -1;
+}
+
+// Contents appended as journal records lie a record header and key apart, and after deletes
+// the removed contents lie between them; a scan either way still reads them a block at a time
+// (or maps them): a pass over many makes a read or two, not one a content.
 TEST_F(CacheTest, ScanningReadsJournalRecordsAheadToo) {
-    for (int i = 0; i < 10; ++i)
-        db.AddItem(std::string(1000, char('a' + i)), "k" + std::to_string(i));
-    std::string out;
-    ASSERT_TRUE(db.LocateKey("k9"));
-    db.ScanItem(out);
-    db.MovePrior();
-    db.ScanItem(out);
-    EXPECT_EQ(out, std::string(1000, 'i'));
-    const qdb::TQDBEntry k7 = db.MainEntry(7);
-    ASSERT_EQ(k7.key, "k7");
-    {
-        std::fstream file(path("s.qdb"), std::ios::binary | std::ios::in | std::ios::out);
-        file.seekp(8 + k7.Offset);
-        file.write(std::string(1000, 'X').data(), 1000);
+    std::map<std::string, std::string> contents;
+    for (int i = 0; i < 120; ++i) {
+        const std::string key = "k" + std::to_string(100 + i);
+        contents[key] = std::string(1000, char('A' + i % 26));
+        db.AddItem(contents[key], key);
     }
-    db.ReadStored(k7, out);
-    ASSERT_EQ(out, std::string(1000, 'X'));
-    db.MovePrior();
+    ASSERT_GE(readCalls(), 0);
+    const auto scanAll = [&](const char* what) {
+        std::string out;
+        for (const bool backward : {true, false}) {
+            backward ? db.MoveLast() : db.MoveFirst();
+            db.ScanItem(out);
+            const long before = readCalls();
+            for (int n = 1; n < db.ItemCount(); ++n) {
+                backward ? db.MovePrior() : db.MoveNext();
+                db.ScanItem(out);
+                EXPECT_EQ(out, contents[db.CurrentKey()]);
+            }
+            EXPECT_LE(readCalls() - before, 2) << what << (backward ? " backward" : " forward");
+        }
+    };
+    scanAll("appended");
+    for (int i = 0; i < 120; i += 2) {
+        ASSERT_TRUE(db.LocateKey("k" + std::to_string(100 + i)));
+        db.RemoveItem();
+    }
+    ASSERT_EQ(db.ItemCount(), 60);
+    scanAll("every other one deleted");
+}
+
+// Passes over far more than a block read every content either way, also when items are added
+// and replaced in the middle of one. A file cut short behind the store's back gives an error
+// for what it lost, and what it kept still reads.
+TEST_F(CacheTest, LongScansReadEveryContentAndFailOnlyWhereTheFileLostIt) {
+    std::map<std::string, std::string> contents;
+    const auto add = [&](int i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "k%05d", i);
+        contents[key] = std::string(std::size_t(700 + i % 600), char('a' + i % 26)) + key;
+        db.AddItem(contents[key], key);
+    };
+    for (int i = 0; i < 3000; i += 2)
+        add(i);
+    // In the middle of a pass, the current item replaced and another added.
+    const auto changeAt = [&](int at) {
+        return [&contents, &add, this, at](int n) {
+            if (n != at)
+                return;
+            const std::string current = db.CurrentKey();
+            contents[current] = "replaced " + current;
+            db.ReplaceItem(contents[current]);
+            add(3001 + 2 * n);
+            ASSERT_TRUE(db.LocateKey(current));
+        };
+    };
+    scanAll(contents, true, changeAt(700));
+    scanAll(contents, false, changeAt(900));
+    scanAll(contents, true);
+    db.SetFileName("");
+    db.SetFileName(path("s.qdb"));
+    const auto size = std::filesystem::file_size(path("s.qdb"));
+    ASSERT_EQ(::truncate(path("s.qdb").c_str(), off_t(size / 2)), 0);
+    std::string out;
+    db.MoveLast();
+    EXPECT_THROW(db.ScanItem(out), qdb::EQDBIndexError);
+    int read = 0;
+    db.MoveLast();
+    for (int n = 0; n < db.ItemCount(); ++n, db.MovePrior()) {
+        const qdb::TQDBEntry e = db.CurrentEntry();
+        if (8 + std::uint64_t(e.Offset) + std::uint64_t(e.Size) > size / 2) {
+            EXPECT_THROW(db.ScanView(), qdb::EQDBIndexError) << db.CurrentKey();
+            continue;
+        }
+        ASSERT_EQ(db.ScanView(), contents[db.CurrentKey()]) << db.CurrentKey();
+        ++read;
+    }
+    EXPECT_GT(read, 500);
+    // Closing rewrites the store from what it holds: it cannot, and says so.
+    EXPECT_THROW(db.SetFileName(""), qdb::EQDBIndexError);
+}
+
+// A pass that cannot read ahead where the file was cut short reads nothing from the block it
+// read ahead before: items there give their own bytes, items past the cut an error.
+TEST_F(CacheTest, ReadAheadThatFailsLeavesNoBlockBehind) {
+    const auto key = [](int i) { return "k" + std::to_string(1000 + i); };
+    const auto content = [](int i) { return std::string(std::size_t(500 + i), char('a' + i % 26)); };
+    for (int i = 0; i < 4000; ++i)
+        db.AddItem(content(i), key(i));
+    for (int i = 3001; i < 4000; i += 2) {
+        ASSERT_TRUE(db.LocateKey(key(i)));
+        db.RemoveItem();
+    }
+    std::string out;
+    ASSERT_TRUE(db.LocateKey(key(10)));
     db.ScanItem(out);
-    EXPECT_EQ(out, std::string(1000, 'h'));
+    db.MovePrior();
+    db.ScanItem(out); // the first items' block
+    ASSERT_EQ(out, content(9));
+    ASSERT_TRUE(db.LocateKey(key(2000)));
+    const qdb::TQDBEntry cut = db.CurrentEntry();
+    ASSERT_EQ(::truncate(path("s.qdb").c_str(), off_t(8 + cut.Offset)), 0);
+    ASSERT_TRUE(db.LocateKey(key(3998)));
+    EXPECT_THROW(db.ScanItem(out), qdb::EQDBIndexError);
+    db.MovePrior();
+    EXPECT_THROW(db.ScanItem(out), qdb::EQDBIndexError);
+    for (const int i : {5, 8, 1999}) {
+        ASSERT_TRUE(db.LocateKey(key(i)));
+        EXPECT_EQ(db.ScanView(), content(i));
+    }
+    EXPECT_THROW(db.SetFileName(""), qdb::EQDBIndexError);
 }
 
 TEST_F(CacheTest, ClosingEmptiesTheCache) {
@@ -564,6 +671,36 @@ TEST_F(PackTest, UnreadableItemFailsAndKeepsTheStoreFile) {
 }
 
 class CompressTest : public StoreTest {};
+
+// The current item's entry comes from the index: its stored size and flags, also when the
+// file lost the item's bytes, which only reading it finds.
+TEST_F(CompressTest, CurrentEntryGivesTheStoredSizeWithoutReading) {
+    TQDB db;
+    EXPECT_THROW(db.CurrentEntry(), qdb::EQDBOutOfBounds);
+    db.SetFileName(path("s.qdb"));
+    EXPECT_THROW(db.CurrentEntry(), qdb::EQDBOutOfBounds);
+    db.AddItem("plain", "a");
+    db.SetCompression(true);
+    db.AddItem(std::string(20, 'c'), "b");
+    for (int position : {0, 1}) {
+        db.MoveFirst();
+        if (position == 1)
+            db.MoveNext();
+        const qdb::TQDBEntry entry = db.CurrentEntry(), indexed = db.MainEntry(position);
+        EXPECT_TRUE(entry.key.empty());
+        EXPECT_EQ(entry.Offset, indexed.Offset);
+        EXPECT_EQ(entry.Size, indexed.Size);
+        EXPECT_EQ(entry.Flags, indexed.Flags);
+    }
+    EXPECT_EQ(db.CurrentEntry().Size, 9);
+    EXPECT_EQ(db.CurrentEntry().Flags, 2);
+    const std::string before = readFile(path("s.qdb"));
+    ASSERT_EQ(::truncate(path("s.qdb").c_str(), off_t(before.size() - 3)), 0);
+    db.SetCacheSize(0);
+    ASSERT_TRUE(db.LocateKey("b"));
+    EXPECT_EQ(db.CurrentEntry().Size, 9);
+    EXPECT_THROW(db.ScanView(), qdb::EQDBIndexError);
+}
 
 TEST_F(CompressTest, CompressedItemsAreStoredInBlocks) {
     TQDB db;
