@@ -176,26 +176,42 @@ TEST_F(MainWindowCaptureTest, ALargePictureIsStoredExactlyAndKeptOnceWhenShown) 
     const qint64 added = heapInUse() - before;
 
     ASSERT_EQ(clipList(*w)->row(0).type, "Bitmap");
-    const std::string key = clipList(*w)->row(0).clipKey.toStdString();
-    std::string stored;
-    ASSERT_TRUE(w->stores().ClipData.LocateKey(key));
-    w->stores().ClipData.ReadItem(stored);
-    EXPECT_TRUE(QByteArray::fromStdString(stored) == expected) << "the stored BMP changed";
-    EXPECT_EQ(clipList(*w)->row(0).size, QString::number(expected.size()));
-    stored = {};
+    {
+        const std::string key = clipList(*w)->row(0).clipKey.toStdString();
+        std::string stored;
+        ASSERT_TRUE(w->stores().ClipData.LocateKey(key));
+        w->stores().ClipData.ReadItem(stored);
+        EXPECT_TRUE(QByteArray::fromStdString(stored) == expected) << "the stored BMP changed";
+        EXPECT_EQ(clipList(*w)->row(0).size, QString::number(expected.size()));
+    }
 
     ASSERT_TRUE(ImageView(*w)->isVisibleTo(w.get()));
     EXPECT_TRUE(w->shownImage() == shot);
-    const QPixmap pane = ImageViewer(*w)->pixmap();
-    EXPECT_EQ(pane.size(), shot.size());
-    EXPECT_EQ(pane.toImage().constBits(), w->shownImage().constBits())
-        << "the pane holds a second decoded copy";
     // One decoded picture (32 MiB) and small change; each further copy of the picture, decoded
     // or encoded, would be another 24-32 MiB.
     const qint64 picture = shot.sizeInBytes();
     EXPECT_LT(added, picture + picture / 4)
         << "held after showing: " << added / (1 << 20) << " MiB for a picture of "
         << picture / (1 << 20) << " MiB";
+
+    // Each scaling draws from that one copy; what it keeps is at most the pane's size.
+    for (const ImageScaleMode mode :
+         {ImageScaleMode::FitDown, ImageScaleMode::Stretch, ImageScaleMode::Natural}) {
+        w->applyImageScale(mode);
+        QWidget* view = ImageView(*w)->viewport();
+        {
+            QImage seen(view->size(), QImage::Format_RGB32);
+            view->render(&seen);
+            if (mode == ImageScaleMode::Natural)
+                for (const QPoint at : {QPoint(0, 0), QPoint(101, 37), QPoint(250, 180)})
+                    EXPECT_EQ(seen.pixel(at), shot.pixel(at)) << at.x() << ',' << at.y();
+        }
+        const QPixmap pane = ImageViewer(*w)->pixmap();
+        EXPECT_EQ(pane.size(), shot.size()) << int(mode);
+        EXPECT_EQ(pane.toImage().constBits(), w->shownImage().constBits())
+            << int(mode) << ": the pane holds a second decoded copy";
+        EXPECT_LT(heapInUse() - before, picture + picture / 4) << int(mode);
+    }
     w->close();
 #endif
 }
