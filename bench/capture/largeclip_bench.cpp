@@ -41,6 +41,8 @@ namespace {
 
 enum Kind { kBigText = 0, kScreenshot = 1, kMiBText = 2 };
 constexpr qint64 kBigTextBytes = 20'000'000;
+constexpr int kShotWidth = 3840;
+constexpr int kShotHeight = 2160;
 
 std::int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -71,8 +73,16 @@ double residentMiB() {
     return fields.size() > 1 ? double(fields[1].toLongLong()) * 4096 / (1 << 20) : 0;
 }
 
+// The size memory is compared with: the text's bytes, or the picture as 32-bit pixels.
 double contentMiB(int kind) {
-    return kind == kBigText ? double(kBigTextBytes) / (1 << 20) : kind == kMiBText ? 1.0 : 0.0;
+    switch (kind) {
+    case kBigText:
+        return double(kBigTextBytes) / (1 << 20);
+    case kScreenshot:
+        return double(kShotWidth) * kShotHeight * 4 / (1 << 20);
+    default:
+        return 1.0;
+    }
 }
 
 // The session's real clipboard; the rest of the desktop scripted.
@@ -126,7 +136,8 @@ QByteArray command(int kind) {
     case kBigText:
         return "words " + QByteArray::number(kBigTextBytes) + ' ' + seq + '\n';
     case kScreenshot:
-        return "shot 3840 2160 " + seq + '\n';
+        return "shot " + QByteArray::number(kShotWidth) + ' ' + QByteArray::number(kShotHeight) +
+               ' ' + seq + '\n';
     default:
         return "words " + QByteArray::number(1 << 20) + ' ' + seq + '\n';
     }

@@ -122,6 +122,8 @@ CaptureResult CapturePipeline::CaptureClipboard() {
         s_.clipboard.close();
         s_.messages.showMessage(QString::fromLocal8Bit(e.what()), MessageIcon::Error);
     }
+    // A picture that was read but not stored (too large, ignored, failed) is not kept either.
+    s_.imageCache.clear();
     // Whatever happened, the next viewer hears of the change once and the timer runs again
     // when no other capture is still under way.
     try {

@@ -130,6 +130,10 @@ AddClipResult ClipCreator::AddClip(const QString& Name, const QString& SizeText,
                 stores_.Details.RemoveItem();
             throw;
         }
+        // A stored picture is read back from the store when shown: its decoded and encoded
+        // copies are not kept beside the viewer's.
+        if (type == ClipType::Bitmap)
+            imageCache_.clear();
         result.outcome = AddClipResult::Outcome::Added;
         result.key = key;
         result.record = parseDetailRecord(recordBytes);

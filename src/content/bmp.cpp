@@ -418,7 +418,10 @@ BmpReadResult readBmp(QByteArrayView data) {
 QByteArray writeBmp(const QImage& source) {
     if (source.isNull())
         return {};
-    QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    // A 32-bit RGB picture already reads as opaque ARGB: a screenshot is not copied for it.
+    const QImage image = source.format() == QImage::Format_RGB32
+                             ? source
+                             : source.convertToFormat(QImage::Format_ARGB32);
     const bool alpha = source.hasAlphaChannel() && hasTransparency(image);
     const qint64 width = image.width();
     const qint64 height = image.height();

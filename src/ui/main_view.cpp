@@ -183,9 +183,9 @@ void TfrmMain::ShowSelectedClip() {
     try {
         if (stores_->ClipData.LocateKey(key)) {
             stores_->ClipData.ReadItem(content);
-            const QByteArray data = bytesOf(content);
             const bool commentsShown = memoComments->isVisibleTo(this);
             if (clipTypeFromName(row.type) != ClipType::Bitmap) {
+                const QByteArray data = bytesOf(content);
                 ShownIsText = true;
                 if (!commentsShown) {
                     ImageView->hide();
@@ -238,9 +238,12 @@ void TfrmMain::ShowSelectedClip() {
             } else {
                 ShownIsText = false;
                 scrapwell::ImageCache picture;
-                // A picture that cannot be decoded leaves the previous one.
-                if (picture.loadBmp(data))
+                // A picture that cannot be decoded leaves the previous one. Decoded from the
+                // stored bytes in place: the window keeps one copy of the picture, which the
+                // viewer's pixmap shares.
+                if (picture.loadBmp(QByteArrayView(content.data(), qsizetype(content.size()))))
                     ShownImage = picture.image();
+                trimHeap = qsizetype(content.size()) >= kLazyLayoutBytes;
                 if (!commentsShown) {
                     ImageView->show();
                     EditView->hide();

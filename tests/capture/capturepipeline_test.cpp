@@ -1,6 +1,7 @@
 #include "capture/capturepipeline.h"
 #include "capture/capturetext.h"
 #include "capture/clipcreation.h"
+#include "content/bmp.h"
 #include "content/editcache.h"
 #include "content/imagecache.h"
 #include "data/datastores.h"
@@ -1047,6 +1048,72 @@ TEST_F(CaptureFixture, LargeDuplicatesAreFoundWithoutKeepingTheText) {
     // Deleting clips still lets the same text in again.
     pipeline.LastCapturedText.clear();
     EXPECT_EQ(copyText(large), CaptureResult::Stored);
+}
+
+// The picture buffer holds a capture's decoded picture and its BMP only while the capture needs
+// them: a stored picture's are gone before the list shows the clip (the viewer reads it back from
+// the store), and one that is not stored leaves nothing behind either.
+TEST_F(CaptureFixture, APictureLeavesNothingInTheImageBuffer) {
+    struct ShowingList : ClipListView {
+        ImageCache* images = nullptr;
+        int shown = 0;
+        bool emptyWhenShown = false;
+        QString selectedCategoryKey() override { return kWorkCategory; }
+        void insertTopRow(const ClipListRow&) override {}
+        void processPendingEvents() override {}
+        void selectTopRow() override {
+            ++shown;
+            emptyWhenShown = images->isNull() && images->toBmp().isEmpty();
+        }
+    };
+    QImage shot(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            shot.setPixel(x, y, qRgb(x & 0xff, y, (x ^ y) & 0xff));
+    struct Case {
+        const char* label;
+        std::function<void(CaptureFixture&)> arrange;
+        CaptureResult result;
+    };
+    const std::vector<Case> cases = {
+        {"stored", [](CaptureFixture&) {}, CaptureResult::Stored},
+        {"too large",
+         [](CaptureFixture& f) {
+             f.settings.ignoreImage = true;
+             f.settings.imageSize = 1000;
+         },
+         CaptureResult::TooLarge},
+        {"ignored by a rule", [](CaptureFixture& f) { f.rules.outcome.ignore = true; },
+         CaptureResult::IgnoredByRule},
+        {"rules store error", [](CaptureFixture& f) { f.rules.throwStoreError = true; },
+         CaptureResult::Failed},
+    };
+    for (const Case& c : cases) {
+        ShowingList list;
+        list.images = &imageCache;
+        creator.setListView(&list);
+        settings = LoadedSettings{};
+        rules.outcome = RuleOutcome{kWorkCategory};
+        rules.throwStoreError = false;
+        c.arrange(*this);
+        const std::size_t before = clips().size();
+        clipboard.clear();
+        // A picture of its own, as a clipboard's decoder hands it over.
+        clipboard.setBitmap(shot.copy());
+        EXPECT_EQ(copy(), c.result) << c.label;
+        clipboard.clear();
+        EXPECT_TRUE(imageCache.isNull()) << c.label;
+        EXPECT_TRUE(imageCache.toBmp().isEmpty()) << c.label;
+        if (c.result == CaptureResult::Stored) {
+            ASSERT_EQ(clips().size(), before + 1) << c.label;
+            EXPECT_TRUE(clips().back().content == writeBmp(shot)) << c.label;
+            EXPECT_EQ(list.shown, 1) << c.label;
+            EXPECT_TRUE(list.emptyWhenShown) << c.label;
+        } else {
+            EXPECT_EQ(clips().size(), before) << c.label;
+        }
+        creator.setListView(nullptr);
+    }
 }
 
 // Secure mode makes the clip durable before anything shows it: the list and the viewer may

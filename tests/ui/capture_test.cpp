@@ -1,6 +1,7 @@
 // The capture wired into the main window: clipboard notifications, Timer1 and the capture menu
 // item, with a scripted clipboard and desktop on the offscreen platform.
 
+#include "content/bmp.h"
 #include "content/editcache.h"
 #include "fakedesktop.h"
 #include "model/note.h"
@@ -25,6 +26,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace scrapwell {
 namespace {
@@ -129,6 +133,87 @@ TEST_F(MainWindowCaptureTest, CaptureMenuItemSwitchesAndIsRemembered) {
         names.append(clip.name);
     EXPECT_TRUE(names.contains("on again"));
     EXPECT_FALSE(names.contains("not while off"));
+}
+
+// A screenshot-sized picture is stored as its exact BMP and shown, and what stays in memory
+// afterwards is the viewer's one decoded copy: the capture's decoded and encoded copies are gone
+// and the pane's pixmap shares the viewer's pixels.
+TEST_F(MainWindowCaptureTest, ALargePictureIsStoredExactlyAndKeptOnceWhenShown) {
+#ifndef __GLIBC__
+    GTEST_SKIP() << "counts the heap in use through glibc";
+#else
+    const auto heapInUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return qint64(m.uordblks + m.hblkhd);
+    };
+    const auto copyPicture = [&](const QImage& image) {
+        clipboard.clear();
+        clipboard.setBitmap(image);
+        notifier.notifyChange();
+        // The clipboard's owner keeps its picture, not this process.
+        clipboard.setBitmap(QImage());
+        clipboard.clear();
+        QCoreApplication::processEvents();
+    };
+    auto w = start();
+    w->resize(900, 700);
+    w->show();
+    // The pane's first picture sets up what every later one uses.
+    QImage small(40, 30, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    copyPicture(small);
+
+    QImage shot(3840, 2160, QImage::Format_RGB32);
+    for (int y = 0; y < shot.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(shot.scanLine(y));
+        for (int x = 0; x < shot.width(); ++x)
+            line[x] = qRgb(x & 0xff, (y * 3) & 0xff, ((x ^ y) * 7) & 0xff);
+    }
+    // Encoded from another pixel format than the capture's, as a cross-check of the bytes.
+    const QByteArray expected = writeBmp(shot.convertToFormat(QImage::Format_RGB888));
+    const qint64 before = heapInUse();
+    copyPicture(shot.copy());
+    const qint64 added = heapInUse() - before;
+
+    ASSERT_EQ(clipList(*w)->row(0).type, "Bitmap");
+    {
+        const std::string key = clipList(*w)->row(0).clipKey.toStdString();
+        std::string stored;
+        ASSERT_TRUE(w->stores().ClipData.LocateKey(key));
+        w->stores().ClipData.ReadItem(stored);
+        EXPECT_TRUE(QByteArray::fromStdString(stored) == expected) << "the stored BMP changed";
+        EXPECT_EQ(clipList(*w)->row(0).size, QString::number(expected.size()));
+    }
+
+    ASSERT_TRUE(ImageView(*w)->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->shownImage() == shot);
+    // One decoded picture (32 MiB) and small change; each further copy of the picture, decoded
+    // or encoded, would be another 24-32 MiB.
+    const qint64 picture = shot.sizeInBytes();
+    EXPECT_LT(added, picture + picture / 4)
+        << "held after showing: " << added / (1 << 20) << " MiB for a picture of "
+        << picture / (1 << 20) << " MiB";
+
+    // Each scaling draws from that one copy; what it keeps is at most the pane's size.
+    for (const ImageScaleMode mode :
+         {ImageScaleMode::FitDown, ImageScaleMode::Stretch, ImageScaleMode::Natural}) {
+        w->applyImageScale(mode);
+        QWidget* view = ImageView(*w)->viewport();
+        {
+            QImage seen(view->size(), QImage::Format_RGB32);
+            view->render(&seen);
+            if (mode == ImageScaleMode::Natural)
+                for (const QPoint at : {QPoint(0, 0), QPoint(101, 37), QPoint(250, 180)})
+                    EXPECT_EQ(seen.pixel(at), shot.pixel(at)) << at.x() << ',' << at.y();
+        }
+        const QPixmap pane = ImageViewer(*w)->pixmap();
+        EXPECT_EQ(pane.size(), shot.size()) << int(mode);
+        EXPECT_EQ(pane.toImage().constBits(), w->shownImage().constBits())
+            << int(mode) << ": the pane holds a second decoded copy";
+        EXPECT_LT(heapInUse() - before, picture + picture / 4) << int(mode);
+    }
+    w->close();
+#endif
 }
 
 // A data folder whose stores cannot be written (here by their own test: no write permission
