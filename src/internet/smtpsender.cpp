@@ -1,18 +1,16 @@
 #include "internet/smtpsender.h"
 
 #include "internet/smtpmessage.h"
+#include "platform/sharedlibrary.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QMetaObject>
 #include <QPointer>
 #include <QUuid>
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <functional>
-#include <map>
 #include <mutex>
-#include <type_traits>
+#include <set>
 
 namespace scrapwell {
 
@@ -140,55 +138,41 @@ QString& mailLibraryName() {
 }
 
 // The library, loaded and set up once; null with the reason in problem when it cannot be.
-// A library that loaded stays loaded: its global state lives until the process ends.
 const CurlLibrary* curlLibrary(QString* problem) {
+    const auto* lib = loadSharedLibrary<CurlLibrary>(
+        mailLibraryName(), QStringLiteral("The mail library"),
+        [](CurlLibrary& l, auto find) {
+            find(l.global_init, "curl_global_init");
+            find(l.easy_init, "curl_easy_init");
+            find(l.easy_setopt, "curl_easy_setopt");
+            find(l.easy_perform, "curl_easy_perform");
+            find(l.easy_strerror, "curl_easy_strerror");
+            find(l.easy_cleanup, "curl_easy_cleanup");
+            find(l.mime_init, "curl_mime_init");
+            find(l.mime_addpart, "curl_mime_addpart");
+            find(l.mime_data, "curl_mime_data");
+            find(l.mime_type, "curl_mime_type");
+            find(l.mime_encoder, "curl_mime_encoder");
+            find(l.mime_filedata, "curl_mime_filedata");
+            find(l.mime_filename, "curl_mime_filename");
+            find(l.mime_free, "curl_mime_free");
+            find(l.slist_append, "curl_slist_append");
+            find(l.slist_free_all, "curl_slist_free_all");
+        },
+        problem);
+    if (!lib)
+        return nullptr;
     static std::mutex mutex;
-    static std::map<QString, CurlLibrary> loaded;
+    static std::set<const CurlLibrary*> started;
     const std::lock_guard lock(mutex);
-    const QString name = mailLibraryName();
-    if (const auto it = loaded.find(name); it != loaded.end())
-        return &it->second;
-    const auto fail = [&](const char* detail) -> const CurlLibrary* {
-        *problem = QStringLiteral("The mail library is not available: ") +
-                   QString::fromLocal8Bit(detail ? detail : "unknown error");
-        return nullptr;
-    };
-    void* handle = dlopen(QFile::encodeName(name).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return fail(dlerror());
-    CurlLibrary lib{};
-    bool complete = true;
-    const auto find = [&](auto& function, const char* symbol) {
-        function =
-            reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, symbol));
-        complete = complete && function;
-    };
-    find(lib.global_init, "curl_global_init");
-    find(lib.easy_init, "curl_easy_init");
-    find(lib.easy_setopt, "curl_easy_setopt");
-    find(lib.easy_perform, "curl_easy_perform");
-    find(lib.easy_strerror, "curl_easy_strerror");
-    find(lib.easy_cleanup, "curl_easy_cleanup");
-    find(lib.mime_init, "curl_mime_init");
-    find(lib.mime_addpart, "curl_mime_addpart");
-    find(lib.mime_data, "curl_mime_data");
-    find(lib.mime_type, "curl_mime_type");
-    find(lib.mime_encoder, "curl_mime_encoder");
-    find(lib.mime_filedata, "curl_mime_filedata");
-    find(lib.mime_filename, "curl_mime_filename");
-    find(lib.mime_free, "curl_mime_free");
-    find(lib.slist_append, "curl_slist_append");
-    find(lib.slist_free_all, "curl_slist_free_all");
-    if (!complete) {
-        const QString missing = name + QStringLiteral(" lacks functions of libcurl");
-        dlclose(handle);
-        return fail(missing.toLocal8Bit().constData());
+    if (!started.contains(lib)) {
+        if (lib->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            *problem = QStringLiteral("The mail library could not start");
+            return nullptr;
+        }
+        started.insert(lib);
     }
-    if (lib.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-        *problem = QStringLiteral("The mail library could not start");
-        return nullptr;
-    }
-    return &loaded.emplace(name, lib).first->second;
+    return lib;
 }
 
 QByteArray dateHeader() {

@@ -1,7 +1,7 @@
 // What the start leaves for first use, end to end: the scrapwell executable on a private X
 // server with openbox starts without the browser engine, an OpenGL driver, the print system
-// (whose plug-in asks the print server) or the mail library, and loads the engine when "View as
-// HTML" first shows the selected clip, which keeps it running.
+// (whose plug-in asks the print server), the mail library or the secret store's, and loads the
+// engine when "View as HTML" first shows the selected clip, which keeps it running.
 
 #include "mappedlibraries.h"
 #include "testprofile.h"
@@ -27,10 +27,11 @@ TEST_F(X11WebTabTest, TheStartLeavesTheEngineAndThePrintSystemToFirstUse) {
             .join(" ")
             .toStdString(),
         "");
-    // Nor the mail library with the TLS, LDAP and SSH libraries it brings: the first e-mail
-    // opens it.
+    // Nor the mail library with the TLS, LDAP and SSH libraries it brings, nor the secret
+    // store's: the first e-mail opens them.
     EXPECT_EQ(test::mappedLibraries({QStringLiteral("libcurl"), QStringLiteral("libgnutls"),
-                                     QStringLiteral("libldap"), QStringLiteral("libssh2")},
+                                     QStringLiteral("libldap"), QStringLiteral("libssh2"),
+                                     QStringLiteral("libsecret"), QStringLiteral("libgio")},
                                     pid)
                   .join(" ")
                   .toStdString(),

@@ -335,7 +335,7 @@ TEST_F(SmtpTest, AMissingOrBrokenMailLibraryFailsTheSendClearly) {
         {dir.filePath(QStringLiteral("missing/libcurl.so.4")), "No such file"},
         {notElf, "libcurl.so.4"},
         // A real library, but not libcurl.
-        {QStringLiteral("libz.so.1"), "lacks functions of libcurl"},
+        {QStringLiteral("libz.so.1"), "libz.so.1 lacks curl_"},
     };
     auto m = mailer(server.address());
     for (const Case& c : cases) {
