@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Start of the real scrapwell executable under a private Xvfb over a large history.
 
-Times each start from exec to the X server's MapNotify of the program's first top-level
-window (seen by xev on the root window; no window manager, so the map is the program's own),
-and reads the resident memory a second after it. Every start gets a fresh profile and a fresh
+Times each start from exec to the X server's MapNotify of the main window: the first top-level
+window mapped that is not the splash screen (seen by xev on the root window; no window manager,
+so the map is the program's own), in wall time and in the program's CPU time then (all
+threads; steadier on a busy machine). Reads the resident memory a second after it. Every start gets a fresh profile and a fresh
 copy of the history, written once per run with the store API (startup_bench --write-history).
 With several executables the starts alternate, so that the machine's noise falls on each alike.
 
@@ -70,6 +71,18 @@ def resident_mb(pid):
     return float("nan")
 
 
+def cpu_seconds(pid):
+    """The CPU time of all threads of pid so far (schedstat: nanoseconds on the CPU)."""
+    total = 0
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+    return total / 1e9
+
+
 def start_once(exe, history, display, work):
     root = tempfile.mkdtemp(prefix="start-", dir=work)
     env = dict(os.environ)
@@ -88,13 +101,14 @@ def start_once(exe, history, display, work):
     for line in watcher.stdout:
         if line.startswith("MapNotify"):
             mapped = time.monotonic() - began
+            cpu = cpu_seconds(app.pid)
         elif mapped is not None and "window 0x" in line:
             # The splash screen shows first; the main window is the first other one.
             window = line.split("window ")[-1].split(",")[0]
             kind = subprocess.run(["xprop", "-display", display, "-id", window,
                                    "_NET_WM_WINDOW_TYPE"], capture_output=True, text=True).stdout
             if "SPLASH" not in kind:
-                seconds = mapped
+                seconds = (mapped, cpu)
                 break
             mapped = None
     watcher.kill()
@@ -108,7 +122,7 @@ def start_once(exe, history, display, work):
         app.kill()
         app.wait()
     shutil.rmtree(root, ignore_errors=True)
-    return seconds, rss
+    return seconds or (float("nan"), float("nan")), rss
 
 
 def main():
@@ -129,23 +143,27 @@ def main():
                        check=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
         os.remove(os.path.join(history, "complete"))
         xvfb, display = start_xvfb()
-        figures = {exe: ([], []) for exe in args.executables}
+        figures = {exe: ([], [], []) for exe in args.executables}
         # One start of each first, not counted: page cache and font cache warm.
         for exe in args.executables:
             start_once(exe, history, display, work)
         for _ in range(args.runs):
             for exe in args.executables:
-                seconds, rss = start_once(exe, history, display, work)
-                figures[exe][0].append(seconds if seconds is not None else float("nan"))
-                figures[exe][1].append(rss)
+                (seconds, cpu), rss = start_once(exe, history, display, work)
+                figures[exe][0].append(seconds)
+                figures[exe][1].append(cpu)
+                figures[exe][2].append(rss)
         first = None
-        for exe, (times, rss) in figures.items():
-            median = statistics.median(times)
-            first = first or median
-            print(f"{exe}\n  start s: median {median:.3f}  runs "
+        for exe, (times, cpus, rss) in figures.items():
+            median, cpu = statistics.median(times), statistics.median(cpus)
+            first = first or (median, cpu)
+            print(f"{exe}\n  start s (wall): median {median:.3f}  runs "
                   + " ".join(f"{t:.3f}" for t in times)
+                  + f"\n  start s (CPU, all threads): median {cpu:.3f}  runs "
+                  + " ".join(f"{t:.3f}" for t in cpus)
                   + f"\n  resident MB: median {statistics.median(rss):.1f}"
-                  + f"\n  ratio to the first: {median / first:.3f}")
+                  + f"\n  ratio to the first: wall {median / first[0]:.3f}, "
+                  + f"CPU {cpu / first[1]:.3f}")
     finally:
         if xvfb:
             xvfb.terminate()
