@@ -131,16 +131,13 @@ struct CurlLibrary {
     decltype(&curl_slist_free_all) slist_free_all;
 };
 
-// The ABI's name of libcurl, which has kept its version 4 since 2006.
-QString& mailLibraryName() {
-    static QString name = QStringLiteral("libcurl.so.4");
-    return name;
-}
+// The ABI's name of libcurl, which has kept its version 4 since 2006; tests name others.
+QString gMailLibrary = QStringLiteral("libcurl.so.4");
 
 // The library, loaded and set up once; null with the reason in problem when it cannot be.
 const CurlLibrary* curlLibrary(QString* problem) {
     const auto* lib = loadSharedLibrary<CurlLibrary>(
-        mailLibraryName(), QStringLiteral("The mail library"),
+        gMailLibrary, QStringLiteral("The mail library"),
         [](CurlLibrary& l, auto find) {
             find(l.global_init, "curl_global_init");
             find(l.easy_init, "curl_easy_init");
@@ -186,7 +183,7 @@ SmtpSender::SmtpSender(QObject* parent) : QObject(parent) {
 }
 
 void SmtpSender::setMailLibrary(const QString& name) {
-    mailLibraryName() = name;
+    gMailLibrary = name;
 }
 
 SmtpSender::~SmtpSender() {

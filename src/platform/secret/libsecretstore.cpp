@@ -17,14 +17,11 @@ struct SecretLibrary {
     decltype(&secret_password_free) free;
 };
 
-QString& secretLibraryName() {
-    static QString name = QStringLiteral("libsecret-1.so.0");
-    return name;
-}
+QString gSecretLibrary = QStringLiteral("libsecret-1.so.0");
 
 const SecretLibrary* secretLibrary(QString* problem = nullptr) {
     return loadSharedLibrary<SecretLibrary>(
-        secretLibraryName(), QStringLiteral("The secret store"),
+        gSecretLibrary, QStringLiteral("The secret store"),
         [](SecretLibrary& l, auto find) {
             find(l.lookup, "secret_password_lookup_sync");
             find(l.store, "secret_password_store_sync");
@@ -56,7 +53,7 @@ const SecretSchema* smtpSchema() {
 } // namespace
 
 void LibSecretStore::setLibrary(const QString& name) {
-    secretLibraryName() = name;
+    gSecretLibrary = name;
 }
 
 std::optional<QString> LibSecretStore::password(const QString& server, const QString& user) {
