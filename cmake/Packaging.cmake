@@ -18,8 +18,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Scrapwell developers <scrapwell@localhost>"
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded by Qt, not linked: the SVG icon engine draws the icons.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+# Loaded, not linked: the SVG icon engine (by Qt) draws the icons; libcurl and libsecret (by
+# the first e-mail) send mail and keep its password.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libcurl4, libsecret-1-0")
 # Opening the help and web addresses, the spelling dictionaries.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, hunspell-en-gb | hunspell-dictionary")
 include(CPack)

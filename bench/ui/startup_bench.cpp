@@ -35,6 +35,8 @@ namespace {
 const QString kDefault = QStringLiteral("000001000000Scrapwell");
 const char* gSelf = nullptr;
 
+void writeHistory(const QString& dir, int clips);
+
 // The folder of the run's histories: one per size, written on first use. With
 // SCRAPWELL_BENCH_DIR set they are kept there and written only once.
 QString historyDir(int clips) {
@@ -45,10 +47,15 @@ QString historyDir(int clips) {
     const QString kept = qEnvironmentVariable("SCRAPWELL_BENCH_DIR");
     const QString dir = (kept.isEmpty() ? temporary.path() : kept + QStringLiteral("/startup")) +
                         QStringLiteral("/h%1").arg(clips);
-    if (QFile::exists(dir + QStringLiteral("/complete"))) {
-        made[clips] = dir;
-        return dir;
-    }
+    if (!QFile::exists(dir + QStringLiteral("/complete")))
+        writeHistory(dir, clips);
+    made[clips] = dir;
+    return dir;
+}
+
+// A history of clips small text clips in the default category, written into dir with the
+// store API; a file "complete" marks it done.
+void writeHistory(const QString& dir, int clips) {
     QDir().mkpath(dir);
     DataStores stores;
     stores.open(dir);
@@ -75,8 +82,6 @@ QString historyDir(int clips) {
     }
     stores.closeAll();
     QFile(dir + QStringLiteral("/complete")).open(QIODevice::WriteOnly);
-    made[clips] = dir;
-    return dir;
 }
 
 long residentKb() {
@@ -189,6 +194,12 @@ BENCHMARK(start)
 
 int main(int argc, char** argv) {
     gSelf = argv[0];
+    // For the start of the real program (realstart.py): only the history.
+    if (argc == 4 && std::strcmp(argv[1], "--write-history") == 0) {
+        QCoreApplication app(argc, argv);
+        writeHistory(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--start") == 0)
         return startOnce(argc, argv, QString::fromLocal8Bit(argv[2]));
     return bench::runBenchmarks<QCoreApplication>(argc, argv, bench::Screen::Offscreen);

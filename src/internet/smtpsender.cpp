@@ -1,6 +1,7 @@
 #include "internet/smtpsender.h"
 
 #include "internet/smtpmessage.h"
+#include "platform/sharedlibrary.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -8,6 +9,8 @@
 #include <QUuid>
 #include <curl/curl.h>
 #include <functional>
+#include <mutex>
+#include <set>
 
 namespace scrapwell {
 
@@ -107,9 +110,67 @@ int transferCallback(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, cur
     return 0;
 }
 
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+// libcurl is opened on the first send, not linked: with the TLS, Kerberos and LDAP libraries
+// it brings, its loading and set-up would cost every start for a feature used now and then.
+struct CurlLibrary {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_perform) easy_perform;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_mime_init) mime_init;
+    decltype(&curl_mime_addpart) mime_addpart;
+    decltype(&curl_mime_data) mime_data;
+    decltype(&curl_mime_type) mime_type;
+    decltype(&curl_mime_encoder) mime_encoder;
+    decltype(&curl_mime_filedata) mime_filedata;
+    decltype(&curl_mime_filename) mime_filename;
+    decltype(&curl_mime_free) mime_free;
+    decltype(&curl_slist_append) slist_append;
+    decltype(&curl_slist_free_all) slist_free_all;
 };
+
+// The ABI's name of libcurl, which has kept its version 4 since 2006; tests name others.
+QString gMailLibrary = QStringLiteral("libcurl.so.4");
+
+// The library, loaded and set up once; null with the reason in problem when it cannot be.
+const CurlLibrary* curlLibrary(QString* problem) {
+    const auto* lib = loadSharedLibrary<CurlLibrary>(
+        gMailLibrary, QStringLiteral("The mail library"),
+        [](CurlLibrary& l, auto find) {
+            find(l.global_init, "curl_global_init");
+            find(l.easy_init, "curl_easy_init");
+            find(l.easy_setopt, "curl_easy_setopt");
+            find(l.easy_perform, "curl_easy_perform");
+            find(l.easy_strerror, "curl_easy_strerror");
+            find(l.easy_cleanup, "curl_easy_cleanup");
+            find(l.mime_init, "curl_mime_init");
+            find(l.mime_addpart, "curl_mime_addpart");
+            find(l.mime_data, "curl_mime_data");
+            find(l.mime_type, "curl_mime_type");
+            find(l.mime_encoder, "curl_mime_encoder");
+            find(l.mime_filedata, "curl_mime_filedata");
+            find(l.mime_filename, "curl_mime_filename");
+            find(l.mime_free, "curl_mime_free");
+            find(l.slist_append, "curl_slist_append");
+            find(l.slist_free_all, "curl_slist_free_all");
+        },
+        problem);
+    if (!lib)
+        return nullptr;
+    static std::mutex mutex;
+    static std::set<const CurlLibrary*> started;
+    const std::lock_guard lock(mutex);
+    if (!started.contains(lib)) {
+        if (lib->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            *problem = QStringLiteral("The mail library could not start");
+            return nullptr;
+        }
+        started.insert(lib);
+    }
+    return lib;
+}
 
 QByteArray dateHeader() {
     return "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1();
@@ -118,8 +179,11 @@ QByteArray dateHeader() {
 } // namespace
 
 SmtpSender::SmtpSender(QObject* parent) : QObject(parent) {
-    static CurlGlobal global;
     qRegisterMetaType<SmtpEvent>("scrapwell::SmtpEvent");
+}
+
+void SmtpSender::setMailLibrary(const QString& name) {
+    gMailLibrary = name;
 }
 
 SmtpSender::~SmtpSender() {
@@ -167,81 +231,87 @@ void SmtpSender::run(SmtpJob job) {
         });
     };
 
+    QString problem;
+    const CurlLibrary* lib = curlLibrary(&problem);
+    if (!lib) {
+        finish(problem);
+        return;
+    }
     t.report(SmtpEvent::ResolvingAddress, job.host);
-    CURL* curl = curl_easy_init();
+    CURL* curl = lib->easy_init();
     if (!curl) {
         finish(QStringLiteral("The mail library could not start"));
         return;
     }
-    curl_mime* mime = curl_mime_init(curl);
+    curl_mime* mime = lib->mime_init(curl);
     curl_slist* recipients = nullptr;
     curl_slist* headers = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
 
     const QByteArray url = job.serverUrl.toUtf8();
     const QByteArray from = '<' + job.from.toUtf8() + '>';
-    recipients = curl_slist_append(recipients, ('<' + job.to.toUtf8() + '>').constData());
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    recipients = lib->slist_append(recipients, ('<' + job.to.toUtf8() + '>').constData());
+    lib->easy_setopt(curl, CURLOPT_URL, url.constData());
+    lib->easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+    lib->easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
+    lib->easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    lib->easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     const QByteArray user = job.user.toUtf8();
     const QByteArray password = job.password.toUtf8();
     const QByteArray caFile = job.caFile.toUtf8();
     if (!job.user.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        lib->easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        lib->easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        lib->easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
     } else {
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+        lib->easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
     }
     if (!caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debugCallback);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, transferCallback);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        lib->easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+    lib->easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debugCallback);
+    lib->easy_setopt(curl, CURLOPT_DEBUGDATA, &t);
+    lib->easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, transferCallback);
+    lib->easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
     const QByteArray messageId =
         "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "@scrapwell>";
     for (const QByteArray& header :
          {dateHeader(), "From: " + mailboxHeader(job.from).toUtf8(),
           "To: " + mailboxHeader(job.to).toUtf8(), "Subject: " + job.subject.toUtf8(), messageId})
-        headers = curl_slist_append(headers, header.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        headers = lib->slist_append(headers, header.constData());
+    lib->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
     const QByteArray body = job.body.toUtf8();
-    curl_mimepart* text = curl_mime_addpart(mime);
-    curl_mime_data(text, body.constData(), size_t(body.size()));
-    curl_mime_type(text, "text/plain; charset=utf-8");
-    curl_mime_encoder(text, "quoted-printable");
+    curl_mimepart* text = lib->mime_addpart(mime);
+    lib->mime_data(text, body.constData(), size_t(body.size()));
+    lib->mime_type(text, "text/plain; charset=utf-8");
+    lib->mime_encoder(text, "quoted-printable");
     QString failure;
     if (!job.attachmentPath.isEmpty()) {
         t.report(SmtpEvent::ProcessingAttachment, job.attachmentName);
-        curl_mimepart* file = curl_mime_addpart(mime);
+        curl_mimepart* file = lib->mime_addpart(mime);
         const QByteArray path = job.attachmentPath.toLocal8Bit();
         const QByteArray name = job.attachmentName.toUtf8();
-        if (curl_mime_filedata(file, path.constData()) != CURLE_OK)
+        if (lib->mime_filedata(file, path.constData()) != CURLE_OK)
             failure = QStringLiteral("Cannot read the attachment %1").arg(job.attachmentName);
-        curl_mime_filename(file, name.constData());
-        curl_mime_type(file, "application/octet-stream");
-        curl_mime_encoder(file, "base64");
+        lib->mime_filename(file, name.constData());
+        lib->mime_type(file, "application/octet-stream");
+        lib->mime_encoder(file, "base64");
     }
-    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
+    lib->easy_setopt(curl, CURLOPT_MIMEPOST, mime);
 
     if (failure.isEmpty()) {
-        const CURLcode code = curl_easy_perform(curl);
+        const CURLcode code = lib->easy_perform(curl);
         if (code == CURLE_ABORTED_BY_CALLBACK)
             failure = QStringLiteral("Sending cancelled");
         else if (code != CURLE_OK) {
             failure = errorText[0] ? QString::fromUtf8(errorText)
-                                   : QString::fromUtf8(curl_easy_strerror(code));
+                                   : QString::fromUtf8(lib->easy_strerror(code));
             // The server's own words say why (a refused recipient, a full mailbox).
             const int reply = t.lastReply.left(3).toInt();
             if (reply >= 400 && !failure.contains(t.lastReply))
@@ -250,10 +320,10 @@ void SmtpSender::run(SmtpJob job) {
             t.report(SmtpEvent::Disconnected, {});
         }
     }
-    curl_easy_cleanup(curl);
-    curl_mime_free(mime);
-    curl_slist_free_all(recipients);
-    curl_slist_free_all(headers);
+    lib->easy_cleanup(curl);
+    lib->mime_free(mime);
+    lib->slist_free_all(recipients);
+    lib->slist_free_all(headers);
     finish(failure);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The SMTP client: one message with one attachment through libcurl, sent on a worker thread
-// whose events are queued to the thread that owns the sender (the GUI thread).
+// The SMTP client: one message with one attachment through libcurl (loaded on the first send),
+// sent on a worker thread whose events are queued to the thread that owns the sender (the GUI
+// thread).
 // STARTTLS is used whenever the server offers it, and required when a user name is given.
 
 #include <QObject>
@@ -51,6 +52,9 @@ public:
     bool send(const SmtpJob& job);
     void cancel();
     bool busy() const { return worker_.joinable() && !finished_; }
+    // The mail library opened by later sends (a file name or path for dlopen); tests name a
+    // missing or broken one.
+    static void setMailLibrary(const QString& name);
 
 signals:
     void progress(scrapwell::SmtpEvent kind, const QString& detail);

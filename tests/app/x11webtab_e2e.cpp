@@ -1,7 +1,7 @@
 // What the start leaves for first use, end to end: the scrapwell executable on a private X
-// server with openbox starts without the browser engine, an OpenGL driver or the print system
-// (whose plug-in asks the print server), and loads the engine when "View as HTML" first shows
-// the selected clip, which keeps it running.
+// server with openbox starts without the browser engine, an OpenGL driver, the print system
+// (whose plug-in asks the print server), the mail, secret store and sound libraries, and loads the
+// engine when "View as HTML" first shows the selected clip, which keeps it running.
 
 #include "mappedlibraries.h"
 #include "testprofile.h"
@@ -27,6 +27,16 @@ TEST_F(X11WebTabTest, TheStartLeavesTheEngineAndThePrintSystemToFirstUse) {
             .join(" ")
             .toStdString(),
         "");
+    // Nor the mail library with the TLS, LDAP and SSH libraries it brings, nor the secret
+    // store's: the first e-mail opens them; nor the sound library, loaded by the first sound.
+    EXPECT_EQ(test::mappedLibraries({QStringLiteral("libcurl"), QStringLiteral("libgnutls"),
+                                     QStringLiteral("libldap"), QStringLiteral("libssh2"),
+                                     QStringLiteral("libsecret"), QStringLiteral("libgio"),
+                                     QStringLiteral("Qt6Multimedia"), QStringLiteral("libpulse")},
+                                    pid)
+                  .join(" ")
+                  .toStdString(),
+              "");
 
     // Tools > View as HTML.
     xdotool({"windowactivate", "--sync", mainWindow});

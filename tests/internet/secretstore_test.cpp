@@ -25,5 +25,27 @@ TEST(LibSecretStore, KeepsReplacesFindsAndForgetsAPasswordPerServerAndUser) {
     EXPECT_FALSE(store.password(server, QStringLiteral("anna")));
 }
 
+// The library is opened when a password is first needed: without it no password is found,
+// storing one says why, and the real one works after it.
+TEST(LibSecretStore, AMissingLibraryFindsNoPasswordAndSaysWhyItStoresNone) {
+    LibSecretStore store;
+    const QString server = QStringLiteral("mail.example.org:465");
+    LibSecretStore::setLibrary(QStringLiteral("/nonexistent/libsecret-1.so.0"));
+    QString error;
+    EXPECT_FALSE(store.storePassword(server, QStringLiteral("anna"), QStringLiteral("pw"), &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The secret store is not available: ")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("/nonexistent/libsecret-1.so.0")))
+        << error.toStdString();
+    EXPECT_FALSE(store.password(server, QStringLiteral("anna")));
+    store.removePassword(server, QStringLiteral("anna"));
+
+    LibSecretStore::setLibrary(QStringLiteral("libsecret-1.so.0"));
+    ASSERT_TRUE(store.storePassword(server, QStringLiteral("anna"), QStringLiteral("pw"), &error))
+        << error.toStdString();
+    EXPECT_EQ(store.password(server, QStringLiteral("anna")), QStringLiteral("pw"));
+    store.removePassword(server, QStringLiteral("anna"));
+}
+
 } // namespace
 } // namespace scrapwell

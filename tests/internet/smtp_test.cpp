@@ -317,6 +317,45 @@ TEST_F(SmtpTest, CancelEndsASendThatHangsAndRemovesTheAttachment) {
     EXPECT_FALSE(attachmentsRemain());
 }
 
+// The mail library is opened on the first send: one that is missing or is not libcurl fails
+// that send with a clear error and leaves the dialog ready; the real one sends after it.
+TEST_F(SmtpTest, AMissingOrBrokenMailLibraryFailsTheSendClearly) {
+    SmtpServer server;
+    ASSERT_TRUE(server.start({}));
+    QTemporaryDir dir;
+    const QString notElf = dir.filePath(QStringLiteral("libcurl.so.4"));
+    QFile text(notElf);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a library\n");
+    text.close();
+    struct Case {
+        QString library;
+        const char* reason;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("missing/libcurl.so.4")), "No such file"},
+        {notElf, "libcurl.so.4"},
+        // A real library, but not libcurl.
+        {QStringLiteral("libz.so.1"), "libz.so.1 lacks curl_"},
+    };
+    auto m = mailer(server.address());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library.toStdString());
+        SmtpSender::setMailLibrary(c.library);
+        EXPECT_FALSE(sendAndWait(*m, QStringLiteral("anna@example.org"), textClip()));
+        EXPECT_TRUE(m->statusText().startsWith(
+            QStringLiteral("Error - The mail library is not available: ")))
+            << m->statusText().toStdString();
+        EXPECT_TRUE(m->statusText().contains(QLatin1String(c.reason)))
+            << m->statusText().toStdString();
+        EXPECT_TRUE(m->sendEnabled());
+        EXPECT_FALSE(attachmentsRemain());
+    }
+    EXPECT_TRUE(server.messages().isEmpty());
+    SmtpSender::setMailLibrary(QStringLiteral("libcurl.so.4"));
+    ASSERT_TRUE(sendAndWait(*m, QStringLiteral("anna@example.org"), textClip()));
+    EXPECT_EQ(server.messages().size(), 1);
+}
+
 TEST(SmtpServerSetting, HostWithOptionalPort) {
     struct Case {
         const char* setting;

@@ -40,9 +40,10 @@ diff -u "$expected" files.txt || fail "the package's file list differs from $exp
 # Dependencies computed from the executables, plus the SVG icon engine Qt loads itself.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-# libqt6webenginewidgets6 comes from the web pane's module alone.
+# libqt6webenginewidgets6 comes from the web pane's module alone; libcurl4 and libsecret-1-0
+# are opened by the first e-mail.
 for needed in libc6 libqt6widgets6 libqt6gui6 libqt6core6 libhunspell libqt6svg6 \
-    libqt6webenginewidgets6; do
+    libqt6webenginewidgets6 libcurl4 libsecret-1-0; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed"
 done
 [[ $depends != *-dev* ]] || fail "Depends names a development package"

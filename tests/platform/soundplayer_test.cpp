@@ -1,4 +1,5 @@
 // Sounds that cannot be played are skipped without a word.
+#include "mappedlibraries.h"
 #include "platform/qt/qtsoundplayer.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,44 @@ TEST(QtSoundPlayer, MissingOrBrokenFilesFailQuietly) {
     for (const QString& name :
          {QString(), dir.filePath(QStringLiteral("missing.wav")), dir.path(), broken, broken})
         player.playWav(name);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// The sound library (QtMultimedia with PulseAudio) comes with the module the first playable
+// sound loads; a module that is missing or broken plays nothing and says why once.
+TEST(QtSoundPlayer, TheFirstPlayableSoundLoadsTheModule) {
+    QTemporaryDir dir;
+    const QString playable = dir.filePath(QStringLiteral("ding.wav"));
+    QFile file(playable);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(wave(fmtChunk(1, 1, 16) + kData));
+    file.close();
+    const QString notModule = dir.filePath(QStringLiteral("scrapwell_sound.so"));
+    QFile text(notModule);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a module\n");
+    text.close();
+
+    for (const QString& module : {dir.filePath(QStringLiteral("missing.so")), notModule}) {
+        SCOPED_TRACE(module.toStdString());
+        QtSoundPlayer::setModuleFile(module);
+        QtSoundPlayer player;
+        player.playWav(playable);
+        EXPECT_TRUE(player.problem().startsWith(QStringLiteral("Sounds are not available: ")))
+            << player.problem().toStdString();
+        player.playWav(playable);
+    }
+    QtSoundPlayer::setModuleFile({});
+    EXPECT_EQ(test::mappedLibraries({QStringLiteral("Qt6Multimedia")}).join(' ').toStdString(), "");
+    QtSoundPlayer player;
+    player.playWav(dir.filePath(QStringLiteral("missing.wav")));
+    EXPECT_EQ(test::mappedLibraries({QStringLiteral("Qt6Multimedia")}).join(' ').toStdString(), "");
+    player.playWav(playable);
+    EXPECT_EQ(player.problem().toStdString(), "");
+    EXPECT_FALSE(test::mappedLibraries({QStringLiteral("Qt6Multimedia")}).isEmpty());
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 300)

@@ -1,6 +1,7 @@
 #include "internet/widgets/webpane.h"
 
 #include "internet/widgets/webbrowser.h"
+#include "platform/moduledirs.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -106,12 +107,7 @@ bool TWebPane::available(QString* problem) {
 QStringList TWebPane::moduleDirs() {
     if (chosenModuleDirs())
         return *chosenModuleDirs();
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    // A program of the build tree takes the module built with it, never an installed one.
-    const QString tree = QFileInfo(QStringLiteral(SCRAPWELL_BUILD_TREE)).canonicalFilePath();
-    if (!tree.isEmpty() && (exeDir == tree || exeDir.startsWith(tree + QLatin1Char('/'))))
-        return {QStringLiteral(SCRAPWELL_BUILD_MODULE_DIR)};
-    return {QDir::cleanPath(exeDir + QLatin1Char('/') + QStringLiteral(SCRAPWELL_MODULE_FROM_BIN))};
+    return scrapwell::moduleDirs(QStringLiteral(SCRAPWELL_BUILD_MODULE_DIR));
 }
 
 void TWebPane::setModuleDirs(std::optional<QStringList> dirs) {

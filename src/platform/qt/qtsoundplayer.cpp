@@ -1,9 +1,11 @@
 #include "platform/qt/qtsoundplayer.h"
 
+#include "platform/moduledirs.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QLibrary>
+#include <QLoggingCategory>
 
 namespace scrapwell {
 
@@ -20,7 +22,25 @@ quint32 le32(const QByteArray& bytes, qsizetype at) {
     return quint32(le16(bytes, at)) | quint32(le16(bytes, at + 2)) << 16;
 }
 
+Q_LOGGING_CATEGORY(lcSound, "scrapwell.sound")
+
+QString& chosenModuleFile() {
+    static QString file;
+    return file;
+}
+
+QString moduleFile() {
+    if (!chosenModuleFile().isEmpty())
+        return chosenModuleFile();
+    return moduleDirs(QStringLiteral(SCRAPWELL_SOUND_MODULE_DIR)).constFirst() +
+           QStringLiteral("/scrapwell_sound.so");
+}
+
 } // namespace
+
+void QtSoundPlayer::setModuleFile(const QString& path) {
+    chosenModuleFile() = path;
+}
 
 bool isPlayableWave(const QByteArray& head) {
     if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
@@ -63,12 +83,19 @@ void QtSoundPlayer::playWav(const QString& fileName) {
     // QSoundEffect keeps objects of a file it cannot decode for good.
     if (!isPlayableWave(file.read(kHeadBytes)))
         return;
-    if (!effect_)
-        effect_ = std::make_unique<QSoundEffect>();
-    effect_->stop();
-    // Loads in the background and plays once loaded.
-    effect_->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
-    effect_->play();
+    if (!module_ && problem_.isEmpty()) {
+        // Stays loaded: the player it made lives in it.
+        QLibrary library(moduleFile());
+        using New = SoundPlayer* (*)();
+        if (const auto make = reinterpret_cast<New>(library.resolve("scrapwellNewSoundPlayer")))
+            module_.reset(make());
+        else
+            problem_ = QStringLiteral("Sounds are not available: ") + library.errorString();
+        if (!problem_.isEmpty())
+            qCWarning(lcSound).noquote() << problem_;
+    }
+    if (module_)
+        module_->playWav(QFileInfo(file).absoluteFilePath());
 }
 
 } // namespace scrapwell

@@ -1,12 +1,12 @@
 #pragma once
-// Wave files through QSoundEffect. One sound at a time: a new one replaces the one playing.
+// Wave files through QSoundEffect, in a module (scrapwell_sound) loaded by the first sound.
+// One sound at a time: a new one replaces the one playing. Without the module nothing plays,
+// and the reason is logged once.
 
 #include "platform/soundplayer.h"
 
 #include <QByteArray>
 #include <memory>
-
-class QSoundEffect;
 
 namespace scrapwell {
 
@@ -21,8 +21,14 @@ public:
 
     void playWav(const QString& fileName) override;
 
+    // The module's path; tests name a missing or broken one. Empty: the built or installed one.
+    static void setModuleFile(const QString& path);
+    // Why the module could not be loaded, empty while it could or was not needed yet.
+    QString problem() const { return problem_; }
+
 private:
-    std::unique_ptr<QSoundEffect> effect_;
+    std::unique_ptr<SoundPlayer> module_;
+    QString problem_;
 };
 
 } // namespace scrapwell
