@@ -15,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -373,6 +374,29 @@ TEST(ClipRowTest, KeyOnlyRowsKeepTheirKeyThroughCopiesAndMoves) {
         for (const PackedClipRow& r : rows)
             if (r.bytes(kClipKeyColumn).size() > 1)
                 check(r);
+    }
+}
+
+// Texts of every short length, each byte distinct from its neighbours, in every column, kept
+// whole by a row, its copy and a key-only row.
+TEST(ClipRowTest, TextsOfEveryLengthAreKeptWhole) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        std::array<std::string, kClipListColumns> texts;
+        std::array<std::string_view, kClipListColumns> views;
+        for (int c = 0; c < kClipListColumns; ++c) {
+            for (std::size_t i = 0; i < n + std::size_t(c); ++i)
+                texts[std::size_t(c)].push_back(char('A' + (i * 7 + std::size_t(c)) % 26));
+            views[std::size_t(c)] = texts[std::size_t(c)];
+        }
+        const PackedClipRow row(views, kIconTextClip);
+        const PackedClipRow copy(row);
+        for (int c = 0; c < kClipListColumns; ++c) {
+            EXPECT_EQ(row.bytes(c), texts[std::size_t(c)]) << c;
+            EXPECT_EQ(copy.bytes(c), texts[std::size_t(c)]) << c;
+        }
+        const std::string key = texts[kNameColumn];
+        EXPECT_EQ(PackedClipRow::keyOnly(key).bytes(kClipKeyColumn), key);
     }
 }
 
