@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <malloc.h>
@@ -265,6 +266,45 @@ void BM_SelectClipUntilShown(benchmark::State& state) {
     state.counters["ratio_to_raw_clip_read"] = seconds(spent) / double(state.iterations()) / base;
 }
 BENCHMARK(BM_SelectClipUntilShown)->Unit(benchmark::kMillisecond);
+
+// A captured clip put on top of a list of 1,000 and of 1,000,000 rows (key-only rows, as a fill
+// leaves them) through the window, and its row selected; the larger list gives its time per
+// capture also as a ratio to the smaller one's.
+void BM_CaptureRowOnTop(benchmark::State& state) {
+    static double thousandSeconds = 0;
+    Rig& r = rig();
+    const std::size_t rows = std::size_t(state.range(0));
+    std::vector<PackedClipRow> packed;
+    packed.reserve(rows);
+    char key[16];
+    for (std::size_t i = rows; i-- > 0;) {
+        std::snprintf(key, sizeof key, "k%09zu", i);
+        packed.push_back(PackedClipRow::keyOnly(key));
+    }
+    r.clips->setPackedRows(std::move(packed));
+    QApplication::processEvents();
+    ClipListRow row;
+    row.caption = QStringLiteral("Captured text");
+    row.type = QStringLiteral("Text");
+    int n = 0;
+    Clock::duration spent{};
+    for (auto _ : state) {
+        row.clipKey = QStringLiteral("t%1").arg(++n, 9, 10, QLatin1Char('0'));
+        const auto t0 = Clock::now();
+        static_cast<ClipListView&>(*r.window).insertTopRow(row);
+        r.listView->selectRow(0);
+        QApplication::processEvents();
+        spent += Clock::now() - t0;
+    }
+    const double perCapture = seconds(spent) / double(state.iterations());
+    if (rows == 1000)
+        thousandSeconds = perCapture;
+    else if (thousandSeconds > 0)
+        state.counters["ratio_to_1000_rows"] = perCapture / thousandSeconds;
+    state.counters["rows"] = double(rows);
+    r.clips->setPackedRows({});
+}
+BENCHMARK(BM_CaptureRowOnTop)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -17,6 +17,30 @@ namespace scrapwell {
 
 namespace {
 
+// Copies a row's short texts with fixed-size moves (the last one overlapping) instead of a call
+// to memcpy per text: in this process a library call per cell cost more than the rest of the
+// row (glibc picks its AVX-512 memcpy, and the process runs with the AVX state in use).
+inline void copyCell(char* to, const char* from, std::size_t n) {
+    if (n >= 16) {
+        std::size_t at = 0;
+        for (; at + 16 <= n; at += 16)
+            std::memcpy(to + at, from + at, 16);
+        if (at < n)
+            std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n >= 2) {
+        std::memcpy(to, from, 2);
+        std::memcpy(to + n - 2, from + n - 2, 2);
+    } else if (n == 1) {
+        *to = *from;
+    }
+}
+
 // Longest text kept per cell; record fields are far shorter, rows from elsewhere are cut.
 constexpr std::size_t kMaxCellBytes = 4096;
 
@@ -161,7 +185,7 @@ PackedClipRow::PackedClipRow(const std::array<std::string_view, kClipListColumns
     s_.heap.data = new char[total == 0 ? 1 : total];
     std::size_t at = 0;
     for (int c = 0; c < kClipListColumns; ++c) {
-        std::memcpy(s_.heap.data + at, cells[std::size_t(c)].data(), cells[std::size_t(c)].size());
+        copyCell(s_.heap.data + at, cells[std::size_t(c)].data(), cells[std::size_t(c)].size());
         at += cells[std::size_t(c)].size();
         s_.heap.ends[std::size_t(c)] = static_cast<std::uint16_t>(at);
     }
@@ -183,7 +207,7 @@ PackedClipRow::PackedClipRow(const PackedClipRow& other)
         return;
     const std::size_t total = s_.heap.ends[kClipListColumns - 1];
     s_.heap.data = new char[total == 0 ? 1 : total];
-    std::memcpy(s_.heap.data, other.s_.heap.data, total);
+    copyCell(s_.heap.data, other.s_.heap.data, total);
 }
 
 PackedClipRow::PackedClipRow(PackedClipRow&& other) noexcept
@@ -222,18 +246,17 @@ void PackedClipRow::release() {
     keyInPlace_ = kOnHeap;
 }
 
-PackedClipRow PackedClipRow::keyOnly(std::string_view clipKey) {
-    PackedClipRow row;
-    if (clipKey.size() <= kKeyInPlace) {
-        std::memcpy(row.s_.key, clipKey.data(), clipKey.size());
-        row.keyInPlace_ = static_cast<std::uint8_t>(clipKey.size());
+PackedClipRow::PackedClipRow(KeyOnly, std::string_view clipKey) : loaded_(false) {
+    const std::size_t n = clipKey.size();
+    if (n <= kKeyInPlace) {
+        copyCell(s_.key, clipKey.data(), n);
+        keyInPlace_ = static_cast<std::uint8_t>(n);
     } else {
         std::array<std::string_view, kClipListColumns> texts{};
         texts[kClipKeyColumn] = clipKey;
-        row = PackedClipRow(texts, kIconTextClip);
+        *this = PackedClipRow(texts, kIconTextClip);
+        loaded_ = false;
     }
-    row.loaded_ = false;
-    return row;
 }
 
 std::string_view PackedClipRow::bytes(int column) const {
@@ -355,7 +378,7 @@ ClipListFill fillClipRows(DataStores& stores, const QString& listedKey, const QS
                 continue;
             if (hotKeysOnly && !stores.HotKeys.LocateKey(key))
                 continue;
-            fill.rows.push_back(PackedClipRow::keyOnly(key));
+            fill.rows.emplace_back(PackedClipRow::KeyOnly{}, key);
         }
     } catch (const qdb::EQDBError&) {
         // The list keeps what was read.
@@ -397,7 +420,7 @@ ClipListFill FillNewestClipRows(DataStores& stores, const QString& listedKey,
     const ClipKeyList& clips = index.clipsOf(listed);
     fill.rows.reserve(clips.size());
     for (std::size_t i = clips.size(); i-- > 0;)
-        fill.rows.push_back(PackedClipRow::keyOnly(clips.at(i)));
+        fill.rows.emplace_back(PackedClipRow::KeyOnly{}, clips.at(i));
     return fill;
 }
 

@@ -49,7 +49,10 @@ public:
     PackedClipRow& operator=(const PackedClipRow& other);
     ~PackedClipRow();
     // A row that knows only its clip key: its texts are read when the row is first shown.
-    static PackedClipRow keyOnly(std::string_view clipKey);
+    // Made in place (emplace_back) where a list of them is filled.
+    struct KeyOnly {};
+    PackedClipRow(KeyOnly, std::string_view clipKey);
+    static PackedClipRow keyOnly(std::string_view clipKey) { return {KeyOnly{}, clipKey}; }
     bool loaded() const { return loaded_; }
 
     std::string_view bytes(int column) const;

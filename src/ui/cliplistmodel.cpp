@@ -9,16 +9,76 @@
 #include <QPalette>
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 
 namespace scrapwell {
+
+// ---- ClipRowList ----
+
+PackedClipRow& ClipRowList::at(std::size_t i) {
+    if (i >= size())
+        throw std::out_of_range("ClipRowList::at");
+    return slots_[head_ + i];
+}
+
+void ClipRowList::pushFront(PackedClipRow row) {
+    if (head_ == 0) {
+        // Room for an eighth more: a few moves per row put on top, and little memory left idle.
+        const std::size_t room = std::max<std::size_t>(16, size() / 8);
+        std::vector<PackedClipRow> grown;
+        grown.reserve(room + size());
+        grown.resize(room);
+        grown.insert(grown.end(), std::make_move_iterator(slots_.begin()),
+                     std::make_move_iterator(slots_.end()));
+        slots_ = std::move(grown);
+        head_ = room;
+    }
+    slots_[--head_] = std::move(row);
+}
+
+void ClipRowList::append(std::vector<PackedClipRow> rows) {
+    slots_.reserve(slots_.size() + rows.size());
+    slots_.insert(slots_.end(), std::make_move_iterator(rows.begin()),
+                  std::make_move_iterator(rows.end()));
+}
+
+void ClipRowList::erase(std::size_t first, std::size_t last) {
+    if (first >= last)
+        return;
+    if (first == 0) {
+        // The top rows become free room.
+        for (std::size_t i = head_; i < head_ + last; ++i)
+            slots_[i] = PackedClipRow();
+        head_ += last;
+        return;
+    }
+    slots_.erase(begin() + std::ptrdiff_t(first), begin() + std::ptrdiff_t(last));
+}
+
+void ClipRowList::clear() {
+    slots_.clear();
+    head_ = 0;
+}
+
+std::vector<PackedClipRow>& ClipRowList::contiguous() {
+    slots_.erase(slots_.begin(), slots_.begin() + std::ptrdiff_t(head_));
+    head_ = 0;
+    return slots_;
+}
+
+void ClipRowList::shrinkToFit() {
+    contiguous().shrink_to_fit();
+}
+
+// ---- ClipListModel ----
 
 void ClipListModel::setPackedRows(std::vector<PackedClipRow> rows) {
     const bool wasFiltering = filtering_;
     beginResetModel();
-    rows_ = std::move(rows);
-    rows_.shrink_to_fit();
+    rows_ = ClipRowList(std::move(rows));
+    rows_.shrinkToFit();
     all_.clear();
-    all_.shrink_to_fit();
+    all_.shrinkToFit();
     filtering_ = false;
     filter_ = QuickFilter();
     endResetModel();
@@ -26,8 +86,7 @@ void ClipListModel::setPackedRows(std::vector<PackedClipRow> rows) {
         emit filterCleared();
 }
 
-const PackedClipRow& ClipListModel::loaded(std::vector<PackedClipRow>& rows,
-                                           std::size_t index) const {
+const PackedClipRow& ClipListModel::loaded(ClipRowList& rows, std::size_t index) const {
     PackedClipRow& row = rows.at(index);
     if (!row.loaded() && reader_)
         row = reader_(row.bytes(kClipKeyColumn));
@@ -63,10 +122,10 @@ void ClipListModel::setFilter(const QuickFilter& filter) {
             for (const PackedClipRow& r : all_)
                 if (filter.matches(r.bytes(kNameColumn), r.bytes(kWindowColumn),
                                    r.bytes(kUrlColumn)))
-                    rows_.push_back(r);
+                    rows_.pushBack(r);
         }
     }
-    rows_.shrink_to_fit();
+    rows_.shrinkToFit();
     endResetModel();
 }
 
@@ -99,9 +158,9 @@ void ClipListModel::replaceRow(int index, const ClipListRow& row) {
 
 void ClipListModel::insertTopRow(const ClipListRow& row) {
     beginInsertRows({}, 0, 0);
-    rows_.insert(rows_.begin(), PackedClipRow(row));
+    rows_.pushFront(PackedClipRow(row));
     if (filtering_)
-        all_.insert(all_.begin(), rows_.front());
+        all_.pushFront(rows_[0]);
     endInsertRows();
 }
 
@@ -109,17 +168,14 @@ void ClipListModel::appendRows(std::vector<PackedClipRow> rows) {
     if (rows.empty())
         return;
     if (filtering_) {
-        all_.insert(all_.end(), std::make_move_iterator(rows.begin()),
-                    std::make_move_iterator(rows.end()));
+        all_.append(std::move(rows));
         const QuickFilter filter = filter_;
         setFilter(filter);
         return;
     }
     const int first = rowCount();
     beginInsertRows({}, first, first + int(rows.size()) - 1);
-    rows_.reserve(rows_.size() + rows.size());
-    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
-                 std::make_move_iterator(rows.end()));
+    rows_.append(std::move(rows));
     endInsertRows();
 }
 
@@ -143,11 +199,11 @@ void ClipListModel::removeRowsAt(std::vector<int> indexes) {
             for (int i = begin; i <= end; ++i) {
                 const int kept = findKept(rows_[std::size_t(i)].bytes(kClipKeyColumn));
                 if (kept >= 0)
-                    all_.erase(all_.begin() + kept);
+                    all_.erase(std::size_t(kept), std::size_t(kept) + 1);
             }
         }
         beginRemoveRows({}, begin, end);
-        rows_.erase(rows_.begin() + begin, rows_.begin() + end + 1);
+        rows_.erase(std::size_t(begin), std::size_t(end) + 1);
         endRemoveRows();
     }
 }
@@ -160,9 +216,9 @@ void ClipListModel::sortRows(int column, bool descending) {
     for (const QModelIndex& i : before)
         keys.push_back(clipKey(i.row()));
     loadAll();
-    sortClipRows(rows_, column, descending);
+    sortClipRows(rows_.contiguous(), column, descending);
     if (filtering_)
-        sortClipRows(all_, column, descending);
+        sortClipRows(all_.contiguous(), column, descending);
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype i = 0; i < before.size(); ++i) {

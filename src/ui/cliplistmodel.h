@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qdb {
@@ -19,6 +20,49 @@ class TQDB;
 }
 
 namespace scrapwell {
+
+// The rows in list order, with free room kept before the first one: putting a row on top (every
+// capture does) or taking the top rows away costs the same in a list of a thousand rows and in
+// one of a million.
+class ClipRowList {
+public:
+    ClipRowList() = default;
+    explicit ClipRowList(std::vector<PackedClipRow> rows) : slots_(std::move(rows)) {}
+    ClipRowList(ClipRowList&& other) noexcept
+        : slots_(std::move(other.slots_)), head_(std::exchange(other.head_, 0)) {}
+    ClipRowList& operator=(ClipRowList&& other) noexcept {
+        slots_ = std::move(other.slots_);
+        head_ = std::exchange(other.head_, 0);
+        return *this;
+    }
+
+    std::size_t size() const { return slots_.size() - head_; }
+    bool empty() const { return size() == 0; }
+    PackedClipRow& operator[](std::size_t i) { return slots_[head_ + i]; }
+    const PackedClipRow& operator[](std::size_t i) const { return slots_[head_ + i]; }
+    PackedClipRow& at(std::size_t i);
+    const PackedClipRow& at(std::size_t i) const { return const_cast<ClipRowList*>(this)->at(i); }
+    auto begin() { return slots_.begin() + std::ptrdiff_t(head_); }
+    auto end() { return slots_.end(); }
+    auto begin() const { return slots_.begin() + std::ptrdiff_t(head_); }
+    auto end() const { return slots_.end(); }
+    // Row objects held, the free room included.
+    std::size_t capacity() const { return slots_.capacity(); }
+
+    void pushFront(PackedClipRow row);
+    void pushBack(PackedClipRow row) { slots_.push_back(std::move(row)); }
+    void append(std::vector<PackedClipRow> rows);
+    // Removes the rows [first, last).
+    void erase(std::size_t first, std::size_t last);
+    void clear();
+    void shrinkToFit();
+    // The rows as one vector in list order, for sorting them in place.
+    std::vector<PackedClipRow>& contiguous();
+
+private:
+    std::vector<PackedClipRow> slots_;
+    std::size_t head_ = 0; // empty slots before the first row
+};
 
 class ClipListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -71,17 +115,17 @@ signals:
     void filterCleared();
 
 private:
-    const PackedClipRow& loaded(std::vector<PackedClipRow>& rows, std::size_t index) const;
+    const PackedClipRow& loaded(ClipRowList& rows, std::size_t index) const;
     // Sorting and filtering compare the texts of every row.
     void loadAll();
 
     // Rows are read as they are asked for, from const accessors too.
-    mutable std::vector<PackedClipRow> rows_;
+    mutable ClipRowList rows_;
     RowReader reader_;
     QColor linkColour_{Qt::blue};
     QuickFilter filter_;
     // Every row of the list while a filter is set; empty otherwise.
-    std::vector<PackedClipRow> all_;
+    ClipRowList all_;
     bool filtering_ = false;
     // The position in all_ of the row with the key, -1 none.
     int findKept(std::string_view clipKey) const;

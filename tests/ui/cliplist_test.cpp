@@ -9,9 +9,14 @@
 #include "ui/clipcommands.h"
 #include "ui/cliplistmodel.h"
 
+#include <QAbstractItemModelTester>
+#include <QDateTime>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace scrapwell {
@@ -372,6 +377,29 @@ TEST(ClipRowTest, KeyOnlyRowsKeepTheirKeyThroughCopiesAndMoves) {
     }
 }
 
+// Texts of every short length, each byte distinct from its neighbours, in every column, kept
+// whole by a row, its copy and a key-only row.
+TEST(ClipRowTest, TextsOfEveryLengthAreKeptWhole) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        std::array<std::string, kClipListColumns> texts;
+        std::array<std::string_view, kClipListColumns> views;
+        for (int c = 0; c < kClipListColumns; ++c) {
+            for (std::size_t i = 0; i < n + std::size_t(c); ++i)
+                texts[std::size_t(c)].push_back(char('A' + (i * 7 + std::size_t(c)) % 26));
+            views[std::size_t(c)] = texts[std::size_t(c)];
+        }
+        const PackedClipRow row(views, kIconTextClip);
+        const PackedClipRow copy(row);
+        for (int c = 0; c < kClipListColumns; ++c) {
+            EXPECT_EQ(row.bytes(c), texts[std::size_t(c)]) << c;
+            EXPECT_EQ(copy.bytes(c), texts[std::size_t(c)]) << c;
+        }
+        const std::string key = texts[kNameColumn];
+        EXPECT_EQ(PackedClipRow::keyOnly(key).bytes(kClipKeyColumn), key);
+    }
+}
+
 TEST(ClipSortTest, SortKeepsEqualRowsInOrderAndTurnsRound) {
     std::vector<PackedClipRow> rows;
     for (auto [size, key] : std::vector<std::pair<const char*, const char*>>{
@@ -502,6 +530,137 @@ TEST(ClipListModelTest, RemovingAndSortingKeepTheSelectionOnItsClips) {
     EXPECT_EQ(model.clipKey(1), QStringLiteral("d"));
     EXPECT_EQ(model.findClip(QStringLiteral("d")), 1);
     EXPECT_EQ(model.findClip(QStringLiteral("a")), -1);
+}
+
+// A list long enough for its storage to grow and give back room at the top, through the changes a
+// list goes through, each applied also to plain vectors of every row and of the shown ones.
+class RowsAgainstAReference {
+public:
+    RowsAgainstAReference() {
+        model.setRowReader([this](std::string_view key) {
+            return PackedClipRow(rowOf(std::stoi(std::string(key.substr(4))) - 1000000));
+        });
+    }
+    static ClipListRow rowOf(int n) {
+        const QDateTime t = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs((n * 3571) % 99991);
+        return clipListRow(
+            QString::fromLatin1(keyOf(n)),
+            DetailRecord{kWork, QStringLiteral("clip %1").arg((n * 7919) % 1000),
+                         QString::number((n * 31) % 500), formatDetailDate(t),
+                         QStringLiteral("w%1").arg(n % 7), QStringLiteral("Text"),
+                         n % 5 == 0 ? QStringLiteral("https://example.org/%1").arg(n) : QString()});
+    }
+    static std::string keyOf(int n) { return "2026" + std::to_string(1000000 + n); }
+
+    // A new list of count rows that hold their keys only, newest first.
+    void fill(int count) {
+        std::vector<PackedClipRow> rows;
+        all.clear();
+        for (int i = count; i-- > 0;) {
+            rows.push_back(PackedClipRow::keyOnly(keyOf(next + i)));
+            all.push_back(rowOf(next + i));
+        }
+        next += count;
+        model.setPackedRows(std::move(rows));
+        shown = all;
+    }
+    void capture(int count) {
+        for (int i = 0; i < count; ++i) {
+            const ClipListRow row = rowOf(next++);
+            model.insertTopRow(row);
+            all.insert(all.begin(), row);
+            shown.insert(shown.begin(), row);
+        }
+    }
+    void remove(std::vector<int> indexes) {
+        model.removeRowsAt(indexes);
+        std::sort(indexes.begin(), indexes.end(), std::greater<>());
+        indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+        for (int i : indexes) {
+            std::erase(all, shown[std::size_t(i)]);
+            shown.erase(shown.begin() + i);
+        }
+    }
+    void rename(int index) {
+        ClipListRow row = shown[std::size_t(index)];
+        row.caption = QStringLiteral("renamed");
+        model.replaceRow(index, row);
+        std::replace(all.begin(), all.end(), shown[std::size_t(index)], row);
+        shown[std::size_t(index)] = row;
+    }
+    void sort(int column, bool descending) {
+        model.sortRows(column, descending);
+        for (std::vector<ClipListRow>* rows : {&all, &shown}) {
+            std::vector<PackedClipRow> packed(rows->begin(), rows->end());
+            sortClipRows(packed, column, descending);
+            std::transform(packed.begin(), packed.end(), rows->begin(),
+                           [](const PackedClipRow& r) { return r.toRow(); });
+        }
+    }
+    void filter(const QString& text) {
+        const QuickFilter filter(text);
+        model.setFilter(filter);
+        shown.clear();
+        for (const ClipListRow& row : all) {
+            const PackedClipRow r(row);
+            if (filter.isEmpty() ||
+                filter.matches(r.bytes(kNameColumn), r.bytes(kWindowColumn), r.bytes(kUrlColumn)))
+                shown.push_back(row);
+        }
+    }
+    void expectSame() {
+        ASSERT_EQ(model.rowCount(), int(shown.size()));
+        for (int i = 0; i < model.rowCount(); ++i)
+            ASSERT_EQ(model.row(i), shown[std::size_t(i)]) << "row " << i;
+        for (std::size_t i : {std::size_t(0), shown.size() / 2, shown.size() - 1})
+            EXPECT_EQ(model.findClip(shown[i].clipKey), int(i));
+    }
+
+    ClipListModel model;
+    QAbstractItemModelTester tester{&model};
+    std::vector<ClipListRow> all;   // every row in list order
+    std::vector<ClipListRow> shown; // what the model should show
+    int next = 0;
+};
+
+TEST(ClipListModelTest, ALongListChangesAsAPlainOneDoes) {
+    RowsAgainstAReference list;
+    list.fill(1000);
+    using L = RowsAgainstAReference;
+    const std::vector<std::pair<const char*, std::function<void(L&)>>> steps{
+        {"a capture on top", [](L& l) { l.capture(1); }},
+        {"captures past the room kept on top", [](L& l) { l.capture(200); }},
+        {"the top rows deleted",
+         [](L& l) {
+             l.remove({1, 0, 2});
+         }},
+        {"captures into the room the deletion left", [](L& l) { l.capture(5); }},
+        {"rows deleted in the middle and at the end",
+         [](L& l) {
+             l.remove({10, 11, 500, 700, int(l.shown.size()) - 1});
+         }},
+        {"a row's texts changed", [](L& l) { l.rename(3); }},
+        {"sorted by name", [](L& l) { l.sort(kNameColumn, false); }},
+        {"captures after sorting", [](L& l) { l.capture(20); }},
+        {"sorted by date, newest first", [](L& l) { l.sort(kDateColumn, true); }},
+        {"filtered", [](L& l) { l.filter(QStringLiteral("w3")); }},
+        {"captures while filtering", [](L& l) { l.capture(30); }},
+        {"the top and other rows deleted while filtering",
+         [](L& l) {
+             l.remove({0, 5, 6});
+         }},
+        {"a row's texts changed while filtering", [](L& l) { l.rename(0); }},
+        {"sorted by size while filtering", [](L& l) { l.sort(kSizeColumn, false); }},
+        {"the filter cleared", [](L& l) { l.filter(QString()); }},
+        {"the top row deleted after many captures", [](L& l) { l.remove({0}); }},
+        {"a new list", [](L& l) { l.fill(600); }},
+        {"captures on the new list", [](L& l) { l.capture(100); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step(list);
+        list.expectSame();
+    }
 }
 
 } // namespace
