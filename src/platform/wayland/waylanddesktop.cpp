@@ -40,8 +40,12 @@ QWindow* ownWindowOf(const WaylandToplevels::Toplevel& toplevel) {
         appId.compare(QGuiApplication::desktopFileName(), Qt::CaseInsensitive) &&
         appId.compare(QCoreApplication::applicationName(), Qt::CaseInsensitive))
         return nullptr;
+    // Qt hands the desktop a window's title with the application's display name after it
+    // ("PastePicker — Scrapwell"), unless the title is that name.
+    const QString suffix = QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
     for (QWindow* window : QGuiApplication::topLevelWindows())
-        if (window->isVisible() && window->title() == toplevel.title)
+        if (window->isVisible() &&
+            (window->title() == toplevel.title || window->title() + suffix == toplevel.title))
             return window;
     return nullptr;
 }

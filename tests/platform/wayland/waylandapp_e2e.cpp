@@ -183,12 +183,6 @@ class WaylandPickerTest : public WaylandAppTest, public ::testing::WithParamInte
 
 TEST_P(WaylandPickerTest, PastePickerCommandPastesThePickedClipIntoTheNativeWindow) {
     const bool magicPaste = GetParam();
-#ifdef SCRAPWELL_UNDER_KWIN
-    // Under KWin, about one run in twenty under load ends with Scrapwell's own main window in
-    // front and no paste when Magic Paste pastes from the picker; not yet understood.
-    if (magicPaste)
-        GTEST_SKIP() << "Magic Paste from the picker under KWin: known to miss at times";
-#endif
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "no XWayland";
     env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -258,6 +252,10 @@ TEST_P(WaylandPickerTest, PastePickerCommandPastesThePickedClipIntoTheNativeWind
         },
         kWaitMs))
         << "in front: " << inFront().toStdString() << "; X focus: " << xFocus().toStdString();
+    // The picker stays in front over more than one of Magic Paste's window checks: a window of
+    // Scrapwell's own must not become the target.
+    if (magicPaste)
+        QTest::qWait(1200);
     // Down to the older clip, then Enter.
     keyboard.TypeKeys(QByteArray("\xF3\x0D"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return target.text() == older; }, kWaitMs))
